@@ -1,0 +1,99 @@
+// The windowing layer: the only code that talks to the desktop. The class library
+// above it sees top-level windows with a 32-bit pixel surface, a stream of events,
+// a clock and a thread-safe wake-up. Two ports implement it: SDL2 and headless.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Geometry.h"
+
+namespace platform {
+
+// Pixels are 0x00RRGGBB in a uint32_t; Pitch counts pixels, not bytes.
+struct PixelBuffer {
+    uint32_t* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Pitch = 0;
+
+    uint32_t* Row(int y) const { return Pixels + static_cast<ptrdiff_t>(y) * Pitch; }
+};
+
+enum class Cursor { Arrow, Cross };
+enum class Button { Left, Right, Middle };
+
+class Window;
+
+enum class EventType {
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    KeyDown,
+    KeyUp,
+    CloseRequest,  // the window manager asks one window to close
+    Quit,          // the session asks the program to end (SIGTERM, logout)
+    Exposed,       // part of the window must be drawn again
+    Resized,       // the client size changed; the surface must be fetched again
+    Wake,          // another thread called Platform::Wake
+};
+
+struct Event {
+    EventType Type = EventType::Wake;
+    Window* Target = nullptr;  // null for Quit and Wake
+    int X = 0;
+    int Y = 0;
+    Button MouseButton = Button::Left;
+    unsigned Shift = 0;  // ShiftFlags
+    int Key = 0;
+};
+
+enum ShiftFlags : unsigned {
+    ShiftKey = 1,
+    AltKey = 2,
+    CtrlKey = 4,
+    LeftButton = 8,
+    RightButton = 16,
+    MiddleButton = 32,
+};
+
+struct WindowOptions {
+    std::string Title;  // UTF-8
+    TRect Bounds;       // ignored when FullScreen
+    bool FullScreen = false;
+    bool Borderless = false;
+    bool Dialog = false;  // a small modal box: kept above the other windows
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    // The window's pixels. Valid until the next Resized event for this window.
+    virtual PixelBuffer Surface() = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // Copies the given parts of the surface to the screen in one go.
+    virtual void Present(const std::vector<TRect>& rects) = 0;
+    virtual void SetCursor(Cursor cursor) = 0;
+    virtual void SetTitle(const std::string& utf8) = 0;
+    // ARGB pixels, 0xAARRGGBB, row after row.
+    virtual void SetIcon(const std::vector<uint32_t>& argb, int width, int height) = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Size of the primary screen in pixels, read afresh on each call.
+    virtual TPoint ScreenSize() = 0;
+    virtual std::unique_ptr<Window> CreateWindow(const WindowOptions& options) = 0;
+    // Takes the next event. timeoutMs < 0 waits without limit. False when the time ran out.
+    virtual bool WaitEvent(Event& event, int timeoutMs) = 0;
+    // Makes a waiting WaitEvent return a Wake event. Safe from any thread.
+    virtual void Wake() = 0;
+    // Milliseconds on a monotonic clock.
+    virtual uint64_t NowMs() = 0;
+};
+
+}  // namespace platform
