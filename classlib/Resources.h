@@ -1,0 +1,29 @@
+// Resources carried inside the executable: raw data, the string table, icons.
+// The build embeds them as tables of bytes that register themselves at start-up;
+// lookups search the most recently registered table first, so a test can lay its
+// own resources over the program's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct TResourceEntry {
+    const char* Type;  // "RCDATA", "STRING", "ICON", "GROUP_ICON"
+    const char* Name;  // a name ("TFORM1", "MAINICON") or a decimal id ("1")
+    unsigned Language;  // 0 for language neutral, 1028 for Chinese (Taiwan)
+    const unsigned char* Data;
+    size_t Size;
+};
+
+struct TResourceData {
+    const unsigned char* Data = nullptr;
+    size_t Size = 0;
+    explicit operator bool() const { return Data != nullptr; }
+};
+
+// Registers a table; returns true so it can initialise a static.
+bool RegisterResources(const TResourceEntry* table, size_t count);
+void UnregisterResources(const TResourceEntry* table);
+
+// Finds a resource by type and name, whatever its language. Empty when missing.
+TResourceData FindResourceData(const std::string& type, const std::string& name);
