@@ -1,0 +1,208 @@
+#include "SaverIcon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tools {
+
+const std::array<RgbColour, 16> kVgaPalette = {{
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
+}};
+
+namespace {
+
+constexpr int kHeaderBytes = 40;
+constexpr int kColourRowBytes = kIconSide / 2;  // two 4-bit pixels per byte
+constexpr int kMaskRowBytes = kIconSide / 8;
+constexpr int kPixelDataBytes = kIconSide * (kColourRowBytes + kMaskRowBytes);
+
+// Distances are measured from pixel centres.
+bool InsideDisc(int x, int y, double centreX, double centreY, double radius) {
+    const double dx = x + 0.5 - centreX;
+    const double dy = y + 0.5 - centreY;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+// A square with rounded corners covering the whole icon; outside the corners is clear.
+bool InsideRoundedSquare(int x, int y, int inset, double radius) {
+    const double low = inset + radius;
+    const double high = kIconSide - inset - radius;
+    const double nearestX = std::clamp(x + 0.5, low, high);
+    const double nearestY = std::clamp(y + 0.5, low, high);
+    return x >= inset && y >= inset && x < kIconSide - inset && y < kIconSide - inset &&
+           InsideDisc(x, y, nearestX, nearestY, radius);
+}
+
+void FillRect(IconPicture& picture, int left, int top, int right, int bottom, uint8_t colour) {
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            picture[y][x] = colour;
+        }
+    }
+}
+
+void DrawSky(IconPicture& picture) {
+    for (int y = 0; y < kIconSide; ++y) {
+        for (int x = 0; x < kIconSide; ++x) {
+            if (InsideRoundedSquare(x, y, 1, 5.0)) {
+                picture[y][x] = Navy;
+            } else if (InsideRoundedSquare(x, y, 0, 6.0)) {
+                picture[y][x] = Blue;  // a thin rim so the shape reads on dark desktops
+            } else {
+                picture[y][x] = kClearPixel;
+            }
+        }
+    }
+}
+
+// A lit disc with a second, offset disc of sky taken out of it.
+void DrawCrescentMoon(IconPicture& picture) {
+    for (int y = 0; y < kIconSide; ++y) {
+        for (int x = 0; x < kIconSide; ++x) {
+            if (InsideDisc(x, y, 22.0, 9.5, 6.5) && !InsideDisc(x, y, 25.0, 7.5, 5.5)) {
+                picture[y][x] = Yellow;
+            }
+        }
+    }
+}
+
+void DrawTwinkle(IconPicture& picture, int x, int y) {
+    picture[y][x] = White;
+    picture[y - 1][x] = Silver;
+    picture[y + 1][x] = Silver;
+    picture[y][x - 1] = Silver;
+    picture[y][x + 1] = Silver;
+}
+
+void DrawStars(IconPicture& picture) {
+    DrawTwinkle(picture, 7, 6);
+    DrawTwinkle(picture, 13, 12);
+    picture[3][14] = Silver;
+    picture[12][4] = Gray;
+    picture[22][28] = Gray;
+    picture[4][26] = Silver;
+}
+
+// A gilt frame holding a small daytime scene: the dream under the night sky.
+void DrawPictureFrame(IconPicture& picture) {
+    constexpr int kLeft = 7, kTop = 17, kRight = 24, kBottom = 28;
+    FillRect(picture, kLeft, kTop, kRight, kBottom, Olive);
+    FillRect(picture, kLeft, kTop, kRight - 1, kTop, Yellow);  // light falls from above
+    FillRect(picture, kLeft, kTop, kLeft, kBottom - 1, Yellow);
+    FillRect(picture, kLeft + 2, kTop + 2, kRight - 2, kBottom - 2, Teal);
+    for (int x = kLeft + 2; x <= kRight - 2; ++x) {
+        const int hillTop = 23 + static_cast<int>(std::lround((x - 13) * (x - 13) / 14.0));
+        if (hillTop <= kBottom - 2) {
+            FillRect(picture, x, hillTop, x, kBottom - 2, Green);
+        }
+    }
+    picture[23][13] = Lime;  // a sprout on the hilltop
+    picture[22][13] = Lime;
+    picture[20][19] = White;  // the sun in the scene
+    picture[20][20] = Yellow;
+    picture[21][19] = Yellow;
+    picture[21][20] = Yellow;
+}
+
+void WriteHeader(ByteWriter& out) {
+    out.U32(kHeaderBytes);
+    out.I32(kIconSide);
+    out.I32(kIconSide * 2);  // the colour image and the mask stacked
+    out.U16(1);              // planes
+    out.U16(4);              // bits per pixel
+    out.U32(0);              // uncompressed
+    out.U32(kPixelDataBytes);
+    out.I32(0);  // no preferred horizontal resolution
+    out.I32(0);  // no preferred vertical resolution
+    out.U32(0);  // all palette entries used
+    out.U32(0);  // all palette entries important
+}
+
+void WritePalette(ByteWriter& out) {
+    for (const RgbColour& colour : kVgaPalette) {
+        out.U8(colour.Blue);
+        out.U8(colour.Green);
+        out.U8(colour.Red);
+        out.U8(0);
+    }
+}
+
+uint8_t ColourOf(uint8_t pixel) {
+    return pixel == kClearPixel ? 0 : pixel;
+}
+
+void WriteColourRows(ByteWriter& out, const IconPicture& picture) {
+    for (int y = kIconSide - 1; y >= 0; --y) {
+        for (int x = 0; x < kIconSide; x += 2) {
+            out.U8(
+                static_cast<uint8_t>(ColourOf(picture[y][x]) << 4 | ColourOf(picture[y][x + 1])));
+        }
+    }
+}
+
+void WriteMaskRows(ByteWriter& out, const IconPicture& picture) {
+    for (int y = kIconSide - 1; y >= 0; --y) {
+        for (int x = 0; x < kIconSide; x += 8) {
+            uint8_t bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (picture[y][x + bit] == kClearPixel) {
+                    bits |= static_cast<uint8_t>(0x80 >> bit);
+                }
+            }
+            out.U8(bits);
+        }
+    }
+}
+
+}  // namespace
+
+IconPicture DrawSaverIcon() {
+    IconPicture picture{};
+    DrawSky(picture);
+    DrawStars(picture);
+    DrawCrescentMoon(picture);
+    DrawPictureFrame(picture);
+    return picture;
+}
+
+Bytes EncodeIconImage(const IconPicture& picture) {
+    ByteWriter out;
+    WriteHeader(out);
+    WritePalette(out);
+    WriteColourRows(out, picture);
+    WriteMaskRows(out, picture);
+    return out.Take();
+}
+
+Bytes EncodeIconGroup(uint16_t imageId, uint32_t imageBytes) {
+    ByteWriter out;
+    out.U16(0);  // reserved
+    out.U16(1);  // icons, not cursors
+    out.U16(1);  // one image
+    out.U8(kIconSide);
+    out.U8(kIconSide);
+    out.U8(16);  // colours
+    out.U8(0);   // reserved
+    out.U16(1);  // planes
+    out.U16(4);  // bits per pixel
+    out.U32(imageBytes);
+    out.U16(imageId);
+    return out.Take();
+}
+
+}  // namespace tools

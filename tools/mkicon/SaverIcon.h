@@ -1,0 +1,53 @@
+// The program's 32x32, 16-colour icon: the image resource (header, palette, colour
+// pixels, transparency mask) and the one-entry directory that names it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ByteWriter.h"
+
+namespace tools {
+
+constexpr int kIconSide = 32;
+constexpr size_t kIconImageBytes = 744;  // 40 header + 64 palette + 512 colour + 128 mask
+constexpr size_t kIconGroupBytes = 20;
+
+struct RgbColour {
+    uint8_t Red, Green, Blue;
+};
+
+// The standard 16-colour palette, in its usual order.
+enum Vga : uint8_t {
+    Black,
+    Maroon,
+    Green,
+    Olive,
+    Navy,
+    Purple,
+    Teal,
+    Silver,
+    Gray,
+    Red,
+    Lime,
+    Yellow,
+    Blue,
+    Fuchsia,
+    Aqua,
+    White,
+};
+extern const std::array<RgbColour, 16> kVgaPalette;
+
+// Palette indices, top row first; kClearPixel lets the desktop show through.
+constexpr uint8_t kClearPixel = 0xFF;
+using IconPicture = std::array<std::array<uint8_t, kIconSide>, kIconSide>;
+
+// A crescent moon and stars in a night sky above a small framed picture.
+IconPicture DrawSaverIcon();
+
+// Rows are stored bottom-up; clear pixels get colour 0 and a set mask bit.
+Bytes EncodeIconImage(const IconPicture& picture);
+
+Bytes EncodeIconGroup(uint16_t imageId, uint32_t imageBytes);
+
+}  // namespace tools
