@@ -8,8 +8,8 @@
 #include <string>
 
 struct TResourceEntry {
-    const char* Type;  // "RCDATA", "STRING", "ICON", "GROUP_ICON"
-    const char* Name;  // a name ("TFORM1", "MAINICON") or a decimal id ("1")
+    const char* Type;   // "RCDATA", "STRING", "ICON", "GROUP_ICON"
+    const char* Name;   // a name ("TFORM1", "MAINICON") or a decimal id ("1")
     unsigned Language;  // 0 for language neutral, 1028 for Chinese (Taiwan)
     const unsigned char* Data;
     size_t Size;

@@ -3,6 +3,7 @@
 // a clock and a thread-safe wake-up. Two ports implement it: SDL2 and headless.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,0 +1,208 @@
+#include "Application.h"
+
+#include <algorithm>
+
+#include "CustomForm.h"
+#include "Icon.h"
+#include "MessageBox.h"
+#include "StrUtils.h"
+#include "Timer.h"
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(platform::Platform& desktop) : TComponent(nullptr), desktop_(desktop) {
+    icon_ = LoadIconResource("MAINICON");
+}
+
+TApplication::~TApplication() {
+    // Forms go first, while the application they report to still exists.
+    while (ComponentCount() > 0)
+        delete Components(ComponentCount() - 1);
+}
+
+void TApplication::SetTitle(const AnsiString& title) {
+    title_ = title;
+    if (MainForm)
+        MainForm->SetTitle(title);
+}
+
+void TApplication::FormCreated(TCustomForm* form) {
+    forms_.push_back(form);
+    if (!MainForm)
+        MainForm = form;
+    form->CreateHandle();
+}
+
+void TApplication::FormDestroyed(TCustomForm* form) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    if (MainForm == form)
+        MainForm = nullptr;
+}
+
+void TApplication::DecorateWindow(platform::Window& window) {
+    if (!icon_.empty())
+        window.SetIcon(icon_, IconSize, IconSize);
+    window.SetCursor(platform::Cursor::Arrow);
+}
+
+void TApplication::AddTimer(TTimer* timer) {
+    if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end())
+        timers_.push_back(timer);
+}
+
+void TApplication::RemoveTimer(TTimer* timer) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+}
+
+void TApplication::Post(std::function<void()> call) {
+    {
+        std::lock_guard<std::mutex> guard(postedLock_);
+        posted_.push_back(std::move(call));
+    }
+    desktop_.Wake();
+}
+
+void TApplication::Run() {
+    if (MainForm)
+        Guarded([this] { MainForm->Show(); });
+    PresentAll();
+    while (!terminated_)
+        HandleMessage();
+}
+
+void TApplication::HandleMessage() {
+    if (!ProcessMessage())
+        Idle();
+}
+
+void TApplication::ProcessMessages() {
+    while (!terminated_ && ProcessMessage()) {
+    }
+}
+
+bool TApplication::ProcessMessage() {
+    platform::Event event;
+    bool handled = true;
+    if (RunPostedCall()) {
+    } else if (desktop_.WaitEvent(event, 0)) {
+        Dispatch(event);
+    } else if (quitRequested_) {
+        terminated_ = true;
+    } else if (PaintOne()) {
+    } else if (FireDueTimer()) {
+    } else {
+        handled = false;
+    }
+    PresentAll();
+    return handled;
+}
+
+void TApplication::Idle() {
+    int timeout = -1;
+    uint64_t now = desktop_.NowMs();
+    for (TTimer* timer : timers_) {
+        if (!timer->IsActive())
+            continue;
+        uint64_t due = timer->NextDue();
+        int wait = due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, INT32_MAX));
+        if (timeout < 0 || wait < timeout)
+            timeout = wait;
+    }
+    platform::Event event;
+    if (desktop_.WaitEvent(event, timeout))
+        Dispatch(event);
+    PresentAll();
+}
+
+bool TApplication::RunPostedCall() {
+    std::function<void()> call;
+    {
+        std::lock_guard<std::mutex> guard(postedLock_);
+        if (posted_.empty())
+            return false;
+        call = std::move(posted_.front());
+        posted_.pop_front();
+    }
+    Guarded(call);
+    return true;
+}
+
+void TApplication::Dispatch(const platform::Event& event) {
+    using platform::EventType;
+    if (modalHandler_) {
+        bool input = event.Type == EventType::MouseMove || event.Type == EventType::MouseDown ||
+                     event.Type == EventType::MouseUp || event.Type == EventType::KeyDown ||
+                     event.Type == EventType::KeyUp || event.Type == EventType::CloseRequest;
+        if (event.Target == modalWindow_ || event.Type == EventType::Quit) {
+            modalHandler_(event);
+            return;
+        }
+        if (input)
+            return;
+    }
+    if (event.Type == EventType::Quit) {
+        // The session asks the program to end: the same path as closing the main window.
+        if (MainForm)
+            Guarded([this] { MainForm->Close(); });
+        else
+            Terminate();
+        return;
+    }
+    if (TCustomForm* form = FormOf(event.Target))
+        Guarded([&] { form->HandleEvent(event); });
+}
+
+void TApplication::Guarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Exception& exception) {
+        ShowException(&exception);
+    } catch (...) {
+        Exception empty("");
+        ShowException(&empty);
+    }
+}
+
+bool TApplication::PaintOne() {
+    for (TCustomForm* form : forms_)
+        if (form->Visible && form->HasInvalidArea()) {
+            Guarded([form] { form->PaintInvalid(); });
+            return true;
+        }
+    return false;
+}
+
+bool TApplication::FireDueTimer() {
+    uint64_t now = desktop_.NowMs();
+    TTimer* earliest = nullptr;
+    for (TTimer* timer : timers_)
+        if (timer->IsActive() && timer->NextDue() <= now &&
+            (!earliest || timer->NextDue() < earliest->NextDue()))
+            earliest = timer;
+    if (!earliest)
+        return false;
+    // The next tick counts from now: a late loop gets one tick, not a backlog.
+    earliest->Schedule(now);
+    Guarded([earliest] { earliest->Tick(); });
+    return true;
+}
+
+void TApplication::PresentAll() {
+    for (TCustomForm* form : forms_)
+        form->Present();
+}
+
+TCustomForm* TApplication::FormOf(const platform::Window* window) const {
+    for (TCustomForm* form : forms_)
+        if (form->DesktopWindow() == window)
+            return form;
+    return nullptr;
+}
+
+void TApplication::ShowException(const Exception* exception) {
+    AnsiString text = exception ? exception->Message : AnsiString();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    TMessageBox box(*this, title_, text);
+    box.ShowModal();
+}

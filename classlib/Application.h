@@ -1,0 +1,113 @@
+// TApplication: the program's message loop, its windows and timers, and its error box.
+//
+// One loop on the UI thread takes, in this order of priority: calls posted to the loop,
+// desktop input and window events, the end of the application once nothing of those is
+// left, paints of invalid areas, and timer ticks. After each message what was drawn is
+// presented. An exception escaping a message is shown in the error box and the loop goes on.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "Component.h"
+#include "Exception.h"
+#include "Platform.h"
+#include "Property.h"
+
+class TCustomForm;
+class TTimer;
+
+// `__classid(TForm1)` names a form class for CreateForm.
+template <class T>
+struct TClassRef {};
+#define __classid(T) TClassRef<T>()
+
+class TApplication : public TComponent {
+public:
+    explicit TApplication(platform::Platform& desktop);
+    ~TApplication() override;
+
+    void Initialize() {}
+    const AnsiString& GetTitle() const { return title_; }
+    void SetTitle(const AnsiString& title);
+    const AnsiString& GetHelpFile() const { return helpFile_; }
+    void SetHelpFile(const AnsiString& helpFile) { helpFile_ = helpFile; }
+    bool GetTerminated() const { return terminated_; }
+
+    PROPERTY(AnsiString, Title, TApplication, GetTitle, SetTitle);
+    PROPERTY(AnsiString, HelpFile, TApplication, GetHelpFile, SetHelpFile);
+    READONLY_PROPERTY(bool, Terminated, TApplication, GetTerminated);
+
+    TCustomForm* MainForm = nullptr;
+
+    // Creates a form owned by the application. `reference` holds the new object while its
+    // constructor runs and is null again if the constructor fails. The first form created
+    // becomes the main form. Its desktop window is created, not shown.
+    template <class T>
+    void CreateForm(TClassRef<T>, T** reference) {
+        void* memory = ::operator new(sizeof(T));
+        *reference = static_cast<T*>(memory);
+        try {
+            new (memory) T(this);
+        } catch (...) {
+            *reference = nullptr;
+            ::operator delete(memory);
+            throw;
+        }
+        FormCreated(*reference);
+    }
+
+    // Shows the main form and handles messages until the application is terminated.
+    void Run();
+    // Handles one message, waiting for one if there is none.
+    void HandleMessage();
+    // Handles every message that is waiting, then returns.
+    void ProcessMessages();
+    // Ends the loop once the messages already waiting have been handled.
+    void Terminate() { quitRequested_ = true; }
+    // The error box: the message (with a full stop added where it ends in a character
+    // after '.'), the title as caption, a stop icon and an OK button. Returns when dismissed.
+    void ShowException(const Exception* exception);
+
+    // Queues a call for the UI thread and wakes the loop. Safe from any thread.
+    void Post(std::function<void()> call);
+
+    platform::Platform& Platform() { return desktop_; }
+    void DecorateWindow(platform::Window& window);
+    void FormDestroyed(TCustomForm* form);
+    void AddTimer(TTimer* timer);
+    void RemoveTimer(TTimer* timer);
+
+private:
+    friend class TMessageBox;
+    void FormCreated(TCustomForm* form);
+    // One message if one is ready; false when there is none.
+    bool ProcessMessage();
+    void Idle();
+    void Dispatch(const platform::Event& event);
+    void Guarded(const std::function<void()>& work);
+    bool RunPostedCall();
+    bool PaintOne();
+    bool FireDueTimer();
+    void PresentAll();
+    TCustomForm* FormOf(const platform::Window* window) const;
+
+    platform::Platform& desktop_;
+    AnsiString title_;
+    AnsiString helpFile_;
+    std::vector<uint32_t> icon_;
+    std::vector<TCustomForm*> forms_;
+    std::vector<TTimer*> timers_;
+    std::mutex postedLock_;
+    std::deque<std::function<void()>> posted_;
+    bool quitRequested_ = false;
+    bool terminated_ = false;
+    // While an error box is up, input to other windows is dropped.
+    platform::Window* modalWindow_ = nullptr;
+    std::function<void(const platform::Event&)> modalHandler_;
+};
+
+extern TApplication* Application;

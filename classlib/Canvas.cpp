@@ -1,0 +1,132 @@
+#include "Canvas.h"
+
+#include <cstdlib>
+
+#include "FontFace.h"
+#include "Raster.h"
+#include "StrUtils.h"
+
+TCanvas::TCanvas(TCanvasHost* host)
+    : Pen(new TPen),
+      Brush(new TBrush),
+      Font(new TFont),
+      host_(host),
+      pen_(Pen),
+      brush_(Brush),
+      font_(Font) {}
+
+bool TCanvas::Begin(TDrawContext& context) {
+    if (!host_ || !host_->GetDrawContext(context))
+        return false;
+    if (paintArea_)
+        context.Clip = context.Clip.Intersect(*paintArea_);
+    return !context.Clip.IsEmpty();
+}
+
+void TCanvas::MoveTo(int x, int y) {
+    PenPos = {x, y};
+}
+
+void TCanvas::LineTo(int x, int y) {
+    TPoint from = PenPos;
+    PenPos = {x, y};
+    TDrawContext context;
+    if (Begin(context))
+        DrawLine(context, from, {x, y});
+}
+
+void TCanvas::DrawLine(TDrawContext& context, TPoint from, TPoint to) {
+    uint32_t color = ColorToPixel(Pen->Color);
+    TRasterMode mode = Pen->Mode == pmNotXor ? TRasterMode::NotXor : TRasterMode::Copy;
+    int x0 = from.X + context.Origin.X, y0 = from.Y + context.Origin.Y;
+    int x1 = to.X + context.Origin.X, y1 = to.Y + context.Origin.Y;
+    if (x0 == x1 && y0 == y1)
+        return;
+    if (y0 == y1 || x0 == x1) {
+        // Straight lines as one-pixel rectangles: the common case, and a fast one.
+        TRect line =
+            y0 == y1 ? (x0 < x1 ? TRect{x0, y0, x1, y0 + 1} : TRect{x1 + 1, y0, x0 + 1, y0 + 1})
+                     : (y0 < y1 ? TRect{x0, y0, x0 + 1, y1} : TRect{x0, y1 + 1, x0 + 1, y0 + 1});
+        for (const TRect& clip : context.Clip.Rects()) {
+            TRect part = line.Intersect(clip);
+            if (part.IsEmpty())
+                continue;
+            ApplyRect(context.Surface, part, color, mode);
+            context.Dirty->Add(part);
+        }
+        return;
+    }
+    // Any other slope: Bresenham's walk, the end point left out.
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    TRect touched;
+    for (int x = x0, y = y0; x != x1 || y != y1;) {
+        for (const TRect& clip : context.Clip.Rects())
+            if (clip.Contains(x, y)) {
+                ApplyPixel(context.Surface, x, y, color, mode);
+                touched = touched.Union({x, y, x + 1, y + 1});
+                break;
+            }
+        int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+    context.Dirty->Add(touched);
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+    TDrawContext context;
+    if (!Begin(context))
+        return;
+    uint32_t color = ColorToPixel(Brush->Color);
+    TRect target = rect.Offset(context.Origin.X, context.Origin.Y);
+    for (const TRect& clip : context.Clip.Rects()) {
+        TRect part = target.Intersect(clip);
+        if (part.IsEmpty())
+            continue;
+        ::FillRect(context.Surface, part, color);
+        context.Dirty->Add(part);
+    }
+}
+
+void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+    TextOut(x, y, Cp950ToUnicode(text));
+}
+
+void TCanvas::TextOut(int x, int y, const std::u32string& codes) {
+    TFontFace& face = Font->Face();
+    int width = face.TextWidth(codes);
+    if (Brush->Style == bsSolid)
+        FillRect(Bounds(x, y, width, face.LineHeight()));
+    TDrawContext context;
+    if (!Begin(context))
+        return;
+    uint32_t color = ColorToPixel(Font->Color);
+    int penX = x + context.Origin.X;
+    int baseline = y + context.Origin.Y + face.Ascent();
+    TRect extent = Bounds(penX, y + context.Origin.Y, width, face.LineHeight());
+    for (char32_t code : codes) {
+        const TGlyph& glyph = face.Glyph(code);
+        for (const TRect& clip : context.Clip.Rects())
+            DrawMask(context.Surface, clip, penX + glyph.Left, baseline - glyph.Top, glyph.Width,
+                     glyph.Height, glyph.Mask.data(), color);
+        penX += glyph.Advance;
+    }
+    for (const TRect& clip : context.Clip.Rects())
+        context.Dirty->Add(extent.Intersect(clip));
+}
+
+int TCanvas::TextWidth(const AnsiString& text) const {
+    return Font->Face().TextWidth(Cp950ToUnicode(text));
+}
+
+int TCanvas::TextHeight(const AnsiString&) const {
+    return Font->Face().LineHeight();
+}

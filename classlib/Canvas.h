@@ -1,0 +1,64 @@
+// A drawing surface of a control: lines, rectangles and text in the control's coordinates,
+// clipped to what the control may touch. Outside a paint event a canvas draws straight onto
+// the window's pixels; inside one it is also clipped to the area being painted.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Brush.h"
+#include "Component.h"
+#include "DirtyRects.h"
+#include "Font.h"
+#include "Pen.h"
+#include "Platform.h"
+#include "Region.h"
+
+struct TDrawContext {
+    platform::PixelBuffer Surface;
+    TPoint Origin;  // where the canvas's (0, 0) lies on the surface
+    TRegion Clip;   // surface coordinates, inside the surface
+    TDirtyRects* Dirty = nullptr;
+};
+
+// Whoever owns a canvas tells it where it may draw right now.
+class TCanvasHost {
+public:
+    virtual ~TCanvasHost() = default;
+    // False when there is nowhere to draw (no window yet, or hidden).
+    virtual bool GetDrawContext(TDrawContext& context) = 0;
+};
+
+class TCanvas : public TObject {
+public:
+    explicit TCanvas(TCanvasHost* host = nullptr);
+
+    TPen* const Pen;
+    TBrush* const Brush;
+    TFont* const Font;
+    TPoint PenPos;
+
+    void MoveTo(int x, int y);
+    // A line from the pen position up to, not including, (x, y).
+    void LineTo(int x, int y);
+    void FillRect(const TRect& rect);
+    // One line of code page 950 text with its top-left corner at (x, y).
+    void TextOut(int x, int y, const AnsiString& text);
+    // The same for text already decoded to code points.
+    void TextOut(int x, int y, const std::u32string& codes);
+    int TextWidth(const AnsiString& text) const;
+    int TextHeight(const AnsiString& text) const;
+
+    // While painting, drawing is limited to `area` (surface coordinates); null ends it.
+    void SetPaintArea(const TRegion* area) { paintArea_ = area; }
+
+private:
+    bool Begin(TDrawContext& context);
+    void DrawLine(TDrawContext& context, TPoint from, TPoint to);
+
+    TCanvasHost* host_;
+    std::unique_ptr<TPen> pen_;
+    std::unique_ptr<TBrush> brush_;
+    std::unique_ptr<TFont> font_;
+    const TRegion* paintArea_ = nullptr;
+};

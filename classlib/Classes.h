@@ -1,0 +1,10 @@
+// Unit Classes: objects, ownership, streams of forms.
+#pragma once
+
+#include "ClassRegistry.h"
+#include "Component.h"
+#include "Events.h"
+#include "FormResource.h"
+#include "Published.h"
+#include "Reader.h"
+#include "SysUtils.h"

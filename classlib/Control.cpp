@@ -1,0 +1,188 @@
+#include "Control.h"
+
+#include "CustomForm.h"
+#include "PropertyValue.h"
+#include "WinControl.h"
+
+__fastcall TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), Font(new TFont), font_(Font) {}
+
+TControl::~TControl() {
+    SetParent(nullptr);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (left == left_ && top == top_ && width == width_ && height == height_)
+        return;
+    bool showing = IsShowing();
+    if (showing)
+        Invalidate();
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (showing)
+        Invalidate();
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == visible_)
+        return;
+    if (IsShowing())
+        Invalidate();
+    visible_ = visible;
+    if (IsShowing())
+        Invalidate();
+}
+
+void TControl::SetCaption(const AnsiString& caption) {
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    Changed();
+}
+
+TColor TControl::GetColor() const {
+    if (parentColor_ && parent_)
+        return parent_->GetColor();
+    return color_;
+}
+
+void TControl::SetColor(TColor color) {
+    color_ = color;
+    parentColor_ = false;
+    Changed();
+}
+
+const TFont& TControl::DrawingFont() const {
+    if (parentFont_ && parent_)
+        return parent_->DrawingFont();
+    return *Font;
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == parent_)
+        return;
+    if (parent_) {
+        if (IsShowing())
+            Invalidate();
+        parent_->RemoveControl(this);
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->InsertControl(this);
+        if (IsShowing())
+            Invalidate();
+    }
+}
+
+TCustomForm* TControl::GetParentForm() const {
+    const TControl* control = this;
+    while (control->parent_)
+        control = control->parent_;
+    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(control));
+}
+
+TPoint TControl::ClientOrigin() const {
+    TPoint origin;
+    for (const TControl* control = this; control->parent_; control = control->parent_) {
+        origin.X += control->left_;
+        origin.Y += control->top_;
+    }
+    return origin;
+}
+
+bool TControl::IsShowing() const {
+    for (const TControl* control = this; control; control = control->parent_)
+        if (!control->visible_)
+            return false;
+    return GetParentForm() != nullptr;
+}
+
+void TControl::Invalidate() {
+    if (parent_)
+        parent_->InvalidateRect(BoundsRect());
+}
+
+void TControl::Update() {
+    if (parent_)
+        parent_->Update();
+}
+
+void TControl::Refresh() {
+    Invalidate();
+    Update();
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+void TControl::SetParentComponent(TComponent* parent) {
+    SetParent(dynamic_cast<TWinControl*>(parent));
+}
+
+bool TControl::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
+    if (name == "Left") {
+        SetLeft(value.AsInteger());
+    } else if (name == "Top") {
+        SetTop(value.AsInteger());
+    } else if (name == "Width") {
+        SetWidth(value.AsInteger());
+    } else if (name == "Height") {
+        SetHeight(value.AsInteger());
+    } else if (name == "Visible") {
+        SetVisible(value.AsBoolean());
+    } else if (name == "Enabled") {
+        SetEnabled(value.AsBoolean());
+    } else if (name == "Caption") {
+        SetCaption(value.AsString());
+    } else if (name == "Color") {
+        TColor color;
+        if (value.Kind == TValueKind::Ident) {
+            if (!IdentToColor(value.AsIdent(), color))
+                throw EReadError(Msg::InvalidPropertyValue);
+        } else {
+            color = value.AsInteger();
+        }
+        SetColor(color);
+    } else if (name == "ParentColor") {
+        parentColor_ = value.AsBoolean();
+    } else if (name == "ParentFont") {
+        parentFont_ = value.AsBoolean();
+    } else if (name == "Cursor") {
+        const AnsiString& ident = value.AsIdent();
+        if (ident == "crDefault")
+            cursor_ = crDefault;
+        else if (ident == "crArrow")
+            cursor_ = crArrow;
+        else if (ident == "crCross")
+            cursor_ = crCross;
+        else
+            throw EReadError(Msg::InvalidPropertyValue);
+    } else if (name.compare(0, 5, "Font.") == 0) {
+        if (!Font->ReadProperty(name.substr(5), value))
+            return false;
+        parentFont_ = false;
+    } else if (name == "OnMouseDown") {
+        OnMouseDown = value.AsEvent<TMouseEvent>();
+    } else if (name == "OnMouseUp") {
+        OnMouseUp = value.AsEvent<TMouseEvent>();
+    } else if (name == "OnMouseMove") {
+        OnMouseMove = value.AsEvent<TMouseMoveEvent>();
+    } else {
+        return TComponent::ReadProperty(name, value);
+    }
+    return true;
+}

@@ -1,0 +1,194 @@
+#include "CustomForm.h"
+
+#include "Application.h"
+#include "PropertyValue.h"
+#include "Screen.h"
+#include "StrUtils.h"
+
+__fastcall TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    SetVisible(false);
+    parentColor_ = false;
+    parentFont_ = false;
+}
+
+TCustomForm::~TCustomForm() {
+    if (Application)
+        Application->FormDestroyed(this);
+}
+
+void TCustomForm::CreateHandle() {
+    if (window_)
+        return;
+    platform::WindowOptions options;
+    options.Title = Cp950ToUtf8(Application ? Application->Title() : Caption());
+    options.Bounds = BoundsRect();
+    options.FullScreen = windowState_ == wsMaximized;
+    options.Borderless = borderStyle_ == bsNone;
+    window_ = Application->Platform().CreateWindow(options);
+    Application->DecorateWindow(*window_);
+    FetchSurface();
+}
+
+void TCustomForm::FetchSurface() {
+    surface_ = window_->Surface();
+}
+
+bool TCustomForm::GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty) {
+    if (!window_ || !surface_.Pixels)
+        return false;
+    surface = surface_;
+    dirty = &dirty_;
+    return true;
+}
+
+void TCustomForm::SetTitle(const AnsiString& title) {
+    if (window_)
+        window_->SetTitle(Cp950ToUtf8(title));
+}
+
+void TCustomForm::Show() {
+    CreateHandle();
+    SetVisible(true);
+    window_->Show();
+    if (windowState_ == wsMaximized)
+        SetBounds(0, 0, Screen->Width, Screen->Height);
+    Invalidate();
+    if (!activated_) {
+        // A window is activated when it is first shown and takes the focus; without a
+        // window manager no focus event ever comes, so this does not wait for one.
+        activated_ = true;
+        if (OnActivate)
+            OnActivate(this);
+    }
+}
+
+void TCustomForm::Hide() {
+    SetVisible(false);
+    if (window_)
+        window_->Hide();
+}
+
+void TCustomForm::Close() {
+    TCloseAction action = caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == caNone)
+        return;
+    if (Application->MainForm == this)
+        Application->Terminate();
+    else
+        Hide();
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    bool resized = width != Width || height != Height;
+    TWinControl::SetBounds(left, top, width, height);
+    if (resized && !IsLoading() && OnResize)
+        OnResize(this);
+}
+
+void TCustomForm::HandleEvent(const platform::Event& event) {
+    using platform::EventType;
+    switch (event.Type) {
+        case EventType::MouseMove: {
+            TControl* target = capture_ ? capture_ : ControlAtPos(event.X, event.Y);
+            UpdateCursor(target);
+            TPoint origin = target->ClientOrigin();
+            target->MouseMove(event.Shift, event.X - origin.X, event.Y - origin.Y);
+            break;
+        }
+        case EventType::MouseDown: {
+            TControl* target = ControlAtPos(event.X, event.Y);
+            capture_ = target;
+            TPoint origin = target->ClientOrigin();
+            target->MouseDown(static_cast<TMouseButton>(event.MouseButton), event.Shift,
+                              event.X - origin.X, event.Y - origin.Y);
+            break;
+        }
+        case EventType::MouseUp: {
+            TControl* target = capture_ ? capture_ : ControlAtPos(event.X, event.Y);
+            capture_ = nullptr;
+            TPoint origin = target->ClientOrigin();
+            target->MouseUp(static_cast<TMouseButton>(event.MouseButton), event.Shift,
+                            event.X - origin.X, event.Y - origin.Y);
+            break;
+        }
+        case EventType::CloseRequest:
+            Close();
+            break;
+        case EventType::Exposed:
+            Invalidate();
+            for (int i = 0; i < ControlCount(); ++i)
+                if (auto* window = dynamic_cast<TWinControl*>(Controls(i)))
+                    window->Invalidate();
+            break;
+        case EventType::Resized:
+            FetchSurface();
+            SetBounds(Left, Top, surface_.Width, surface_.Height);
+            Invalidate();
+            break;
+        default:
+            break;  // no keyboard handling: keys do nothing
+    }
+}
+
+void TCustomForm::UpdateCursor(TControl* target) {
+    // A windowless control shows its own cursor if it has one, else its window's; a window
+    // without a cursor of its own shows the arrow.
+    TCursor cursor = target->Cursor;
+    if (cursor == crDefault && !dynamic_cast<TWinControl*>(target))
+        cursor = target->GetParent()->Cursor;
+    platform::Cursor shape = cursor == crCross ? platform::Cursor::Cross : platform::Cursor::Arrow;
+    if (shape != shownCursor_ && window_) {
+        window_->SetCursor(shape);
+        shownCursor_ = shape;
+    }
+}
+
+void TCustomForm::Present() {
+    if (!window_ || dirty_.IsEmpty())
+        return;
+    std::vector<TRect> rects = dirty_.Take({0, 0, surface_.Width, surface_.Height});
+    if (!rects.empty())
+        window_->Present(rects);
+}
+
+bool TCustomForm::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
+    if (name == "BorderStyle") {
+        static const char* const styles[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                             "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+        for (int i = 0; i < 6; ++i)
+            if (value.AsIdent() == styles[i]) {
+                borderStyle_ = static_cast<TFormBorderStyle>(i);
+                return true;
+            }
+        throw EReadError(Msg::InvalidPropertyValue);
+    } else if (name == "WindowState") {
+        static const char* const states[] = {"wsNormal", "wsMinimized", "wsMaximized"};
+        for (int i = 0; i < 3; ++i)
+            if (value.AsIdent() == states[i]) {
+                windowState_ = static_cast<TWindowState>(i);
+                return true;
+            }
+        throw EReadError(Msg::InvalidPropertyValue);
+    } else if (name == "ClientWidth") {
+        SetClientWidth(value.AsInteger());
+    } else if (name == "ClientHeight") {
+        SetClientHeight(value.AsInteger());
+    } else if (name == "OldCreateOrder") {
+        value.AsBoolean();
+    } else if (name == "PixelsPerInch" || name == "TextHeight") {
+        // Design-time metrics. The window font measures what the design measured (13 px
+        // for a height of -11), so positions and sizes are used as stored.
+        value.AsInteger();
+    } else if (name == "OnActivate") {
+        OnActivate = value.AsEvent<TNotifyEvent>();
+    } else if (name == "OnResize") {
+        OnResize = value.AsEvent<TNotifyEvent>();
+    } else if (name == "OnClose") {
+        OnClose = value.AsEvent<TCloseEvent>();
+    } else {
+        return TWinControl::ReadProperty(name, value);
+    }
+    return true;
+}

@@ -1,0 +1,17 @@
+// TPaintBox: a windowless control that paints no background; whatever OnPaint draws on its
+// canvas lies over the controls beneath it.
+#pragma once
+
+#include "GraphicControl.h"
+
+class TPaintBox : public TGraphicControl {
+public:
+    explicit __fastcall TPaintBox(TComponent* AOwner);
+
+    TNotifyEvent OnPaint;
+
+    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+
+protected:
+    void Paint() override;
+};

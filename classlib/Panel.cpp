@@ -1,0 +1,47 @@
+#include "Panel.h"
+
+#include "PropertyValue.h"
+
+__fastcall TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
+    SetBounds(0, 0, 185, 41);
+}
+
+void TPanel::SetBevelOuter(TBevelCut bevel) {
+    bevelOuter_ = bevel;
+    Invalidate();
+}
+
+void TPanel::PaintWindow(TCanvas& canvas, const TRegion& area) {
+    TWinControl::PaintWindow(canvas, area);
+    TRect frame = ClientRect();
+    for (TBevelCut bevel : {bevelOuter_, bevelInner_}) {
+        if (bevel != bvLowered && bevel != bvRaised)
+            continue;
+        canvas.Brush->Color = bevel == bvRaised ? clWhite : clGray;
+        canvas.FillRect({frame.Left, frame.Top, frame.Right, frame.Top + 1});
+        canvas.FillRect({frame.Left, frame.Top, frame.Left + 1, frame.Bottom});
+        canvas.Brush->Color = bevel == bvRaised ? clGray : clWhite;
+        canvas.FillRect({frame.Left, frame.Bottom - 1, frame.Right, frame.Bottom});
+        canvas.FillRect({frame.Right - 1, frame.Top, frame.Right, frame.Bottom});
+        frame = {frame.Left + 1, frame.Top + 1, frame.Right - 1, frame.Bottom - 1};
+    }
+    canvas.Font->Assign(DrawingFont());
+    canvas.Brush->Style = bsClear;
+    AnsiString text = Caption;
+    int x = (Width - canvas.TextWidth(text)) / 2;
+    int y = (Height - canvas.TextHeight(text)) / 2;
+    canvas.TextOut(x, y, text);
+}
+
+bool TPanel::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
+    if (name == "BevelOuter" || name == "BevelInner") {
+        static const char* const cuts[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+        for (int i = 0; i < 4; ++i)
+            if (value.AsIdent() == cuts[i]) {
+                (name == "BevelOuter" ? bevelOuter_ : bevelInner_) = static_cast<TBevelCut>(i);
+                return true;
+            }
+        throw EReadError(Msg::InvalidPropertyValue);
+    }
+    return TWinControl::ReadProperty(name, value);
+}

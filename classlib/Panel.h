@@ -1,0 +1,25 @@
+// TPanel: a child window that fills itself with its colour, draws its bevel, and shows its
+// caption on one line, centred both ways. A new caption repaints the panel alone.
+#pragma once
+
+#include "WinControl.h"
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
+class TPanel : public TWinControl {
+public:
+    explicit __fastcall TPanel(TComponent* AOwner);
+
+    TBevelCut GetBevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut bevel);
+    PROPERTY(TBevelCut, BevelOuter, TPanel, GetBevelOuter, SetBevelOuter);
+
+    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+
+protected:
+    void PaintWindow(TCanvas& canvas, const TRegion& area) override;
+
+private:
+    TBevelCut bevelOuter_ = bvRaised;
+    TBevelCut bevelInner_ = bvNone;
+};

@@ -1,0 +1,55 @@
+// One property value read from a form stream, with typed accessors that refuse a value
+// of the wrong kind with a read error.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Exception.h"
+#include "System.h"
+
+enum class TValueKind : uint8_t {
+    Int8 = 2,
+    Int16 = 3,
+    String = 6,
+    Ident = 7,
+    False = 8,
+    True = 9,
+    Binary = 10,
+    Set = 11,
+    WString = 18,
+};
+
+// Looks up a published handler of the form being read, by name; empty when there is none.
+using TMethodLookup = std::function<std::any(const AnsiString& name)>;
+
+class TPropertyValue {
+public:
+    TValueKind Kind = TValueKind::Int8;
+    int Integer = 0;
+    AnsiString Text;  // byte strings, identifiers, and wide strings converted to code page 950
+    std::vector<uint8_t> Bytes;
+    std::vector<AnsiString> Items;  // members of a set
+    const TMethodLookup* Methods = nullptr;
+
+    int AsInteger() const;
+    const AnsiString& AsString() const;
+    const AnsiString& AsIdent() const;
+    bool AsBoolean() const;
+    const std::vector<uint8_t>& AsBytes() const;
+    const std::vector<AnsiString>& AsSet() const;
+
+    // A handler of the form, as the event type TEvent (a std::function).
+    template <class TEvent>
+    TEvent AsEvent() const {
+        std::any method = FindMethod();
+        if (auto* handler = std::any_cast<TEvent>(&method))
+            return *handler;
+        throw EReadError(Msg::InvalidPropertyValue);
+    }
+
+private:
+    std::any FindMethod() const;
+};

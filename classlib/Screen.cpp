@@ -1,0 +1,3 @@
+#include "Screen.h"
+
+TScreen* Screen = nullptr;

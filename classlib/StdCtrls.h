@@ -1,0 +1,4 @@
+// Unit StdCtrls.
+#pragma once
+
+#include "Label.h"

@@ -1,0 +1,6 @@
+// Unit SysUtils: exceptions and string helpers.
+#pragma once
+
+#include "Exception.h"
+#include "StrUtils.h"
+#include "System.h"

@@ -1,0 +1,39 @@
+#include "Raster.h"
+
+#include <algorithm>
+
+void FillRect(const PixelBuffer& surface, const TRect& rect, uint32_t color) {
+    for (int y = rect.Top; y < rect.Bottom; ++y) {
+        uint32_t* row = surface.Row(y);
+        std::fill(row + rect.Left, row + rect.Right, color);
+    }
+}
+
+void ApplyRect(const PixelBuffer& surface, const TRect& rect, uint32_t color, TRasterMode mode) {
+    if (mode == TRasterMode::Copy) {
+        FillRect(surface, rect, color);
+        return;
+    }
+    for (int y = rect.Top; y < rect.Bottom; ++y) {
+        uint32_t* row = surface.Row(y);
+        for (int x = rect.Left; x < rect.Right; ++x)
+            row[x] = ~(color ^ row[x]) & 0xFFFFFF;
+    }
+}
+
+void ApplyPixel(const PixelBuffer& surface, int x, int y, uint32_t color, TRasterMode mode) {
+    uint32_t& pixel = surface.Row(y)[x];
+    pixel = mode == TRasterMode::Copy ? color : ~(color ^ pixel) & 0xFFFFFF;
+}
+
+void DrawMask(const PixelBuffer& surface, const TRect& clip, int x, int y, int width, int height,
+              const uint8_t* mask, uint32_t color) {
+    TRect area = Bounds(x, y, width, height).Intersect(clip);
+    for (int py = area.Top; py < area.Bottom; ++py) {
+        const uint8_t* maskRow = mask + static_cast<ptrdiff_t>(py - y) * width - x;
+        uint32_t* row = surface.Row(py);
+        for (int px = area.Left; px < area.Right; ++px)
+            if (maskRow[px])
+                row[px] = color;
+    }
+}

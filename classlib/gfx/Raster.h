@@ -1,0 +1,19 @@
+// Pixel operations on a 32-bit surface (0x00RRGGBB), each limited to one clip rectangle
+// that the caller has already cut to the surface.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform.h"
+
+enum class TRasterMode { Copy, NotXor };
+
+using platform::PixelBuffer;
+
+void FillRect(const PixelBuffer& surface, const TRect& rect, uint32_t color);
+// Pixels of the rectangle combined with `color` under `mode`.
+void ApplyRect(const PixelBuffer& surface, const TRect& rect, uint32_t color, TRasterMode mode);
+void ApplyPixel(const PixelBuffer& surface, int x, int y, uint32_t color, TRasterMode mode);
+// A 1-bit-per-byte mask (non-zero = ink) drawn in `color` at (x, y), clipped to `clip`.
+void DrawMask(const PixelBuffer& surface, const TRect& clip, int x, int y, int width, int height,
+              const uint8_t* mask, uint32_t color);

@@ -1,0 +1,198 @@
+#include "HeadlessPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace platform {
+
+namespace {
+HeadlessPlatform* owner = nullptr;  // the one live headless platform, for window bookkeeping
+}
+
+HeadlessWindow::HeadlessWindow(const WindowOptions& options, int width, int height)
+    : options_(options),
+      width_(width),
+      height_(height),
+      surface_(static_cast<size_t>(width) * height, 0),
+      screen_(static_cast<size_t>(width) * height, 0),
+      title_(options.Title) {}
+
+HeadlessWindow::~HeadlessWindow() {
+    destroyed_ = true;
+    if (owner)
+        owner->Forget(this);
+}
+
+PixelBuffer HeadlessWindow::Surface() {
+    return {surface_.data(), width_, height_, width_};
+}
+
+void HeadlessWindow::Present(const std::vector<TRect>& rects) {
+    presents_.push_back(rects);
+    for (const TRect& rect : rects) {
+        TRect cut = rect.Intersect({0, 0, width_, height_});
+        for (int y = cut.Top; y < cut.Bottom; ++y)
+            std::copy(surface_.begin() + static_cast<ptrdiff_t>(Index(cut.Left, y)),
+                      surface_.begin() + static_cast<ptrdiff_t>(Index(cut.Right, y)),
+                      screen_.begin() + static_cast<ptrdiff_t>(Index(cut.Left, y)));
+    }
+}
+
+void HeadlessWindow::SetIcon(const std::vector<uint32_t>& argb, int, int) {
+    icon_ = argb;
+}
+
+void HeadlessWindow::Resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    surface_.assign(static_cast<size_t>(width) * height, 0);
+    screen_.assign(static_cast<size_t>(width) * height, 0);
+}
+
+HeadlessPlatform::HeadlessPlatform(int screenWidth, int screenHeight)
+    : screenWidth_(screenWidth), screenHeight_(screenHeight) {
+    owner = this;
+}
+
+HeadlessPlatform::~HeadlessPlatform() {
+    if (owner == this)
+        owner = nullptr;
+}
+
+TPoint HeadlessPlatform::ScreenSize() {
+    return {screenWidth_, screenHeight_};
+}
+
+std::unique_ptr<Window> HeadlessPlatform::CreateWindow(const WindowOptions& options) {
+    int width = options.FullScreen ? screenWidth_ : options.Bounds.Width();
+    int height = options.FullScreen ? screenHeight_ : options.Bounds.Height();
+    auto window = std::make_unique<HeadlessWindow>(options, width, height);
+    windows_.push_back(window.get());
+    ++windowsCreated_;
+    return window;
+}
+
+void HeadlessPlatform::Forget(HeadlessWindow* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    std::lock_guard<std::mutex> guard(lock_);
+    for (Event& event : events_)
+        if (event.Target == window)
+            event.Target = nullptr;
+}
+
+std::vector<HeadlessWindow*> HeadlessPlatform::Windows() const {
+    return windows_;
+}
+
+HeadlessWindow* HeadlessPlatform::MainWindow() const {
+    for (HeadlessWindow* window : windows_)
+        if (window->Options().FullScreen)
+            return window;
+    return windows_.empty() ? nullptr : windows_.front();
+}
+
+HeadlessWindow* HeadlessPlatform::TopmostShown() const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if ((*it)->Shown())
+            return *it;
+    return nullptr;
+}
+
+bool HeadlessPlatform::WaitEvent(Event& event, int timeoutMs) {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (events_.empty() && timeoutMs != 0 && OnIdle) {
+        guard.unlock();
+        OnIdle();
+        guard.lock();
+    }
+    if (events_.empty() && timeoutMs < 0) {
+        // Only another thread can still wake us; give it a moment of real time.
+        if (!arrived_.wait_for(guard, std::chrono::seconds(10),
+                               [this] { return !events_.empty(); }))
+            throw HeadlessStall("the program waits for an event and nothing is scripted");
+    }
+    if (events_.empty()) {
+        now_ += static_cast<uint64_t>(timeoutMs);
+        if (now_ > DeadlineMs)
+            throw HeadlessStall("the virtual deadline has passed");
+        return false;
+    }
+    event = events_.front();
+    events_.pop_front();
+    bool needsWindow = event.Type != EventType::Quit && event.Type != EventType::Wake;
+    if (needsWindow && !event.Target)
+        event.Target = TopmostShown();
+    return true;
+}
+
+void HeadlessPlatform::Wake() {
+    Post(Event{EventType::Wake});
+}
+
+uint64_t HeadlessPlatform::NowMs() {
+    return now_;
+}
+
+void HeadlessPlatform::Post(const Event& event) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        events_.push_back(event);
+    }
+    arrived_.notify_all();
+}
+
+void HeadlessPlatform::PostMouseMove(int x, int y, unsigned shift) {
+    Event event{EventType::MouseMove};
+    event.X = x;
+    event.Y = y;
+    event.Shift = shift;
+    Post(event);
+}
+
+void HeadlessPlatform::PostMouseDown(int x, int y, Button button) {
+    Event event{EventType::MouseDown};
+    event.X = x;
+    event.Y = y;
+    event.MouseButton = button;
+    Post(event);
+}
+
+void HeadlessPlatform::PostMouseUp(int x, int y, Button button) {
+    Event event{EventType::MouseUp};
+    event.X = x;
+    event.Y = y;
+    event.MouseButton = button;
+    Post(event);
+}
+
+void HeadlessPlatform::PostKey(int key) {
+    Event event{EventType::KeyDown};
+    event.Key = key;
+    Post(event);
+    event.Type = EventType::KeyUp;
+    Post(event);
+}
+
+void HeadlessPlatform::PostCloseRequest(Window* target) {
+    Event event{EventType::CloseRequest};
+    event.Target = target;
+    Post(event);
+}
+
+void HeadlessPlatform::PostQuit() {
+    Post(Event{EventType::Quit});
+}
+
+void HeadlessPlatform::SetScreenSize(int width, int height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+    for (HeadlessWindow* window : windows_)
+        if (window->Options().FullScreen) {
+            window->Resize(width, height);
+            Event event{EventType::Resized};
+            event.Target = window;
+            Post(event);
+        }
+}
+
+}  // namespace platform

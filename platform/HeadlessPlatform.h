@@ -1,0 +1,115 @@
+// The headless port: windows live in memory, input comes from a script, time is virtual.
+// Tests run the whole program on it and read the pixels back.
+//
+// Each window has two buffers: the surface the class library draws on, and the "screen",
+// which receives only what was presented. When the program would wait and nothing is
+// scripted, the idle callback may script more; otherwise a finite wait advances the virtual
+// clock to its end and an endless wait fails the test instead of hanging it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "Platform.h"
+
+namespace platform {
+
+class HeadlessStall : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class HeadlessWindow : public Window {
+public:
+    HeadlessWindow(const WindowOptions& options, int width, int height);
+    ~HeadlessWindow() override;
+
+    PixelBuffer Surface() override;
+    void Show() override { shown_ = true; }
+    void Hide() override { shown_ = false; }
+    void Present(const std::vector<TRect>& rects) override;
+    void SetCursor(Cursor cursor) override { cursor_ = cursor; }
+    void SetTitle(const std::string& utf8) override { title_ = utf8; }
+    void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override;
+
+    const WindowOptions& Options() const { return options_; }
+    bool Shown() const { return shown_; }
+    Cursor CurrentCursor() const { return cursor_; }
+    const std::string& Title() const { return title_; }
+    const std::vector<uint32_t>& Icon() const { return icon_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // What the window has drawn, and what has been presented of it.
+    uint32_t SurfacePixel(int x, int y) const { return surface_[Index(x, y)]; }
+    uint32_t ScreenPixel(int x, int y) const { return screen_[Index(x, y)]; }
+    // Every call of Present, in order.
+    const std::vector<std::vector<TRect>>& Presents() const { return presents_; }
+    void ClearPresents() { presents_.clear(); }
+    void Resize(int width, int height);
+    bool Destroyed() const { return destroyed_; }
+
+private:
+    size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+
+    WindowOptions options_;
+    int width_, height_;
+    std::vector<uint32_t> surface_;
+    std::vector<uint32_t> screen_;
+    std::vector<std::vector<TRect>> presents_;
+    std::vector<uint32_t> icon_;
+    std::string title_;
+    Cursor cursor_ = Cursor::Arrow;
+    bool shown_ = false;
+    bool destroyed_ = false;
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    HeadlessPlatform(int screenWidth, int screenHeight);
+    ~HeadlessPlatform() override;
+
+    TPoint ScreenSize() override;
+    std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+    bool WaitEvent(Event& event, int timeoutMs) override;
+    void Wake() override;
+    uint64_t NowMs() override;
+
+    // Script. An event whose Target is null goes to the topmost shown window when taken.
+    void Post(const Event& event);
+    void PostMouseMove(int x, int y, unsigned shift = 0);
+    void PostMouseDown(int x, int y, Button button = Button::Left);
+    void PostMouseUp(int x, int y, Button button = Button::Left);
+    void PostKey(int key);
+    void PostCloseRequest(Window* target = nullptr);
+    void PostQuit();
+    // Changes the screen size; full-screen windows follow and receive Resized.
+    void SetScreenSize(int width, int height);
+    // Called when the program would wait with nothing scripted; it may post events.
+    std::function<void()> OnIdle;
+    // The virtual time after which a wait fails the test (a runaway loop).
+    uint64_t DeadlineMs = 10 * 60 * 1000;
+
+    // Live windows in creation order; destroyed ones are dropped.
+    std::vector<HeadlessWindow*> Windows() const;
+    HeadlessWindow* MainWindow() const;
+    int WindowsCreated() const { return windowsCreated_; }
+    void Advance(uint64_t ms) { now_ += ms; }
+
+private:
+    friend class HeadlessWindow;
+    void Forget(HeadlessWindow* window);
+    HeadlessWindow* TopmostShown() const;
+
+    int screenWidth_, screenHeight_;
+    uint64_t now_ = 1000;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::deque<Event> events_;
+    std::vector<HeadlessWindow*> windows_;
+    int windowsCreated_ = 0;
+};
+
+}  // namespace platform
