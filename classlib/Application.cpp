@@ -199,10 +199,13 @@ TCustomForm* TApplication::FormOf(const platform::Window* window) const {
     return nullptr;
 }
 
-void TApplication::ShowException(const Exception* exception) {
+AnsiString ExceptionBoxText(const Exception* exception) {
     AnsiString text = exception ? exception->Message : AnsiString();
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    TMessageBox box(*this, title_, text);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+void TApplication::ShowException(const Exception* exception) {
+    TMessageBox box(*this, title_, ExceptionBoxText(exception));
     box.ShowModal();
 }

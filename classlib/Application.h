@@ -111,3 +111,7 @@ private:
 };
 
 extern TApplication* Application;
+
+// The text of the error box for an exception: its message, with a full stop added when
+// the message ends in a character that sorts after '.'; empty without an exception.
+AnsiString ExceptionBoxText(const Exception* exception);

@@ -104,24 +104,29 @@ bool HeadlessPlatform::WaitEvent(Event& event, int timeoutMs) {
         guard.unlock();
         OnIdle();
         guard.lock();
+        // An endless wait returns to the loop after the callback, so the program can see
+        // what the callback changed; one that never makes progress is a stalled test.
+        if (events_.empty() && timeoutMs < 0) {
+            if (++idleWithoutEvents_ > MaxIdleWithoutEvents)
+                throw HeadlessStall("the program keeps waiting and the script adds nothing");
+            return false;
+        }
     }
     if (events_.empty() && timeoutMs < 0) {
         // Only another thread can still wake us; give it a moment of real time.
-        if (!arrived_.wait_for(guard, std::chrono::seconds(10),
-                               [this] { return !events_.empty(); }))
+        if (!arrived_.wait_for(guard, std::chrono::seconds(10), [this] { return !events_.empty(); }))
             throw HeadlessStall("the program waits for an event and nothing is scripted");
     }
     if (events_.empty()) {
         now_ += static_cast<uint64_t>(timeoutMs);
-        if (now_ > DeadlineMs)
-            throw HeadlessStall("the virtual deadline has passed");
+        if (now_ > DeadlineMs) throw HeadlessStall("the virtual deadline has passed");
         return false;
     }
+    idleWithoutEvents_ = 0;
     event = events_.front();
     events_.pop_front();
     bool needsWindow = event.Type != EventType::Quit && event.Type != EventType::Wake;
-    if (needsWindow && !event.Target)
-        event.Target = TopmostShown();
+    if (needsWindow && !event.Target) event.Target = TopmostShown();
     return true;
 }
 

@@ -110,6 +110,8 @@ private:
     std::deque<Event> events_;
     std::vector<HeadlessWindow*> windows_;
     int windowsCreated_ = 0;
+    static constexpr int MaxIdleWithoutEvents = 1000;
+    int idleWithoutEvents_ = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,86 @@
+// Regions and the merging of presented rectangles.
+#include <gtest/gtest.h>
+
+#include "DirtyRects.h"
+#include "Region.h"
+
+namespace {
+
+// Counts the pixels of a region one by one, to check it against a plain bitmap.
+std::vector<bool> Rasterise(const TRegion& region, int width, int height) {
+    std::vector<bool> pixels(static_cast<size_t>(width) * height, false);
+    for (const TRect& r : region.Rects())
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                EXPECT_FALSE(pixels[static_cast<size_t>(y) * width + x]) << "overlap at " << x << "," << y;
+                pixels[static_cast<size_t>(y) * width + x] = true;
+            }
+    return pixels;
+}
+
+TEST(RegionTest, AddAndSubtractMatchAPixelModel) {
+    const int w = 40, h = 30;
+    std::vector<bool> model(w * h, false);
+    TRegion region;
+    auto apply = [&](const TRect& r, bool add) {
+        if (add) region.Add(r);
+        else region.Subtract(r);
+        for (int y = std::max(0, r.Top); y < std::min(h, r.Bottom); ++y)
+            for (int x = std::max(0, r.Left); x < std::min(w, r.Right); ++x) model[y * w + x] = add;
+    };
+    apply({2, 2, 20, 12}, true);
+    apply({10, 5, 30, 25}, true);
+    apply({12, 8, 15, 30}, false);
+    apply({0, 0, 40, 1}, true);
+    apply({5, 0, 6, 30}, false);
+    apply({2, 2, 20, 12}, true);
+    EXPECT_EQ(Rasterise(region, w, h), model);
+    EXPECT_EQ(region.Area(), std::count(model.begin(), model.end(), true));
+}
+
+TEST(RegionTest, IntersectAndBounds) {
+    TRegion region({0, 0, 10, 10});
+    region.Subtract({3, 3, 6, 6});
+    TRegion cut = region.Intersect(TRect{4, 0, 20, 5});
+    EXPECT_EQ(cut.Area(), 6 * 5 - 2 * 2);
+    EXPECT_EQ(cut.Bounds(), (TRect{4, 0, 10, 5}));
+    EXPECT_FALSE(region.Intersects({4, 4, 5, 5}));
+    EXPECT_TRUE(region.Intersects({4, 4, 7, 5}));
+}
+
+TEST(MergeRectsTest, MergesOverlapsButKeepsCrossingLinesApart) {
+    struct Case {
+        const char* Name;
+        std::vector<TRect> In;
+        std::vector<TRect> Out;
+    };
+    const Case cases[] = {
+        {"a label moved up by 3", {{550, 700, 700, 999}, {550, 697, 700, 996}}, {{550, 697, 700, 999}}},
+        {"two crossing lines stay two", {{0, 5, 1500, 6}, {9, 0, 10, 1300}},
+         {{0, 5, 1500, 6}, {9, 0, 10, 1300}}},
+        {"a contained rectangle disappears", {{0, 0, 100, 100}, {10, 10, 20, 20}}, {{0, 0, 100, 100}}},
+        {"far apart stay apart", {{0, 0, 10, 10}, {500, 500, 510, 510}},
+         {{0, 0, 10, 10}, {500, 500, 510, 510}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MergeRects(c.In), c.Out) << c.Name;
+}
+
+TEST(MergeRectsTest, ManyScatteredRectanglesBecomeTheirBoundingBox) {
+    std::vector<TRect> many;
+    for (int i = 0; i < 100; ++i) many.push_back(Bounds(i * 20, (i % 7) * 20, 1, 1));
+    std::vector<TRect> merged = MergeRects(many);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0], (TRect{0, 0, 99 * 20 + 1, 6 * 20 + 1}));
+}
+
+TEST(DirtyRectsTest, TakeClipsToTheSurfaceAndEmpties) {
+    TDirtyRects dirty;
+    dirty.Add({-5, -5, 10, 10});
+    dirty.Add({630, 470, 700, 500});
+    dirty.Add({50, 50, 50, 60});  // empty
+    std::vector<TRect> rects = dirty.Take({0, 0, 640, 480});
+    EXPECT_EQ(rects, (std::vector<TRect>{{0, 0, 10, 10}, {630, 470, 640, 480}}));
+    EXPECT_TRUE(dirty.IsEmpty());
+}
+
+}  // namespace

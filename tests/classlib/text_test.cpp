@@ -1,0 +1,50 @@
+// Numbers, code page 950 text and the bitmap font.
+#include <gtest/gtest.h>
+
+#include "FontFace.h"
+#include "StrUtils.h"
+
+namespace {
+
+TEST(IntToStrTest, WritesDecimalLikePercentI) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "0"}, {1, "1"}, {-1, "-1"}, {768, "768"}, {-306, "-306"},
+        {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(IntToStr(value), text);
+}
+
+TEST(CodePageTest, DecodesAndEncodesCodePage950) {
+    // 座標： are AE 79, BC D0 and the full-width colon A1 47.
+    EXPECT_EQ(Cp950ToUnicode("\xAE\x79\xBC\xD0\xA1\x47 1"), U"\u5EA7\u6A19\uFF1A 1");
+    EXPECT_EQ(Utf16ToCp950(u"\u5EA7\u6A19\uFF1A 1"), "\xAE\x79\xBC\xD0\xA1\x47 1");
+    EXPECT_EQ(Cp950ToUtf8("\xAE\x79 ok"), "\xE5\xBA\xA7 ok");
+}
+
+TEST(CodePageTest, UndecodableInputIsReplacedNotDropped) {
+    EXPECT_EQ(Cp950ToUnicode("a\xFF" "b"), U"a\uFFFDb");
+    EXPECT_EQ(Cp950ToUnicode("a\xAE"), U"a\uFFFD");  // a lead byte without its trail
+    // A character that code page 950 lacks (an emoji, a surrogate pair) becomes one '?'.
+    EXPECT_EQ(Utf16ToCp950(u"x\U0001F600y"), "x?y");
+    EXPECT_EQ(Utf16ToCp950(u"x\xD800"), "x?");
+}
+
+TEST(FontFaceTest, TheWindowFontMeasuresThirteenPixels) {
+    TFontFace& face = TFontFace::ForHeight(-11);
+    EXPECT_EQ(face.Ascent(), 11);
+    EXPECT_EQ(face.LineHeight(), 13);
+    EXPECT_EQ(face.TextWidth(U"OK"), 12);
+    EXPECT_EQ(face.TextWidth(U"\u5EA7\u6A19"), 24);  // two full-width characters
+}
+
+TEST(FontFaceTest, GlyphsHaveInkInsideTheirCell) {
+    TFontFace& face = TFontFace::ForHeight(-11);
+    const TGlyph& glyph = face.Glyph(U'\u66FE');
+    int ink = 0;
+    for (uint8_t bit : glyph.Mask) ink += bit != 0;
+    EXPECT_GT(ink, 20);
+    EXPECT_LE(glyph.Top, face.Ascent());
+    EXPECT_LE(glyph.Left + glyph.Width, glyph.Advance + 1);
+}
+
+}  // namespace

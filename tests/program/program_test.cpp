@@ -1,0 +1,268 @@
+// The whole program on the headless port: start-up, the first paint, layout, ending by
+// each way the desktop offers, and failures while the window is created.
+#include <gtest/gtest.h>
+
+#include "ClassRegistry.h"
+#include "HeadlessPlatform.h"
+#include "Resources.h"
+#include "StandardClasses.h"
+#include "Startup.h"
+#include "Unit1.h"
+
+namespace {
+
+constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
+
+void ResetUnitState() {
+    Form1 = nullptr;
+    ScreenHeight = MouseX = MouseY = CrossX = CrossY = CrossDrawn = PictureCount = LabelTop = 0;
+}
+
+int CountColour(const platform::HeadlessWindow& window, const TRect& r, uint32_t colour) {
+    int count = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) count += window.ScreenPixel(x, y) == colour;
+    return count;
+}
+
+// Runs the program; `step` is called each time it waits for input, with the number of
+// the wait, until it returns false, after which the program is closed with a press.
+int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<bool(int)> step) {
+    ResetUnitState();
+    int waits = 0;
+    bool closing = false;
+    desktop.OnIdle = [&] {
+        if (closing) return;
+        if (!step(++waits)) {
+            closing = true;
+            desktop.PostMouseDown(10, 10);
+        }
+    };
+    return RunProgram(desktop);
+}
+
+TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
+    platform::HeadlessPlatform desktop(1024, 768);
+    int result = RunProgramWith(desktop, [&](int) -> bool {
+        EXPECT_EQ(desktop.Windows().size(), 1u);
+        platform::HeadlessWindow& window = *desktop.MainWindow();
+        EXPECT_TRUE(window.Shown());
+        EXPECT_TRUE(window.Options().FullScreen);
+        EXPECT_TRUE(window.Options().Borderless);
+        EXPECT_EQ(window.Title(), "TavroSaver01");
+        EXPECT_EQ(window.Icon().size(), 32u * 32u);
+        EXPECT_EQ(window.Width(), 1024);
+
+        // Panel1 at the bottom centre with its designed caption in silver.
+        EXPECT_EQ(Form1->Panel1->Left, 287);
+        EXPECT_EQ(Form1->Panel1->Top, 743);
+        EXPECT_EQ(Form1->Panel1->Caption(), "...\xAB\xF6\xA4\x55\xB7\xC6\xB9\xAB\xA5\xAA\xC1\xE4\xA7\x59\xA5\x69\xB5\xB2\xA7\xF4...");
+        TRect panel = Bounds(287, 743, 449, 25);
+        int silver = CountColour(window, panel, Silver);
+        EXPECT_GT(silver, 100);
+        EXPECT_EQ(silver + CountColour(window, panel, Black), panel.Area());
+        // The paint surface covers the screen; the label waits below the bottom edge.
+        EXPECT_EQ(Form1->PaintBox1->Width, 1024);
+        EXPECT_EQ(Form1->PaintBox1->Height, 768);
+        EXPECT_EQ(Form1->Label1->Left, 550);
+        EXPECT_EQ(Form1->Label1->Top, 768);
+        // The first paint draws the crosshair along the top row and the left column; the
+        // crossing pixel is inverted twice. Everything else outside the panel is black.
+        EXPECT_EQ(window.ScreenPixel(0, 0), Black);
+        EXPECT_EQ(window.ScreenPixel(1, 0), CrossOnBlack);
+        EXPECT_EQ(window.ScreenPixel(1023, 0), CrossOnBlack);
+        EXPECT_EQ(window.ScreenPixel(0, 742), CrossOnBlack);
+        TRect rest = {1, 1, 1024, 743};
+        EXPECT_EQ(CountColour(window, rest, Black), rest.Area());
+        // What was drawn has been presented.
+        int unpresented = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) unpresented += window.ScreenPixel(x, y) != window.SurfacePixel(x, y);
+        EXPECT_EQ(unpresented, 0);
+        return false;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(desktop.WindowsCreated(), 1);
+}
+
+TEST(ProgramTest, PanelIsCentredWithTruncationTowardZero) {
+    const std::pair<int, int> cases[] = {{1024, 287}, {446, -1}, {448, 0}, {449, 0}, {1920, 735}};
+    for (auto [width, left] : cases) {
+        platform::HeadlessPlatform desktop(width, 600);
+        RunProgramWith(desktop, [&](int) {
+            EXPECT_EQ(Form1->Panel1->Left, left) << "screen width " << width;
+            EXPECT_EQ(Form1->Panel1->Top, 575);
+            return false;
+        });
+    }
+}
+
+TEST(ProgramTest, ALaterResizeLaysOutAgain) {
+    platform::HeadlessPlatform desktop(1024, 768);
+    RunProgramWith(desktop, [&](int wait) {
+        if (wait == 1) {
+            desktop.SetScreenSize(800, 600);
+            return true;
+        }
+        EXPECT_EQ(Form1->Width, 800);
+        EXPECT_EQ(Form1->Panel1->Left, 175);
+        EXPECT_EQ(Form1->Panel1->Top, 575);
+        EXPECT_EQ(Form1->PaintBox1->Width, 800);
+        EXPECT_EQ(Form1->PaintBox1->Height, 600);
+        EXPECT_GT(CountColour(*desktop.MainWindow(), Bounds(175, 575, 449, 25), Silver), 100);
+        return false;
+    });
+}
+
+// Ways of ending the program, each scripted once it runs.
+struct Ending {
+    const char* Name;
+    std::function<void(platform::HeadlessPlatform&)> Act;
+};
+
+class EndingTest : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(EndingTest, EndsWithExitCodeZeroAndNoErrorBox) {
+    platform::HeadlessPlatform desktop(800, 600);
+    ResetUnitState();
+    bool acted = false;
+    desktop.OnIdle = [&] {
+        ASSERT_FALSE(acted) << "the program went on after " << GetParam().Name;
+        acted = true;
+        GetParam().Act(desktop);
+    };
+    EXPECT_EQ(RunProgram(desktop), 0);
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(desktop.WindowsCreated(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndingTest,
+    ::testing::Values(
+        Ending{"LeftPress", [](auto& d) { d.PostMouseDown(400, 300, platform::Button::Left); }},
+        Ending{"RightPress", [](auto& d) { d.PostMouseDown(0, 0, platform::Button::Right); }},
+        Ending{"MiddlePress", [](auto& d) { d.PostMouseDown(799, 599, platform::Button::Middle); }},
+        Ending{"PressBesideTheStatusLine", [](auto& d) { d.PostMouseDown(174, 590); }},
+        Ending{"CloseRequest", [](auto& d) { d.PostCloseRequest(); }},
+        Ending{"Quit", [](auto& d) { d.PostQuit(); }},
+        Ending{"TwoPresses",
+               [](auto& d) {
+                   d.PostMouseDown(10, 10);
+                   d.PostMouseDown(20, 20);
+               }}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(ProgramTest, PressesOnTheStatusLineAndKeysDoNothing) {
+    platform::HeadlessPlatform desktop(800, 600);
+    RunProgramWith(desktop, [&](int wait) {
+        EXPECT_TRUE(Form1->Timer1->Enabled) << "the program is closing at wait " << wait;
+        if (wait == 1) {
+            desktop.PostMouseDown(175, 575);  // the status line's corners
+            desktop.PostMouseDown(623, 599, platform::Button::Right);
+            desktop.PostKey(27);
+            desktop.PostKey(13);
+            desktop.PostKey('a');
+        }
+        return wait < 2;
+    });
+    EXPECT_EQ(desktop.WindowsCreated(), 1);
+}
+
+// The window's routing before FormResize has grown the paint surface.
+TEST(ProgramTest, RoutingBeforeTheFirstResize) {
+    struct Case {
+        const char* Where;
+        int X, Y;
+        bool Closes;
+    };
+    const Case cases[] = {
+        {"PaintBox1", 10, 10, true},
+        {"bare window", 600, 100, true},
+        {"Image1 only", 230, 200, false},
+        {"Panel1", 10, 460, false},
+    };
+    for (const Case& c : cases) {
+        platform::HeadlessPlatform desktop(1024, 768);
+        ResetUnitState();
+        RegisterStandardClasses();
+        Screen = new TScreen(desktop);
+        Application = new TApplication(desktop);
+        Application->CreateForm(__classid(TForm1), &Form1);
+        platform::Event press{platform::EventType::MouseDown};
+        press.X = c.X;
+        press.Y = c.Y;
+        Form1->HandleEvent(press);
+        EXPECT_EQ(!Form1->Timer1->Enabled, c.Closes) << c.Where;
+        delete Application;
+        Application = nullptr;
+        delete Screen;
+        Screen = nullptr;
+    }
+}
+
+// Replaces the program's form stream for one test.
+class FormStreamOverride {
+public:
+    explicit FormStreamOverride(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+        entry_ = {"RCDATA", "TFORM1", 0, bytes_.data(), bytes_.size()};
+        RegisterResources(&entry_, 1);
+    }
+    ~FormStreamOverride() { UnregisterResources(&entry_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    TResourceEntry entry_;
+};
+
+std::vector<uint8_t> RealFormStream() {
+    TResourceData data = FindResourceData("RCDATA", "TFORM1");
+    return std::vector<uint8_t>(data.Data, data.Data + data.Size);
+}
+
+// Runs the program expecting one error box; returns the box's black text pixels.
+int RunExpectingOneErrorBox(platform::HeadlessPlatform& desktop) {
+    ResetUnitState();
+    int boxes = 0, textPixels = 0;
+    desktop.OnIdle = [&] {
+        ASSERT_EQ(desktop.Windows().size(), 1u);
+        platform::HeadlessWindow& box = *desktop.Windows()[0];
+        ++boxes;
+        EXPECT_TRUE(box.Options().Dialog);
+        EXPECT_EQ(box.Title(), "TavroSaver01");
+        textPixels = CountColour(box, {62, 36, box.Width() - 16, 68}, Black);
+        desktop.PostKey(13);
+    };
+    EXPECT_EQ(RunProgram(desktop), 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(desktop.WindowsCreated(), 1) << "the saver window must never appear";
+    return textPixels;
+}
+
+TEST(CreationFailureTest, ABrokenFormStreamShowsOneErrorBoxAndNoWindow) {
+    std::vector<uint8_t> stream = RealFormStream();
+    stream.resize(stream.size() / 2);
+    FormStreamOverride broken(stream);
+    platform::HeadlessPlatform desktop(800, 600);
+    EXPECT_GT(RunExpectingOneErrorBox(desktop), 20);
+    EXPECT_EQ(Form1, nullptr);
+}
+
+class TFailingComponent : public TComponent {
+public:
+    explicit TFailingComponent(TComponent* owner) : TComponent(owner) {
+        throw std::runtime_error("not a class-library exception");
+    }
+};
+
+TEST(CreationFailureTest, AFailureOfAnotherKindShowsAnEmptyBox) {
+    RegisterComponentClass<TFailingComponent>("TFailingComponent");
+    std::vector<uint8_t> stream = {'T', 'P', 'F', '0', 6, 'T', 'F', 'o', 'r', 'm', '1', 5, 'F', 'o',
+                                   'r', 'm', '1', 0, 17};
+    for (char c : std::string("TFailingComponent")) stream.push_back(static_cast<uint8_t>(c));
+    stream.insert(stream.end(), {1, 'X', 0, 0, 0});
+    FormStreamOverride failing(stream);
+    platform::HeadlessPlatform desktop(800, 600);
+    EXPECT_EQ(RunExpectingOneErrorBox(desktop), 0);
+}
+
+}  // namespace
