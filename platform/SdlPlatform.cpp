@@ -1,0 +1,491 @@
+#include "SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// SDL keeps one global state, so one platform at a time.
+std::atomic<bool> g_platformAlive{false};
+
+[[noreturn]] void ThrowSdlError(const char* what) {
+    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+unsigned KeyModFlags(unsigned mod) {
+    unsigned flags = 0;
+    if (mod & KMOD_SHIFT)
+        flags |= ShiftKey;
+    if (mod & KMOD_ALT)
+        flags |= AltKey;
+    if (mod & KMOD_CTRL)
+        flags |= CtrlKey;
+    return flags;
+}
+
+unsigned ButtonMaskFlags(Uint32 state) {
+    unsigned flags = 0;
+    if (state & SDL_BUTTON_LMASK)
+        flags |= LeftButton;
+    if (state & SDL_BUTTON_RMASK)
+        flags |= RightButton;
+    if (state & SDL_BUTTON_MMASK)
+        flags |= MiddleButton;
+    return flags;
+}
+
+// Maps SDL's button number; false for the side buttons we do not report.
+bool MapButton(Uint8 sdlButton, Button& button, unsigned& flag) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            button = Button::Left;
+            flag = LeftButton;
+            return true;
+        case SDL_BUTTON_MIDDLE:
+            button = Button::Middle;
+            flag = MiddleButton;
+            return true;
+        case SDL_BUTTON_RIGHT:
+            button = Button::Right;
+            flag = RightButton;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Surfaces whose pixels already are our 0x00RRGGBB words (the top byte is ignored).
+bool IsDirectFormat(const SDL_Surface* surface) {
+    return surface->format->BytesPerPixel == 4 && surface->pitch % 4 == 0 &&
+           !SDL_MUSTLOCK(surface) &&
+           (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+            surface->format->format == SDL_PIXELFORMAT_ARGB8888);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// SdlWindow
+
+SdlWindow::SdlWindow(SdlPlatform* platform, SDL_Window* window, bool fullScreen, bool dialog)
+    : platform_(platform),
+      window_(window),
+      id_(SDL_GetWindowID(window)),
+      fullScreen_(fullScreen),
+      dialog_(dialog) {}
+
+SdlWindow::~SdlWindow() {
+    if (platform_)
+        platform_->Unregister(this);
+    Detach();
+}
+
+void SdlWindow::Detach() {
+    ReleaseShadow();
+    surface_ = nullptr;
+    if (window_)
+        SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    platform_ = nullptr;
+}
+
+void SdlWindow::ReleaseShadow() {
+    if (shadowSurface_)
+        SDL_FreeSurface(shadowSurface_);
+    shadowSurface_ = nullptr;
+    std::vector<uint32_t>().swap(shadow_);
+    shadowWidth_ = shadowHeight_ = 0;
+}
+
+PixelBuffer SdlWindow::Surface() {
+    if (!window_)
+        return {};
+    // Cheap while the surface is valid; after a resize SDL builds a new one here.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
+        ThrowSdlError("SDL_GetWindowSurface");
+    surface_ = surface;
+    if (IsDirectFormat(surface)) {
+        ReleaseShadow();
+        return {static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                surface->pitch / 4};
+    }
+    if (shadowWidth_ != surface->w || shadowHeight_ != surface->h || !shadowSurface_) {
+        ReleaseShadow();
+        shadow_.assign(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h), 0);
+        shadowWidth_ = surface->w;
+        shadowHeight_ = surface->h;
+        shadowSurface_ =
+            SDL_CreateRGBSurfaceWithFormatFrom(shadow_.data(), shadowWidth_, shadowHeight_, 32,
+                                               shadowWidth_ * 4, SDL_PIXELFORMAT_RGB888);
+        if (!shadowSurface_) {
+            std::vector<uint32_t>().swap(shadow_);
+            shadowWidth_ = shadowHeight_ = 0;
+            ThrowSdlError("SDL_CreateRGBSurfaceWithFormatFrom");
+        }
+        SDL_SetSurfaceBlendMode(shadowSurface_, SDL_BLENDMODE_NONE);
+    }
+    return {shadow_.data(), shadowWidth_, shadowHeight_, shadowWidth_};
+}
+
+void SdlWindow::CopyShadowToSurface(const std::vector<TRect>& rects) {
+    for (const TRect& r : rects) {
+        SDL_Rect src{r.Left, r.Top, r.Width(), r.Height()};
+        SDL_Rect dst = src;
+        SDL_BlitSurface(shadowSurface_, &src, surface_, &dst);
+    }
+}
+
+void SdlWindow::Present(const std::vector<TRect>& rects) {
+    // Only the surface handed out by Surface() is shown: after a resize nothing is
+    // presented until the caller has fetched the new one.
+    if (!window_ || !surface_)
+        return;
+    TRect area{0, 0, surface_->w, surface_->h};
+    const bool shadow = shadowSurface_ != nullptr;
+    if (shadow)
+        area = area.Intersect(TRect{0, 0, shadowWidth_, shadowHeight_});
+
+    std::vector<TRect> clipped;
+    clipped.reserve(rects.size());
+    for (const TRect& r : rects) {
+        TRect c = r.Intersect(area);
+        if (!c.IsEmpty())
+            clipped.push_back(c);
+    }
+    if (clipped.empty())
+        return;
+    if (shadow)
+        CopyShadowToSurface(clipped);
+
+    std::vector<SDL_Rect> sdlRects;
+    sdlRects.reserve(clipped.size());
+    for (const TRect& c : clipped)
+        sdlRects.push_back({c.Left, c.Top, c.Width(), c.Height()});
+    SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
+}
+
+void SdlWindow::Show() {
+    if (!window_)
+        return;
+    SDL_ShowWindow(window_);
+    // A dialog must come up above the saver with the keyboard; the saver itself takes the
+    // keyboard too, so a key press ends it even without a window manager.
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    if (platform_)
+        platform_->NoteShown(this);
+}
+
+void SdlWindow::Hide() {
+    if (window_)
+        SDL_HideWindow(window_);
+}
+
+void SdlWindow::SetCursor(Cursor cursor) {
+    if (platform_)
+        platform_->ApplyCursor(cursor);
+}
+
+void SdlWindow::SetTitle(const std::string& utf8) {
+    if (window_)
+        SDL_SetWindowTitle(window_, utf8.c_str());
+}
+
+void SdlWindow::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {
+    if (!window_)
+        return;
+    if (width <= 0 || height <= 0 ||
+        argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        throw std::invalid_argument("SetIcon: the pixels do not fill the given size");
+    }
+    // SDL wants a writable pointer although it only reads the icon.
+    std::vector<uint32_t> pixels(argb.begin(), argb.begin() + width * height);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon)
+        ThrowSdlError("SDL_CreateRGBSurfaceWithFormatFrom");
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
+// ---------------------------------------------------------------------------------------
+// SdlPlatform
+
+SdlPlatform::SdlPlatform() {
+    if (g_platformAlive.exchange(true)) {
+        throw std::logic_error("SdlPlatform: another instance is still alive");
+    }
+    // Hints go in before SDL_Init and before any window surface exists. SDL_Quit clears
+    // them, so each platform sets them again.
+    //
+    // Software surfaces straight through X shared memory: the OpenGL path that SDL would
+    // otherwise take copies every update through the GPU emulation (several ms a frame and
+    // a hundred MB more). Left at normal priority so SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment can still override it for comparison.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The monitor may still power off while we run.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
+    // The first click after the window appears is a real click.
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
+    // A modal box over the full-screen window takes the focus; that must not minimise it.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0", SDL_HINT_OVERRIDE);
+    // Closing a window is that window's business (CloseRequest); SDL_QUIT only comes from
+    // SIGTERM or the end of the session.
+    SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::string message = std::string("SDL_Init: ") + SDL_GetError();
+        SDL_Quit();
+        g_platformAlive = false;
+        throw std::runtime_error(message);
+    }
+    wakeEventType_ = SDL_RegisterEvents(1);
+    if (wakeEventType_ == static_cast<Uint32>(-1)) {
+        SDL_Quit();
+        g_platformAlive = false;
+        throw std::runtime_error("SDL_RegisterEvents: no user event types left");
+    }
+    // Either may be missing on an odd system; SetCursor then leaves the cursor alone.
+    arrowCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    crossCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+}
+
+SdlPlatform::~SdlPlatform() {
+    for (SdlWindow* window : windows_)
+        window->Detach();
+    windows_.clear();
+    if (arrowCursor_)
+        SDL_FreeCursor(arrowCursor_);
+    if (crossCursor_)
+        SDL_FreeCursor(crossCursor_);
+    SDL_Quit();
+    g_platformAlive = false;
+}
+
+TPoint SdlPlatform::ScreenSize() {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        ThrowSdlError("SDL_GetDesktopDisplayMode");
+    return {mode.w, mode.h};
+}
+
+std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    int x, y, w, h;
+    if (options.FullScreen) {
+        // Created at the full desktop size from the start: without a window manager a
+        // full-screen-desktop window made smaller keeps its smaller size.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(0, &bounds) != 0)
+            ThrowSdlError("SDL_GetDisplayBounds");
+        TPoint size = ScreenSize();
+        x = bounds.x;
+        y = bounds.y;
+        w = size.X;
+        h = size.Y;
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else {
+        w = std::max(1, options.Bounds.Width());
+        h = std::max(1, options.Bounds.Height());
+        if (options.Dialog) {
+            x = y = SDL_WINDOWPOS_CENTERED_DISPLAY(0);
+            // Kept above the saver. Not a utility window: window managers often refuse
+            // those the focus, and the box must take the keyboard.
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        } else {
+            x = options.Bounds.Left;
+            y = options.Bounds.Top;
+        }
+        if (options.Borderless)
+            flags |= SDL_WINDOW_BORDERLESS;
+    }
+
+    SDL_Window* sdlWindow = SDL_CreateWindow(options.Title.c_str(), x, y, w, h, flags);
+    if (!sdlWindow)
+        ThrowSdlError("SDL_CreateWindow");
+    std::unique_ptr<SdlWindow> window(
+        new SdlWindow(this, sdlWindow, options.FullScreen, options.Dialog));
+
+    if (options.Dialog) {
+        auto owner = std::find_if(windows_.begin(), windows_.end(),
+                                  [](const SdlWindow* other) { return other->fullScreen_; });
+        // Best effort: a dialog that cannot be made modal still works as a plain window.
+        if (owner != windows_.end())
+            SDL_SetWindowModalFor(sdlWindow, (*owner)->window_);
+    }
+    windows_.push_back(window.get());
+    return window;
+}
+
+void SdlPlatform::Unregister(SdlWindow* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    if (lastShown_ == window)
+        lastShown_ = nullptr;
+}
+
+void SdlPlatform::NoteShown(SdlWindow* window) {
+    lastShown_ = window;
+}
+
+void SdlPlatform::ApplyCursor(Cursor cursor) {
+    SDL_Cursor* wanted = cursor == Cursor::Cross ? crossCursor_ : arrowCursor_;
+    if (!wanted || wanted == currentCursor_)
+        return;
+    SDL_SetCursor(wanted);
+    currentCursor_ = wanted;
+}
+
+SdlWindow* SdlPlatform::Find(uint32_t windowId) const {
+    if (windowId == 0)
+        return nullptr;
+    for (SdlWindow* window : windows_) {
+        if (window->id_ == windowId)
+            return window;
+    }
+    return nullptr;
+}
+
+SdlWindow* SdlPlatform::KeyboardTarget(uint32_t windowId) const {
+    if (windowId != 0)
+        return Find(windowId);
+    // SDL saw no keyboard focus (X's focus may follow the pointer when no window manager
+    // runs): the keys go to the window shown last, while it is still visible.
+    if (lastShown_ && lastShown_->window_ &&
+        (SDL_GetWindowFlags(lastShown_->window_) & SDL_WINDOW_SHOWN)) {
+        return lastShown_;
+    }
+    return nullptr;
+}
+
+bool SdlPlatform::Translate(const SDL_Event& in, Event& out) {
+    out = Event{};
+    switch (in.type) {
+        case SDL_MOUSEMOTION: {
+            SdlWindow* target = Find(in.motion.windowID);
+            if (!target)
+                return false;
+            heldButtons_ = ButtonMaskFlags(in.motion.state);
+            out.Type = EventType::MouseMove;
+            out.Target = target;
+            out.X = in.motion.x;
+            out.Y = in.motion.y;
+            out.Shift = KeyModFlags(SDL_GetModState()) | heldButtons_;
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            Button button;
+            unsigned flag;
+            if (!MapButton(in.button.button, button, flag))
+                return false;
+            SdlWindow* target = Find(in.button.windowID);
+            if (!target)
+                return false;
+            // Like the classic message flags: a press includes its own button, a release
+            // no longer does.
+            const bool down = in.type == SDL_MOUSEBUTTONDOWN;
+            if (down) {
+                heldButtons_ |= flag;
+            } else {
+                heldButtons_ &= ~flag;
+            }
+            out.Type = down ? EventType::MouseDown : EventType::MouseUp;
+            out.Target = target;
+            out.X = in.button.x;
+            out.Y = in.button.y;
+            out.MouseButton = button;
+            out.Shift = KeyModFlags(SDL_GetModState()) | heldButtons_;
+            return true;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            SdlWindow* target = KeyboardTarget(in.key.windowID);
+            if (!target)
+                return false;
+            out.Type = in.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+            out.Target = target;
+            out.Key = in.key.keysym.sym;
+            out.Shift = KeyModFlags(in.key.keysym.mod) | heldButtons_;
+            return true;
+        }
+        case SDL_WINDOWEVENT: {
+            SdlWindow* target = Find(in.window.windowID);
+            if (!target)
+                return false;
+            out.Target = target;
+            switch (in.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.Type = EventType::CloseRequest;
+                    return true;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    out.Type = EventType::Exposed;
+                    return true;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    target->InvalidateSurface();
+                    out.Type = EventType::Resized;
+                    out.X = in.window.data1;
+                    out.Y = in.window.data2;
+                    return true;
+                default:
+                    return false;
+            }
+        }
+        case SDL_QUIT:
+            out.Type = EventType::Quit;
+            return true;
+        default:
+            if (in.type == wakeEventType_) {
+                // Cleared before the caller acts, so a Wake() that finds the flag still
+                // set is covered by this event.
+                wakePending_.store(false);
+                out.Type = EventType::Wake;
+                return true;
+            }
+            return false;
+    }
+}
+
+bool SdlPlatform::WaitEvent(Event& event, int timeoutMs) {
+    const Uint64 start = SDL_GetTicks64();
+    for (;;) {
+        SDL_Event sdlEvent;
+        int got;
+        if (timeoutMs < 0) {
+            got = SDL_WaitEvent(&sdlEvent);
+        } else {
+            // Skipped events must not cost the caller the rest of the timeout.
+            const Uint64 elapsed = SDL_GetTicks64() - start;
+            const Uint64 limit = static_cast<Uint64>(timeoutMs);
+            got = elapsed >= limit
+                      ? SDL_PollEvent(&sdlEvent)
+                      : SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(limit - elapsed));
+        }
+        if (!got)
+            return false;  // time is up (or SDL failed to wait)
+        if (Translate(sdlEvent, event))
+            return true;
+    }
+}
+
+void SdlPlatform::Wake() {
+    // One pending wake event is enough; the flag is cleared as it is taken.
+    if (wakePending_.exchange(true))
+        return;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = wakeEventType_;
+    if (SDL_PushEvent(&event) != 1)
+        wakePending_.store(false);
+}
+
+uint64_t SdlPlatform::NowMs() {
+    return SDL_GetTicks64();
+}
+
+}  // namespace platform

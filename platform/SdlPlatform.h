@@ -1,0 +1,106 @@
+// The SDL2 port of the windowing layer. Windows draw into SDL's window surface (plain
+// memory shared with the X server where it allows), events come from SDL's queue, and
+// Wake goes through a user event of our own.
+//
+// Only one SdlPlatform may exist at a time (SDL's state is process-wide); a new one may
+// be made after the previous one is gone. Every call except Wake belongs to the thread
+// that made the platform. Windows should be destroyed before their platform; a window
+// that outlives it becomes an empty shell whose calls do nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace platform {
+
+class SdlPlatform;
+
+class SdlWindow : public Window {
+public:
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    PixelBuffer Surface() override;
+    void Show() override;
+    void Hide() override;
+    void Present(const std::vector<TRect>& rects) override;
+    void SetCursor(Cursor cursor) override;
+    void SetTitle(const std::string& utf8) override;
+    void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override;
+
+    // SDL's own handle and id, for code that needs to reach SDL directly.
+    SDL_Window* Handle() const { return window_; }
+    uint32_t Id() const { return id_; }
+    bool IsFullScreen() const { return fullScreen_; }
+    bool IsDialog() const { return dialog_; }
+    // True while Surface() hands out a buffer of our own that Present converts.
+    bool UsesShadowBuffer() const { return !shadow_.empty(); }
+
+private:
+    friend class SdlPlatform;
+    SdlWindow(SdlPlatform* platform, SDL_Window* window, bool fullScreen, bool dialog);
+    // Called when the platform goes away first: destroys the SDL window.
+    void Detach();
+    // The client size changed: the surface must be fetched again before drawing.
+    void InvalidateSurface() { surface_ = nullptr; }
+    void CopyShadowToSurface(const std::vector<TRect>& rects);
+    void ReleaseShadow();
+
+    SdlPlatform* platform_;
+    SDL_Window* window_;
+    uint32_t id_;
+    bool fullScreen_;
+    bool dialog_;
+    SDL_Surface* surface_ = nullptr;  // the window surface as of the last Surface() call
+    std::vector<uint32_t> shadow_;    // 0x00RRGGBB copy when the surface is not XRGB8888
+    int shadowWidth_ = 0;
+    int shadowHeight_ = 0;
+    SDL_Surface* shadowSurface_ = nullptr;  // SDL's view of shadow_, for the conversion
+};
+
+class SdlPlatform : public Platform {
+public:
+    // Sets SDL's hints and starts its video subsystem. Throws std::runtime_error with
+    // SDL's message when that fails, std::logic_error when another SdlPlatform exists.
+    SdlPlatform();
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    TPoint ScreenSize() override;
+    std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+    bool WaitEvent(Event& event, int timeoutMs) override;
+    void Wake() override;
+    uint64_t NowMs() override;
+
+private:
+    friend class SdlWindow;
+    void Unregister(SdlWindow* window);
+    void NoteShown(SdlWindow* window);
+    void ApplyCursor(Cursor cursor);
+    SdlWindow* Find(uint32_t windowId) const;
+    SdlWindow* KeyboardTarget(uint32_t windowId) const;
+    // Turns one SDL event into ours; false for events we do not pass on.
+    bool Translate(const SDL_Event& in, Event& out);
+
+    uint32_t wakeEventType_ = 0;
+    std::atomic<bool> wakePending_{false};
+    std::vector<SdlWindow*> windows_;  // in creation order
+    SdlWindow* lastShown_ = nullptr;
+    SDL_Cursor* arrowCursor_ = nullptr;
+    SDL_Cursor* crossCursor_ = nullptr;
+    SDL_Cursor* currentCursor_ = nullptr;
+    unsigned heldButtons_ = 0;  // ShiftFlags of the mouse buttons down
+};
+
+}  // namespace platform
