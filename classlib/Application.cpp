@@ -27,10 +27,13 @@ void TApplication::SetTitle(const AnsiString& title) {
 }
 
 void TApplication::FormCreated(TCustomForm* form) {
-    forms_.push_back(form);
     if (!MainForm)
         MainForm = form;
     form->CreateHandle();
+}
+
+void TApplication::AddForm(TCustomForm* form) {
+    forms_.push_back(form);
 }
 
 void TApplication::FormDestroyed(TCustomForm* form) {
@@ -201,7 +204,8 @@ TCustomForm* TApplication::FormOf(const platform::Window* window) const {
 
 AnsiString ExceptionBoxText(const Exception* exception) {
     AnsiString text = exception ? exception->Message : AnsiString();
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
     return text;
 }
 

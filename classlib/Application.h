@@ -77,6 +77,8 @@ public:
 
     platform::Platform& Platform() { return desktop_; }
     void DecorateWindow(platform::Window& window);
+    // Every form reports its birth and death, so the loop can paint and route to it.
+    void AddForm(TCustomForm* form);
     void FormDestroyed(TCustomForm* form);
     void AddTimer(TTimer* timer);
     void RemoveTimer(TTimer* timer);

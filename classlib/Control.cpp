@@ -5,7 +5,13 @@
 #include "WinControl.h"
 
 __fastcall TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), Font(new TFont), font_(Font) {}
+    : TComponent(AOwner), Font(new TFont), font_(Font) {
+    // A font set on the control itself is the control's own from then on.
+    Font->OnChange = [this] {
+        parentFont_ = false;
+        Changed();
+    };
+}
 
 TControl::~TControl() {
     SetParent(nullptr);

@@ -9,6 +9,8 @@ __fastcall TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     SetVisible(false);
     parentColor_ = false;
     parentFont_ = false;
+    if (Application)
+        Application->AddForm(this);
 }
 
 TCustomForm::~TCustomForm() {

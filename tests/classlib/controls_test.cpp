@@ -16,7 +16,8 @@ class ControlsTest : public AppFixture {};
 int CountColour(platform::HeadlessWindow& window, const TRect& r, uint32_t colour) {
     int count = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) count += window.SurfacePixel(x, y) == colour;
+        for (int x = r.Left; x < r.Right; ++x)
+            count += window.SurfacePixel(x, y) == colour;
     return count;
 }
 
@@ -51,7 +52,8 @@ TEST_F(ControlsTest, LabelSizesItselfToItsLines) {
         EXPECT_EQ(label->Height, c.Height) << c.Caption;
     }
     AnsiString lines;
-    for (int i = 0; i < 23; ++i) lines += "line\n";
+    for (int i = 0; i < 23; ++i)
+        lines += "line\n";
     label->Caption = lines;
     EXPECT_EQ(label->Height, 299);
 }
@@ -106,13 +108,16 @@ TEST_F(ControlsTest, PanelIsAChildWindowThatCanvasDrawingNeverTouches) {
     // The caption is centred: 12 pixels of text in 449, 13 in 25.
     TRect text = Bounds(100 + (449 - 12) / 2, 455 + (25 - 13) / 2, 12, 13);
     EXPECT_GT(CountColour(Window(), text, Silver), 10);
-    EXPECT_EQ(CountColour(Window(), panel->BoundsRect(), Silver), CountColour(Window(), text, Silver));
+    EXPECT_EQ(CountColour(Window(), panel->BoundsRect(), Silver),
+              CountColour(Window(), text, Silver));
 
     box->Canvas->Pen->Color = clWhite;
     box->Canvas->MoveTo(0, 470);
     box->Canvas->LineTo(640, 470);
-    for (int x : {0, 99, 549, 639}) EXPECT_EQ(Pixel(x, 470), 0xFFFFFFu) << x;
-    for (int x : {100, 300, 548}) EXPECT_NE(Pixel(x, 470), 0xFFFFFFu) << x;
+    for (int x : {0, 99, 549, 639})
+        EXPECT_EQ(Pixel(x, 470), 0xFFFFFFu) << x;
+    for (int x : {100, 300, 548})
+        EXPECT_NE(Pixel(x, 470), 0xFFFFFFu) << x;
 
     // A new caption repaints the panel alone.
     Settle();
@@ -135,7 +140,7 @@ TEST_F(ControlsTest, LinesLeaveOutTheirEndPointAndNotXorInverts) {
     box->Canvas->LineTo(20, 5);
     EXPECT_EQ(Pixel(10, 15), 0xAF44F0u);  // black under NOT(pen XOR destination)
     EXPECT_EQ(Pixel(29, 15), 0xAF44F0u);
-    EXPECT_EQ(Pixel(30, 15), Black);      // the end point is not drawn
+    EXPECT_EQ(Pixel(30, 15), Black);  // the end point is not drawn
     box->Canvas->MoveTo(20, 5);
     box->Canvas->LineTo(0, 5);  // backwards: covers 20 down to 1
     EXPECT_EQ(Pixel(10, 15), 0xAF44F0u);
@@ -172,7 +177,8 @@ protected:
         panel->SetBounds(100, 150, 100, 25);
         Settle();
     }
-    void Send(platform::EventType type, int x, int y, platform::Button button = platform::Button::Left) {
+    void Send(platform::EventType type, int x, int y,
+              platform::Button button = platform::Button::Left) {
         platform::Event event{type};
         event.Target = &Window();
         event.X = x;
@@ -191,17 +197,18 @@ protected:
 
 TEST_F(RoutingTest, InputGoesToThePanelTheTopmostControlOrTheWindow) {
     using platform::EventType;
-    Send(EventType::MouseDown, 5, 6, platform::Button::Right);    // paint box
+    Send(EventType::MouseDown, 5, 6, platform::Button::Right);  // paint box
     Send(EventType::MouseUp, 5, 6, platform::Button::Right);
-    Send(EventType::MouseDown, 110, 160);                          // panel over the paint box
+    Send(EventType::MouseDown, 110, 160);  // panel over the paint box
     Send(EventType::MouseUp, 110, 160);
-    Send(EventType::MouseDown, 305, 305);                          // label: no handler
+    Send(EventType::MouseDown, 305, 305);  // label: no handler
     Send(EventType::MouseUp, 305, 305);
     Send(EventType::MouseDown, 600, 400, platform::Button::Middle);  // bare window
     Send(EventType::MouseUp, 600, 400, platform::Button::Middle);
-    Send(EventType::MouseMove, 216, 168);                          // paint box's last pixel
-    Send(EventType::MouseMove, 217, 168);                          // just outside it
-    EXPECT_EQ(log, (std::vector<std::string>{"box down 1 5,6", "form down 600,400", "box move 216,168"}));
+    Send(EventType::MouseMove, 216, 168);  // paint box's last pixel
+    Send(EventType::MouseMove, 217, 168);  // just outside it
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"box down 1 5,6", "form down 600,400", "box move 216,168"}));
 }
 
 TEST_F(RoutingTest, AGrownPaintBoxTakesEveryPressOutsideThePanel) {

@@ -12,7 +12,8 @@ std::vector<bool> Rasterise(const TRegion& region, int width, int height) {
     for (const TRect& r : region.Rects())
         for (int y = r.Top; y < r.Bottom; ++y)
             for (int x = r.Left; x < r.Right; ++x) {
-                EXPECT_FALSE(pixels[static_cast<size_t>(y) * width + x]) << "overlap at " << x << "," << y;
+                EXPECT_FALSE(pixels[static_cast<size_t>(y) * width + x])
+                    << "overlap at " << x << "," << y;
                 pixels[static_cast<size_t>(y) * width + x] = true;
             }
     return pixels;
@@ -23,10 +24,13 @@ TEST(RegionTest, AddAndSubtractMatchAPixelModel) {
     std::vector<bool> model(w * h, false);
     TRegion region;
     auto apply = [&](const TRect& r, bool add) {
-        if (add) region.Add(r);
-        else region.Subtract(r);
+        if (add)
+            region.Add(r);
+        else
+            region.Subtract(r);
         for (int y = std::max(0, r.Top); y < std::min(h, r.Bottom); ++y)
-            for (int x = std::max(0, r.Left); x < std::min(w, r.Right); ++x) model[y * w + x] = add;
+            for (int x = std::max(0, r.Left); x < std::min(w, r.Right); ++x)
+                model[y * w + x] = add;
     };
     apply({2, 2, 20, 12}, true);
     apply({10, 5, 30, 25}, true);
@@ -55,19 +59,27 @@ TEST(MergeRectsTest, MergesOverlapsButKeepsCrossingLinesApart) {
         std::vector<TRect> Out;
     };
     const Case cases[] = {
-        {"a label moved up by 3", {{550, 700, 700, 999}, {550, 697, 700, 996}}, {{550, 697, 700, 999}}},
-        {"two crossing lines stay two", {{0, 5, 1500, 6}, {9, 0, 10, 1300}},
+        {"a label moved up by 3",
+         {{550, 700, 700, 999}, {550, 697, 700, 996}},
+         {{550, 697, 700, 999}}},
+        {"two crossing lines stay two",
+         {{0, 5, 1500, 6}, {9, 0, 10, 1300}},
          {{0, 5, 1500, 6}, {9, 0, 10, 1300}}},
-        {"a contained rectangle disappears", {{0, 0, 100, 100}, {10, 10, 20, 20}}, {{0, 0, 100, 100}}},
-        {"far apart stay apart", {{0, 0, 10, 10}, {500, 500, 510, 510}},
+        {"a contained rectangle disappears",
+         {{0, 0, 100, 100}, {10, 10, 20, 20}},
+         {{0, 0, 100, 100}}},
+        {"far apart stay apart",
+         {{0, 0, 10, 10}, {500, 500, 510, 510}},
          {{0, 0, 10, 10}, {500, 500, 510, 510}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(MergeRects(c.In), c.Out) << c.Name;
+    for (const Case& c : cases)
+        EXPECT_EQ(MergeRects(c.In), c.Out) << c.Name;
 }
 
 TEST(MergeRectsTest, ManyScatteredRectanglesBecomeTheirBoundingBox) {
     std::vector<TRect> many;
-    for (int i = 0; i < 100; ++i) many.push_back(Bounds(i * 20, (i % 7) * 20, 1, 1));
+    for (int i = 0; i < 100; ++i)
+        many.push_back(Bounds(i * 20, (i % 7) * 20, 1, 1));
     std::vector<TRect> merged = MergeRects(many);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0], (TRect{0, 0, 99 * 20 + 1, 6 * 20 + 1}));

@@ -15,16 +15,19 @@ TEST_F(MessageLoopTest, TimerTicksEveryIntervalAndStopsWhenDisabled) {
     std::vector<uint64_t> ticks;
     timer->OnTimer = [&](TObject*) {
         ticks.push_back(desktop.NowMs());
-        if (ticks.size() == 5) timer->Enabled = false;
+        if (ticks.size() == 5)
+            timer->Enabled = false;
     };
     uint64_t start = desktop.NowMs();
     int idles = 0;
     desktop.OnIdle = [&] {
-        if (++idles == 20) Application->Terminate();
+        if (++idles == 20)
+            Application->Terminate();
     };
     Application->Run();
     ASSERT_EQ(ticks.size(), 5u);
-    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], start + 200 * (i + 1));
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ(ticks[i], start + 200 * (i + 1));
 }
 
 TEST_F(MessageLoopTest, ALateLoopGetsOneTickNotABacklog) {
@@ -34,8 +37,10 @@ TEST_F(MessageLoopTest, ALateLoopGetsOneTickNotABacklog) {
     std::vector<uint64_t> ticks;
     timer->OnTimer = [&](TObject*) {
         ticks.push_back(desktop.NowMs());
-        if (ticks.size() == 1) desktop.Advance(1000);  // a handler that keeps the loop busy
-        if (ticks.size() == 3) Application->Terminate();
+        if (ticks.size() == 1)
+            desktop.Advance(1000);  // a handler that keeps the loop busy
+        if (ticks.size() == 3)
+            Application->Terminate();
     };
     Application->Run();
     ASSERT_EQ(ticks.size(), 3u);
@@ -81,7 +86,7 @@ TEST_F(MessageLoopTest, ExceptionTextGetsAFullStopAfterCharactersSortingAfterThe
     const std::pair<const char*, const char*> cases[] = {
         {"Stream read error", "Stream read error."},
         {"ends with a dot.", "ends with a dot."},
-        {"ends with !", "ends with !"},   // '!' sorts before '.'
+        {"ends with !", "ends with !"},  // '!' sorts before '.'
         {"ends with -", "ends with -"},
         {"ends with /", "ends with /."},  // '/' sorts after '.'
         {"\xAE\x79", "\xAE\x79."},        // a trail byte sorts after '.'
@@ -136,19 +141,19 @@ TEST_P(ErrorBoxTest, DismissesAndTheWindowRunsOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ErrorBoxTest,
-    ::testing::Values(
-        Dismissal{"Enter", [](auto& d, auto&) { d.PostKey(13); }, false},
-        Dismissal{"Escape", [](auto& d, auto&) { d.PostKey(27); }, false},
-        Dismissal{"Space", [](auto& d, auto&) { d.PostKey(32); }, false},
-        Dismissal{"OkButton",
-                  [](auto& d, auto& box) {
-                      int x = box.Width() / 2, y = box.Height() - 12 - 23 / 2;
-                      d.PostMouseDown(x, y);
-                      d.PostMouseUp(x, y);
-                  },
-                  false},
-        Dismissal{"CloseRequest", [](auto& d, auto& box) { d.PostCloseRequest(&box); }, false},
-        Dismissal{"Quit", [](auto& d, auto&) { d.PostQuit(); }, true}),
+    ::testing::Values(Dismissal{"Enter", [](auto& d, auto&) { d.PostKey(13); }, false},
+                      Dismissal{"Escape", [](auto& d, auto&) { d.PostKey(27); }, false},
+                      Dismissal{"Space", [](auto& d, auto&) { d.PostKey(32); }, false},
+                      Dismissal{"OkButton",
+                                [](auto& d, auto& box) {
+                                    int x = box.Width() / 2, y = box.Height() - 12 - 23 / 2;
+                                    d.PostMouseDown(x, y);
+                                    d.PostMouseUp(x, y);
+                                },
+                                false},
+                      Dismissal{"CloseRequest",
+                                [](auto& d, auto& box) { d.PostCloseRequest(&box); }, false},
+                      Dismissal{"Quit", [](auto& d, auto&) { d.PostQuit(); }, true}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(MessageLoopTest, TheErrorBoxShowsTheStopIconAndText) {

@@ -3,8 +3,8 @@
 
 #include "ClassRegistry.h"
 #include "Events.h"
-#include "Published.h"
 #include "PropertyValue.h"
+#include "Published.h"
 #include "Reader.h"
 #include "support/StreamBuilder.h"
 
@@ -24,17 +24,28 @@ public:
     bool LoadedCalled = false;
 
     bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override {
-        if (name == "Small") Small = value.AsInteger();
-        else if (name == "Big") Big = value.AsInteger();
-        else if (name == "Text") Text = value.AsString();
-        else if (name == "Wide") Wide = value.AsString();
-        else if (name == "Mode") Mode = value.AsIdent();
-        else if (name == "Flag") Flag = value.AsBoolean();
-        else if (name == "Data") Data = value.AsBytes();
-        else if (name == "Options") Options = value.AsSet();
-        else if (name == "Sub.Value") SubValue = value.AsString();
-        else if (name == "OnFire") OnFire = value.AsEvent<TNotifyEvent>();
-        else return TComponent::ReadProperty(name, value);
+        if (name == "Small")
+            Small = value.AsInteger();
+        else if (name == "Big")
+            Big = value.AsInteger();
+        else if (name == "Text")
+            Text = value.AsString();
+        else if (name == "Wide")
+            Wide = value.AsString();
+        else if (name == "Mode")
+            Mode = value.AsIdent();
+        else if (name == "Flag")
+            Flag = value.AsBoolean();
+        else if (name == "Data")
+            Data = value.AsBytes();
+        else if (name == "Options")
+            Options = value.AsSet();
+        else if (name == "Sub.Value")
+            SubValue = value.AsString();
+        else if (name == "OnFire")
+            OnFire = value.AsEvent<TNotifyEvent>();
+        else
+            return TComponent::ReadProperty(name, value);
         return true;
     }
     void SetParentComponent(TComponent* parent) override { ParentComponent = parent; }
@@ -60,12 +71,13 @@ public:
     static const TPublished<TRoot> Published;
 };
 
-const TPublished<TRoot> TRoot::Published("TRoot", {
-    PublishedField("Thing1", &TRoot::Thing1),
-    PublishedField("Inner", &TRoot::Inner),
-    PublishedMethod("Fire", &TRoot::Fire),
-    PublishedMethod("WrongShape", &TRoot::WrongShape),
-});
+const TPublished<TRoot> TRoot::Published("TRoot",
+                                         {
+                                             PublishedField("Thing1", &TRoot::Thing1),
+                                             PublishedField("Inner", &TRoot::Inner),
+                                             PublishedMethod("Fire", &TRoot::Fire),
+                                             PublishedMethod("WrongShape", &TRoot::WrongShape),
+                                         });
 
 class ReaderTest : public ::testing::Test {
 protected:
@@ -144,13 +156,14 @@ TEST_F(ReaderTest, EveryTruncationFailsWithAReadError) {
         TRoot fresh(nullptr);
         std::vector<uint8_t> prefix(full.begin(), full.begin() + static_cast<ptrdiff_t>(length));
         TReader reader(prefix.data(), prefix.size());
-        EXPECT_THROW(reader.ReadRootComponent(
-                         &fresh, "TRoot",
-                         [&](const AnsiString& n, TComponent* c) {
-                             return TRoot::Published.BindField(fresh, n, c);
-                         },
-                         [&](const AnsiString& n) { return TRoot::Published.FindMethod(fresh, n); }),
-                     EReadError)
+        EXPECT_THROW(
+            reader.ReadRootComponent(
+                &fresh, "TRoot",
+                [&](const AnsiString& n, TComponent* c) {
+                    return TRoot::Published.BindField(fresh, n, c);
+                },
+                [&](const AnsiString& n) { return TRoot::Published.FindMethod(fresh, n); }),
+            EReadError)
             << "cut after " << length << " of " << full.size() << " bytes";
     }
 }
@@ -180,16 +193,25 @@ std::vector<BrokenCase> BrokenStreams() {
          "Error reading Root.OnFire: Invalid property value"},
         {"unknown class", root().End().Object("TNobody", "X").End().End().End().Bytes(),
          "Class TNobody not found"},
-        {"field of another class", root().End().Object("TOther", "Thing1").End().End().End().Bytes(),
-         nullptr},
-        {"duplicate name", root().End().Object("TOther", "A").End().End().Object("TOther", "A")
-                               .End().End().End().Bytes(),
+        {"field of another class",
+         root().End().Object("TOther", "Thing1").End().End().End().Bytes(), nullptr},
+        {"duplicate name",
+         root()
+             .End()
+             .Object("TOther", "A")
+             .End()
+             .End()
+             .Object("TOther", "A")
+             .End()
+             .End()
+             .End()
+             .Bytes(),
          nullptr},
         {"oversized short string", root().Raw({200, 'S'}).Bytes(), "Stream read error"},
         {"oversized block", root().Short("Data").Raw({10}).U32(0xFFFFFFFFu).Raw({1, 2}).Bytes(),
          "Stream read error"},
-        {"oversized wide string", root().Short("Wide").Raw({18}).U32(0x80000000u).Raw({1, 0}).Bytes(),
-         "Stream read error"},
+        {"oversized wide string",
+         root().Short("Wide").Raw({18}).U32(0x80000000u).Raw({1, 0}).Bytes(), "Stream read error"},
     };
 }
 
@@ -200,7 +222,9 @@ TEST_F(ReaderTest, BrokenStreamsFailWithAReadError) {
         try {
             reader.ReadRootComponent(
                 &fresh, "TRoot",
-                [&](const AnsiString& n, TComponent* c) { return TRoot::Published.BindField(fresh, n, c); },
+                [&](const AnsiString& n, TComponent* c) {
+                    return TRoot::Published.BindField(fresh, n, c);
+                },
                 [&](const AnsiString& n) { return TRoot::Published.FindMethod(fresh, n); });
             ADD_FAILURE() << broken.Name << ": read without an error";
         } catch (const EReadError& error) {
@@ -214,8 +238,10 @@ TEST_F(ReaderTest, BrokenStreamsFailWithAReadError) {
 TEST_F(ReaderTest, DeepNestingIsRefused) {
     StreamBuilder s;
     s.Signature().Object("TRoot", "Root").End();
-    for (int depth = 0; depth < 100; ++depth) s.Object("TOther", "N" + std::to_string(depth)).End();
-    for (int depth = 0; depth <= 100; ++depth) s.End();
+    for (int depth = 0; depth < 100; ++depth)
+        s.Object("TOther", "N" + std::to_string(depth)).End();
+    for (int depth = 0; depth <= 100; ++depth)
+        s.End();
     EXPECT_THROW(Read(s.Bytes()), EReadError);
 }
 

@@ -8,10 +8,16 @@ namespace {
 
 TEST(IntToStrTest, WritesDecimalLikePercentI) {
     const std::pair<int, const char*> cases[] = {
-        {0, "0"}, {1, "1"}, {-1, "-1"}, {768, "768"}, {-306, "-306"},
-        {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
+        {0, "0"},
+        {1, "1"},
+        {-1, "-1"},
+        {768, "768"},
+        {-306, "-306"},
+        {2147483647, "2147483647"},
+        {-2147483647 - 1, "-2147483648"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(IntToStr(value), text);
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(IntToStr(value), text);
 }
 
 TEST(CodePageTest, DecodesAndEncodesCodePage950) {
@@ -22,7 +28,9 @@ TEST(CodePageTest, DecodesAndEncodesCodePage950) {
 }
 
 TEST(CodePageTest, UndecodableInputIsReplacedNotDropped) {
-    EXPECT_EQ(Cp950ToUnicode("a\xFF" "b"), U"a\uFFFDb");
+    EXPECT_EQ(Cp950ToUnicode("a\xFF"
+                             "b"),
+              U"a\uFFFDb");
     EXPECT_EQ(Cp950ToUnicode("a\xAE"), U"a\uFFFD");  // a lead byte without its trail
     // A character that code page 950 lacks (an emoji, a surrogate pair) becomes one '?'.
     EXPECT_EQ(Utf16ToCp950(u"x\U0001F600y"), "x?y");
@@ -41,7 +49,8 @@ TEST(FontFaceTest, GlyphsHaveInkInsideTheirCell) {
     TFontFace& face = TFontFace::ForHeight(-11);
     const TGlyph& glyph = face.Glyph(U'\u66FE');
     int ink = 0;
-    for (uint8_t bit : glyph.Mask) ink += bit != 0;
+    for (uint8_t bit : glyph.Mask)
+        ink += bit != 0;
     EXPECT_GT(ink, 20);
     EXPECT_LE(glyph.Top, face.Ascent());
     EXPECT_LE(glyph.Left + glyph.Width, glyph.Advance + 1);

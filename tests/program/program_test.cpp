@@ -21,7 +21,8 @@ void ResetUnitState() {
 int CountColour(const platform::HeadlessWindow& window, const TRect& r, uint32_t colour) {
     int count = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) count += window.ScreenPixel(x, y) == colour;
+        for (int x = r.Left; x < r.Right; ++x)
+            count += window.ScreenPixel(x, y) == colour;
     return count;
 }
 
@@ -32,7 +33,8 @@ int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<bool(int)>
     int waits = 0;
     bool closing = false;
     desktop.OnIdle = [&] {
-        if (closing) return;
+        if (closing)
+            return;
         if (!step(++waits)) {
             closing = true;
             desktop.PostMouseDown(10, 10);
@@ -56,7 +58,10 @@ TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
         // Panel1 at the bottom centre with its designed caption in silver.
         EXPECT_EQ(Form1->Panel1->Left, 287);
         EXPECT_EQ(Form1->Panel1->Top, 743);
-        EXPECT_EQ(Form1->Panel1->Caption(), "...\xAB\xF6\xA4\x55\xB7\xC6\xB9\xAB\xA5\xAA\xC1\xE4\xA7\x59\xA5\x69\xB5\xB2\xA7\xF4...");
+        EXPECT_EQ(
+            Form1->Panel1->Caption(),
+            "...\xAB\xF6\xA4\x55\xB7\xC6\xB9\xAB\xA5\xAA\xC1\xE4\xA7\x59\xA5\x69\xB5\xB2\xA7\xF4.."
+            ".");
         TRect panel = Bounds(287, 743, 449, 25);
         int silver = CountColour(window, panel, Silver);
         EXPECT_GT(silver, 100);
@@ -77,7 +82,8 @@ TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
         // What was drawn has been presented.
         int unpresented = 0;
         for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 1024; ++x) unpresented += window.ScreenPixel(x, y) != window.SurfacePixel(x, y);
+            for (int x = 0; x < 1024; ++x)
+                unpresented += window.ScreenPixel(x, y) != window.SurfacePixel(x, y);
         EXPECT_EQ(unpresented, 0);
         return false;
     });
@@ -256,9 +262,10 @@ public:
 
 TEST(CreationFailureTest, AFailureOfAnotherKindShowsAnEmptyBox) {
     RegisterComponentClass<TFailingComponent>("TFailingComponent");
-    std::vector<uint8_t> stream = {'T', 'P', 'F', '0', 6, 'T', 'F', 'o', 'r', 'm', '1', 5, 'F', 'o',
-                                   'r', 'm', '1', 0, 17};
-    for (char c : std::string("TFailingComponent")) stream.push_back(static_cast<uint8_t>(c));
+    std::vector<uint8_t> stream = {'T', 'P', 'F', '0', 6,   'T', 'F', 'o', 'r', 'm',
+                                   '1', 5,   'F', 'o', 'r', 'm', '1', 0,   17};
+    for (char c : std::string("TFailingComponent"))
+        stream.push_back(static_cast<uint8_t>(c));
     stream.insert(stream.end(), {1, 'X', 0, 0, 0});
     FormStreamOverride failing(stream);
     platform::HeadlessPlatform desktop(800, 600);
