@@ -1,0 +1,21 @@
+# The Debian packages the project needs to build, test and run. Sourced by ./run and ./test.
+SAVER_PACKAGES=(
+  cmake g++ make pkg-config
+  libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
+  libx11-dev libxtst-dev fonts-arphic-uming xvfb xdotool
+  libgtest-dev libbenchmark-dev
+)
+
+# Installs whatever of them is missing (as root, or through sudo).
+install_missing_packages() {
+  local missing=()
+  for package in "${SAVER_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+}
