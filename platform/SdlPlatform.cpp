@@ -238,6 +238,8 @@ SdlPlatform::SdlPlatform() {
     // Closing a window is that window's business (CloseRequest); SDL_QUIT only comes from
     // SIGTERM or the end of the session.
     SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+    // SDL's SIGTERM/SIGINT handlers are what turn the session's SIGTERM into SDL_QUIT.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string message = std::string("SDL_Init: ") + SDL_GetError();

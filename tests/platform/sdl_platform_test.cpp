@@ -208,11 +208,12 @@ TEST(SdlPlatformLifecycle, SetsItsHintsBeforeStartingSdl) {
     ScopedEnv quitEnv("SDL_QUIT_ON_LAST_WINDOW_CLOSE", std::string("1"));
     ScopedEnv minimiseEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", std::string("1"));
     ScopedEnv accelEnv("SDL_FRAMEBUFFER_ACCELERATION", std::nullopt);
+    ScopedEnv signalEnv("SDL_NO_SIGNAL_HANDLERS", std::string("1"));
     Session s(320, 240);
     const HintCase cases[] = {
         {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"},  {SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"},
         {SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"},  {SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"},
-        {SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"},
+        {SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"}, {SDL_HINT_NO_SIGNAL_HANDLERS, "0"},
     };
     for (const HintCase& c : cases) {
         const char* value = SDL_GetHint(c.Name);
