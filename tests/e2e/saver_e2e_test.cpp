@@ -1,0 +1,147 @@
+// The real executable on a private Xvfb, driven through the X server.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "Deadline.h"
+#include "Subprocess.h"
+#include "XClient.h"
+#include "Xvfb.h"
+
+namespace {
+
+using testsupport::Subprocess;
+using testsupport::WaitUntil;
+
+constexpr int Width = 1024, Height = 768;
+constexpr uint32_t Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
+
+class SaverE2ETest : public ::testing::Test {
+protected:
+    SaverE2ETest() : xvfb(Width, Height), x(xvfb.Display()) {}
+
+    std::unique_ptr<Subprocess> Start(std::vector<std::string> arguments = {}) {
+        Subprocess::Options options;
+        options.Argv = {SAVER_EXECUTABLE};
+        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+        options.SetEnv["DISPLAY"] = xvfb.Display();
+        return std::make_unique<Subprocess>(options);
+    }
+
+    // Waits until a saver window is up and its status line has been painted.
+    bool WaitForSaver(size_t windows = 1) {
+        return WaitUntil(
+            [&] {
+                size_t found = 0;
+                for (const auto& w : x.TopLevelWindows())
+                    found += w.Viewable && w.Name == "TavroSaver01";
+                if (found < windows)
+                    return false;
+                testsupport::XPixels panel = x.GetImage(x.Root(), 287, 743, 449, 25);
+                int silver = 0;
+                for (int py = 0; py < panel.Height; ++py)
+                    for (int px = 0; px < panel.Width; ++px)
+                        silver += panel.At(px, py) == Silver;
+                return silver > 100;
+            },
+            15000);
+    }
+
+    int WaitForExit(Subprocess& saver) {
+        auto status = saver.Wait(10000);
+        if (!status) {
+            ADD_FAILURE() << "the saver did not end";
+            return -1;
+        }
+        EXPECT_TRUE(status->Exited) << status->ToString();
+        return status->Code;
+    }
+
+    testsupport::Xvfb xvfb;
+    testsupport::XClient x;
+};
+
+class CommandLineTest : public SaverE2ETest,
+                        public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(CommandLineTest, CoversTheScreenWhateverTheCommandLineAndEndsOnAPress) {
+    auto saver = Start(GetParam());
+    ASSERT_TRUE(WaitForSaver());
+    auto window = x.FindTopLevel("TavroSaver01");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->X, 0);
+    EXPECT_EQ(window->Y, 0);
+    EXPECT_EQ(window->Width, Width);
+    EXPECT_EQ(window->Height, Height);
+    EXPECT_EQ(x.GetPixel(x.Root(), 900, 300), 0u);  // black
+    x.MovePointer(500, 300);
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"/s"},
+                                           std::vector<std::string>{"/p", "1234"},
+                                           std::vector<std::string>{"/c"},
+                                           std::vector<std::string>{"-root"},
+                                           std::vector<std::string>{"junk", "--x=\xE2\x9C\x93"}));
+
+TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver());
+    x.MovePointer(500, 755);
+    x.ClickButton(1);
+    x.TapKey(0xff1b);  // Escape
+    x.Sync();
+    EXPECT_FALSE(saver->Wait(700)) << "ended by a press on the status line or a key";
+    x.MovePointer(20, 20);
+    x.ClickButton(3);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver());
+    x.MovePointer(300, 400);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return x.GetPixel(x.Root(), 300, 100) == CrossOnBlack &&
+                   x.GetPixel(x.Root(), 100, 400) == CrossOnBlack &&
+                   x.GetPixel(x.Root(), 300, 400) == 0;  // the crossing keeps its colour
+        },
+        5000));
+    x.ClickButton(2);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+TEST_F(SaverE2ETest, ACloseRequestAndSigtermEndItLikeAPress) {
+    auto first = Start();
+    ASSERT_TRUE(WaitForSaver());
+    auto window = x.FindTopLevel("TavroSaver01");
+    ASSERT_TRUE(window);
+    x.SendDeleteWindow(window->Id);
+    EXPECT_EQ(WaitForExit(*first), 0);
+
+    auto second = Start();
+    ASSERT_TRUE(WaitForSaver());
+    second->Signal(SIGTERM);
+    EXPECT_EQ(WaitForExit(*second), 0);
+}
+
+TEST_F(SaverE2ETest, ASecondCopyOpensItsOwnWindow) {
+    auto first = Start();
+    ASSERT_TRUE(WaitForSaver(1));
+    auto second = Start();
+    ASSERT_TRUE(WaitForSaver(2));
+    x.MovePointer(600, 200);
+    x.ClickButton(1);  // the top window, the second copy, ends
+    x.Sync();
+    ASSERT_TRUE(WaitUntil([&] { return !first->Running() || !second->Running(); }, 10000));
+    // Whichever ended, the other still runs and ends on the next press.
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*first), 0);
+    EXPECT_EQ(WaitForExit(*second), 0);
+}
+
+}  // namespace
