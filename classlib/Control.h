@@ -94,6 +94,7 @@ protected:
     bool parentFont_ = true;
 
 private:
+    friend class TWinControl;  // detaches its controls when it goes first
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     bool enabled_ = true;

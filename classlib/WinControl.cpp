@@ -26,6 +26,12 @@ private:
 
 __fastcall TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
+TWinControl::~TWinControl() {
+    // The controls on this window may outlive it briefly (its owner frees them later).
+    for (TControl* control : controls_)
+        control->parent_ = nullptr;
+}
+
 void TWinControl::InsertControl(TControl* control) {
     controls_.push_back(control);
 }

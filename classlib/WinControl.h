@@ -12,6 +12,7 @@
 class TWinControl : public TControl {
 public:
     explicit __fastcall TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
 
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(static_cast<size_t>(index)); }
