@@ -117,6 +117,26 @@ void TApplication::Idle() {
     PresentAll();
 }
 
+void TApplication::EndSession() {
+    if (MainForm)
+        MainForm->Close();
+    else
+        Terminate();
+}
+
+void TApplication::RunModal(platform::Window* window,
+                            std::function<void(const platform::Event&)> handler,
+                            const std::function<bool()>& done) {
+    platform::Window* outerWindow = modalWindow_;
+    auto outerHandler = modalHandler_;
+    modalWindow_ = window;
+    modalHandler_ = std::move(handler);
+    while (!done() && !terminated_)
+        HandleMessage();
+    modalWindow_ = outerWindow;
+    modalHandler_ = std::move(outerHandler);
+}
+
 bool TApplication::RunPostedCall() {
     std::function<void()> call;
     {
@@ -137,18 +157,15 @@ void TApplication::Dispatch(const platform::Event& event) {
                      event.Type == EventType::MouseUp || event.Type == EventType::KeyDown ||
                      event.Type == EventType::KeyUp || event.Type == EventType::CloseRequest;
         if (event.Target == modalWindow_ || event.Type == EventType::Quit) {
-            modalHandler_(event);
+            auto handler = modalHandler_;  // a nested modal loop may replace the member
+            handler(event);
             return;
         }
         if (input)
             return;
     }
     if (event.Type == EventType::Quit) {
-        // The session asks the program to end: the same path as closing the main window.
-        if (MainForm)
-            Guarded([this] { MainForm->Close(); });
-        else
-            Terminate();
+        Guarded([this] { EndSession(); });
         return;
     }
     if (TCustomForm* form = FormOf(event.Target))

@@ -72,6 +72,14 @@ public:
     // after '.'), the title as caption, a stop icon and an OK button. Returns when dismissed.
     void ShowException(const Exception* exception);
 
+    // Handles messages until `done` holds or the application ends, with `window` modal:
+    // its events and the session's quit go to `handler`, input to other windows is dropped,
+    // and paints and timers go on.
+    void RunModal(platform::Window* window, std::function<void(const platform::Event&)> handler,
+                  const std::function<bool()>& done);
+    // The session asks the program to end: the same path as closing the main window.
+    void EndSession();
+
     // Queues a call for the UI thread and wakes the loop. Safe from any thread.
     void Post(std::function<void()> call);
 
@@ -84,7 +92,6 @@ public:
     void RemoveTimer(TTimer* timer);
 
 private:
-    friend class TMessageBox;
     void FormCreated(TCustomForm* form);
     // One message if one is ready; false when there is none.
     bool ProcessMessage();

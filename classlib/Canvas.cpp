@@ -102,16 +102,14 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
 
 void TCanvas::TextOut(int x, int y, const std::u32string& codes) {
     TFontFace& face = Font->Face();
-    int width = face.TextWidth(codes);
     if (Brush->Style == bsSolid)
-        FillRect(Bounds(x, y, width, face.LineHeight()));
+        FillRect(Bounds(x, y, face.TextWidth(codes), face.LineHeight()));
     TDrawContext context;
     if (!Begin(context))
         return;
     uint32_t color = ColorToPixel(Font->Color);
     int penX = x + context.Origin.X;
     int baseline = y + context.Origin.Y + face.Ascent();
-    TRect extent = Bounds(penX, y + context.Origin.Y, width, face.LineHeight());
     for (char32_t code : codes) {
         const TGlyph& glyph = face.Glyph(code);
         for (const TRect& clip : context.Clip.Rects())
@@ -119,6 +117,8 @@ void TCanvas::TextOut(int x, int y, const std::u32string& codes) {
                      glyph.Height, glyph.Mask.data(), color);
         penX += glyph.Advance;
     }
+    TRect extent = {x + context.Origin.X, y + context.Origin.Y, penX,
+                    y + context.Origin.Y + face.LineHeight()};
     for (const TRect& clip : context.Clip.Rects())
         context.Dirty->Add(extent.Intersect(clip));
 }

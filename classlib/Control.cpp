@@ -155,28 +155,15 @@ bool TControl::ReadProperty(const AnsiString& name, const TPropertyValue& value)
     } else if (name == "Caption") {
         SetCaption(value.AsString());
     } else if (name == "Color") {
-        TColor color;
-        if (value.Kind == TValueKind::Ident) {
-            if (!IdentToColor(value.AsIdent(), color))
-                throw EReadError(Msg::InvalidPropertyValue);
-        } else {
-            color = value.AsInteger();
-        }
-        SetColor(color);
+        SetColor(value.AsColor());
     } else if (name == "ParentColor") {
         parentColor_ = value.AsBoolean();
     } else if (name == "ParentFont") {
         parentFont_ = value.AsBoolean();
     } else if (name == "Cursor") {
-        const AnsiString& ident = value.AsIdent();
-        if (ident == "crDefault")
-            cursor_ = crDefault;
-        else if (ident == "crArrow")
-            cursor_ = crArrow;
-        else if (ident == "crCross")
-            cursor_ = crCross;
-        else
-            throw EReadError(Msg::InvalidPropertyValue);
+        static const char* const cursors[] = {"crDefault", "crArrow", "crCross"};
+        static const TCursor values[] = {crDefault, crArrow, crCross};
+        cursor_ = values[value.AsEnum<int>(cursors)];
     } else if (name.compare(0, 5, "Font.") == 0) {
         if (!Font->ReadProperty(name.substr(5), value))
             return false;

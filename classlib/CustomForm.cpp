@@ -159,20 +159,10 @@ bool TCustomForm::ReadProperty(const AnsiString& name, const TPropertyValue& val
     if (name == "BorderStyle") {
         static const char* const styles[] = {"bsNone",   "bsSingle",     "bsSizeable",
                                              "bsDialog", "bsToolWindow", "bsSizeToolWin"};
-        for (int i = 0; i < 6; ++i)
-            if (value.AsIdent() == styles[i]) {
-                borderStyle_ = static_cast<TFormBorderStyle>(i);
-                return true;
-            }
-        throw EReadError(Msg::InvalidPropertyValue);
+        borderStyle_ = value.AsEnum<TFormBorderStyle>(styles);
     } else if (name == "WindowState") {
         static const char* const states[] = {"wsNormal", "wsMinimized", "wsMaximized"};
-        for (int i = 0; i < 3; ++i)
-            if (value.AsIdent() == states[i]) {
-                windowState_ = static_cast<TWindowState>(i);
-                return true;
-            }
-        throw EReadError(Msg::InvalidPropertyValue);
+        windowState_ = value.AsEnum<TWindowState>(states);
     } else if (name == "ClientWidth") {
         SetClientWidth(value.AsInteger());
     } else if (name == "ClientHeight") {

@@ -17,31 +17,17 @@ TFontFace& TFont::Face() const {
 
 bool TFont::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
     if (name == "Color") {
-        TColor color;
-        if (value.Kind == TValueKind::Ident) {
-            if (!IdentToColor(value.AsIdent(), color))
-                throw EReadError(Msg::InvalidPropertyValue);
-        } else {
-            color = value.AsInteger();
-        }
-        color_ = color;
+        color_ = value.AsColor();
     } else if (name == "Height") {
         height_ = value.AsInteger();
     } else if (name == "Name") {
         name_ = value.AsString();
     } else if (name == "Charset") {
-        static const char* const charsets[][2] = {
-            {"ANSI_CHARSET", "0"}, {"DEFAULT_CHARSET", "1"}, {"CHINESEBIG5_CHARSET", "136"}};
-        if (value.Kind != TValueKind::Ident) {
-            charset_ = value.AsInteger();
-            return true;
-        }
-        for (const auto& charset : charsets)
-            if (value.AsIdent() == charset[0]) {
-                charset_ = std::stoi(charset[1]);
-                return true;
-            }
-        throw EReadError(Msg::InvalidPropertyValue);
+        static const char* const names[] = {"ANSI_CHARSET", "DEFAULT_CHARSET",
+                                            "CHINESEBIG5_CHARSET"};
+        static const int codes[] = {0, 1, 136};
+        charset_ =
+            value.Kind == TValueKind::Ident ? codes[value.AsEnum<int>(names)] : value.AsInteger();
     } else if (name == "Style") {
         style_ = value.AsSet();
     } else {

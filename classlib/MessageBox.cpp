@@ -143,26 +143,18 @@ void TMessageBox::ShowModal() {
     window_->Present({{0, 0, width_, height_}});
     dirty_.Take({0, 0, width_, height_});
 
-    platform::Window* outerWindow = application_.modalWindow_;
-    auto outerHandler = std::move(application_.modalHandler_);
-    application_.modalWindow_ = window_.get();
-    application_.modalHandler_ = [this](const platform::Event& event) { HandleEvent(event); };
-    while (!done_ && !application_.terminated_) {
-        application_.HandleMessage();
-        if (!dirty_.IsEmpty())
-            window_->Present(dirty_.Take({0, 0, width_, height_}));
-    }
-    application_.modalWindow_ = outerWindow;
-    application_.modalHandler_ = std::move(outerHandler);
+    application_.RunModal(
+        window_.get(),
+        [this](const platform::Event& event) {
+            HandleEvent(event);
+            if (!dirty_.IsEmpty())
+                window_->Present(dirty_.Take({0, 0, width_, height_}));
+        },
+        [this] { return done_; });
     window_.reset();
     if (quitRequested_) {
         // The session asked the program to end while the box was up: go on ending it.
-        application_.Post([&app = application_] {
-            if (app.MainForm)
-                app.MainForm->Close();
-            else
-                app.Terminate();
-        });
+        application_.Post([&app = application_] { app.EndSession(); });
     }
 }
 

@@ -36,12 +36,8 @@ void TPanel::PaintWindow(TCanvas& canvas, const TRegion& area) {
 bool TPanel::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
     if (name == "BevelOuter" || name == "BevelInner") {
         static const char* const cuts[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-        for (int i = 0; i < 4; ++i)
-            if (value.AsIdent() == cuts[i]) {
-                (name == "BevelOuter" ? bevelOuter_ : bevelInner_) = static_cast<TBevelCut>(i);
-                return true;
-            }
-        throw EReadError(Msg::InvalidPropertyValue);
+        (name == "BevelOuter" ? bevelOuter_ : bevelInner_) = value.AsEnum<TBevelCut>(cuts);
+        return true;
     }
     return TWinControl::ReadProperty(name, value);
 }

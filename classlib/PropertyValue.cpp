@@ -1,5 +1,7 @@
 #include "PropertyValue.h"
 
+#include "Color.h"
+
 namespace {
 [[noreturn]] void Invalid() {
     throw EReadError(Msg::InvalidPropertyValue);
@@ -13,7 +15,7 @@ int TPropertyValue::AsInteger() const {
 }
 
 const AnsiString& TPropertyValue::AsString() const {
-    if (Kind != TValueKind::String && Kind != TValueKind::WString)
+    if (Kind != TValueKind::String && Kind != TValueKind::WideString)
         Invalid();
     return Text;
 }
@@ -40,6 +42,15 @@ const std::vector<AnsiString>& TPropertyValue::AsSet() const {
     if (Kind != TValueKind::Set)
         Invalid();
     return Items;
+}
+
+int32_t TPropertyValue::AsColor() const {
+    if (Kind != TValueKind::Ident)
+        return AsInteger();
+    TColor color;
+    if (!IdentToColor(Text, color))
+        Invalid();
+    return color;
 }
 
 std::any TPropertyValue::FindMethod() const {

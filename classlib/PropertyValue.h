@@ -9,18 +9,7 @@
 
 #include "Exception.h"
 #include "System.h"
-
-enum class TValueKind : uint8_t {
-    Int8 = 2,
-    Int16 = 3,
-    String = 6,
-    Ident = 7,
-    False = 8,
-    True = 9,
-    Binary = 10,
-    Set = 11,
-    WString = 18,
-};
+#include "ValueKind.h"
 
 // Looks up a published handler of the form being read, by name; empty when there is none.
 using TMethodLookup = std::function<std::any(const AnsiString& name)>;
@@ -40,6 +29,17 @@ public:
     bool AsBoolean() const;
     const std::vector<uint8_t>& AsBytes() const;
     const std::vector<AnsiString>& AsSet() const;
+    // A colour: an integer, or a colour name such as "clLime".
+    int32_t AsColor() const;
+    // An enumeration value: the position of the identifier among `names`.
+    template <class TEnum, size_t N>
+    TEnum AsEnum(const char* const (&names)[N]) const {
+        const AnsiString& ident = AsIdent();
+        for (size_t i = 0; i < N; ++i)
+            if (ident == names[i])
+                return static_cast<TEnum>(i);
+        throw EReadError(Msg::InvalidPropertyValue);
+    }
 
     // A handler of the form, as the event type TEvent (a std::function).
     template <class TEvent>

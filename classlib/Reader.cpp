@@ -93,7 +93,7 @@ TPropertyValue TReader::ReadValue() {
             for (AnsiString item = ReadShortString(); !item.empty(); item = ReadShortString())
                 value.Items.push_back(item);
             break;
-        case TValueKind::WString: {
+        case TValueKind::WideString: {
             uint32_t units = ReadUInt32();
             if (units > (size_ - position_) / 2)
                 throw EReadError(Msg::ReadError);

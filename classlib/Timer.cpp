@@ -57,10 +57,8 @@ bool TTimer::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
         SetInterval(static_cast<unsigned>(interval));
     } else if (name == "OnTimer") {
         SetOnTimer(value.AsEvent<TNotifyEvent>());
-    } else if (name == "Left") {
-        designLeft_ = value.AsInteger();
-    } else if (name == "Top") {
-        designTop_ = value.AsInteger();
+    } else if (name == "Left" || name == "Top") {
+        value.AsInteger();  // where the designer shows the timer's symbol; nothing at run time
     } else {
         return TComponent::ReadProperty(name, value);
     }

@@ -39,5 +39,4 @@ private:
     unsigned interval_ = 1000;
     TNotifyEvent onTimer_;
     uint64_t nextDue_ = 0;
-    int designLeft_ = 0, designTop_ = 0;  // where the designer shows the timer's symbol
 };

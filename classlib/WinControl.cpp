@@ -69,7 +69,6 @@ void TWinControl::Update() {
     if (invalid_.IsEmpty())
         return;
     TRegion invalid;
-    invalid.Clear();
     std::swap(invalid, invalid_);
     if (!IsShowing())
         return;

@@ -5,12 +5,10 @@
 
 namespace platform {
 
-namespace {
-HeadlessPlatform* owner = nullptr;  // the one live headless platform, for window bookkeeping
-}
-
-HeadlessWindow::HeadlessWindow(const WindowOptions& options, int width, int height)
-    : options_(options),
+HeadlessWindow::HeadlessWindow(HeadlessPlatform* platform, const WindowOptions& options, int width,
+                               int height)
+    : platform_(platform),
+      options_(options),
       width_(width),
       height_(height),
       surface_(static_cast<size_t>(width) * height, 0),
@@ -18,9 +16,8 @@ HeadlessWindow::HeadlessWindow(const WindowOptions& options, int width, int heig
       title_(options.Title) {}
 
 HeadlessWindow::~HeadlessWindow() {
-    destroyed_ = true;
-    if (owner)
-        owner->Forget(this);
+    if (platform_)
+        platform_->Forget(this);
 }
 
 PixelBuffer HeadlessWindow::Surface() {
@@ -50,13 +47,12 @@ void HeadlessWindow::Resize(int width, int height) {
 }
 
 HeadlessPlatform::HeadlessPlatform(int screenWidth, int screenHeight)
-    : screenWidth_(screenWidth), screenHeight_(screenHeight) {
-    owner = this;
-}
+    : screenWidth_(screenWidth), screenHeight_(screenHeight) {}
 
 HeadlessPlatform::~HeadlessPlatform() {
-    if (owner == this)
-        owner = nullptr;
+    // Windows the program has not destroyed yet must not report back to a dead platform.
+    for (HeadlessWindow* window : windows_)
+        window->platform_ = nullptr;
 }
 
 TPoint HeadlessPlatform::ScreenSize() {
@@ -66,7 +62,7 @@ TPoint HeadlessPlatform::ScreenSize() {
 std::unique_ptr<Window> HeadlessPlatform::CreateWindow(const WindowOptions& options) {
     int width = options.FullScreen ? screenWidth_ : options.Bounds.Width();
     int height = options.FullScreen ? screenHeight_ : options.Bounds.Height();
-    auto window = std::make_unique<HeadlessWindow>(options, width, height);
+    auto window = std::make_unique<HeadlessWindow>(this, options, width, height);
     windows_.push_back(window.get());
     ++windowsCreated_;
     return window;
@@ -114,19 +110,22 @@ bool HeadlessPlatform::WaitEvent(Event& event, int timeoutMs) {
     }
     if (events_.empty() && timeoutMs < 0) {
         // Only another thread can still wake us; give it a moment of real time.
-        if (!arrived_.wait_for(guard, std::chrono::seconds(10), [this] { return !events_.empty(); }))
+        if (!arrived_.wait_for(guard, std::chrono::seconds(10),
+                               [this] { return !events_.empty(); }))
             throw HeadlessStall("the program waits for an event and nothing is scripted");
     }
     if (events_.empty()) {
         now_ += static_cast<uint64_t>(timeoutMs);
-        if (now_ > DeadlineMs) throw HeadlessStall("the virtual deadline has passed");
+        if (now_ > DeadlineMs)
+            throw HeadlessStall("the virtual deadline has passed");
         return false;
     }
     idleWithoutEvents_ = 0;
     event = events_.front();
     events_.pop_front();
     bool needsWindow = event.Type != EventType::Quit && event.Type != EventType::Wake;
-    if (needsWindow && !event.Target) event.Target = TopmostShown();
+    if (needsWindow && !event.Target)
+        event.Target = TopmostShown();
     return true;
 }
 
@@ -146,28 +145,26 @@ void HeadlessPlatform::Post(const Event& event) {
     arrived_.notify_all();
 }
 
-void HeadlessPlatform::PostMouseMove(int x, int y, unsigned shift) {
-    Event event{EventType::MouseMove};
+Event MouseEvent(EventType type, int x, int y, Button button, unsigned shift, Window* target) {
+    Event event{type};
     event.X = x;
     event.Y = y;
+    event.MouseButton = button;
     event.Shift = shift;
-    Post(event);
+    event.Target = target;
+    return event;
+}
+
+void HeadlessPlatform::PostMouseMove(int x, int y, unsigned shift) {
+    Post(MouseEvent(EventType::MouseMove, x, y, Button::Left, shift));
 }
 
 void HeadlessPlatform::PostMouseDown(int x, int y, Button button) {
-    Event event{EventType::MouseDown};
-    event.X = x;
-    event.Y = y;
-    event.MouseButton = button;
-    Post(event);
+    Post(MouseEvent(EventType::MouseDown, x, y, button));
 }
 
 void HeadlessPlatform::PostMouseUp(int x, int y, Button button) {
-    Event event{EventType::MouseUp};
-    event.X = x;
-    event.Y = y;
-    event.MouseButton = button;
-    Post(event);
+    Post(MouseEvent(EventType::MouseUp, x, y, button));
 }
 
 void HeadlessPlatform::PostKey(int key) {

@@ -22,9 +22,11 @@ class HeadlessStall : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class HeadlessPlatform;
+
 class HeadlessWindow : public Window {
 public:
-    HeadlessWindow(const WindowOptions& options, int width, int height);
+    HeadlessWindow(HeadlessPlatform* platform, const WindowOptions& options, int width, int height);
     ~HeadlessWindow() override;
 
     PixelBuffer Surface() override;
@@ -49,11 +51,12 @@ public:
     const std::vector<std::vector<TRect>>& Presents() const { return presents_; }
     void ClearPresents() { presents_.clear(); }
     void Resize(int width, int height);
-    bool Destroyed() const { return destroyed_; }
 
 private:
+    friend class HeadlessPlatform;
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
 
+    HeadlessPlatform* platform_;
     WindowOptions options_;
     int width_, height_;
     std::vector<uint32_t> surface_;
@@ -63,8 +66,11 @@ private:
     std::string title_;
     Cursor cursor_ = Cursor::Arrow;
     bool shown_ = false;
-    bool destroyed_ = false;
 };
+
+// A mouse event at (x, y) of `target` (null: the topmost shown window when taken).
+Event MouseEvent(EventType type, int x, int y, Button button = Button::Left, unsigned shift = 0,
+                 Window* target = nullptr);
 
 class HeadlessPlatform : public Platform {
 public:

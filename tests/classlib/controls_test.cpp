@@ -179,12 +179,7 @@ protected:
     }
     void Send(platform::EventType type, int x, int y,
               platform::Button button = platform::Button::Left) {
-        platform::Event event{type};
-        event.Target = &Window();
-        event.X = x;
-        event.Y = y;
-        event.MouseButton = button;
-        desktop.Post(event);
+        desktop.Post(platform::MouseEvent(type, x, y, button, 0, &Window()));
         Settle();
     }
 

@@ -6,18 +6,25 @@
 
 namespace {
 
-class MessageLoopTest : public AppFixture {};
+class MessageLoopTest : public AppFixture {
+protected:
+    TTimer* AddTimer(TForm* form, unsigned interval, TNotifyEvent onTimer) {
+        auto* timer = new TTimer(form);
+        timer->Interval = interval;
+        timer->OnTimer = std::move(onTimer);
+        return timer;
+    }
+};
 
 TEST_F(MessageLoopTest, TimerTicksEveryIntervalAndStopsWhenDisabled) {
     TForm* form = ShowBlackForm();
-    auto* timer = new TTimer(form);
-    timer->Interval = 200;
     std::vector<uint64_t> ticks;
-    timer->OnTimer = [&](TObject*) {
+    TTimer* timer = nullptr;
+    timer = AddTimer(form, 200, [&](TObject*) {
         ticks.push_back(desktop.NowMs());
         if (ticks.size() == 5)
             timer->Enabled = false;
-    };
+    });
     uint64_t start = desktop.NowMs();
     int idles = 0;
     desktop.OnIdle = [&] {
@@ -32,16 +39,14 @@ TEST_F(MessageLoopTest, TimerTicksEveryIntervalAndStopsWhenDisabled) {
 
 TEST_F(MessageLoopTest, ALateLoopGetsOneTickNotABacklog) {
     TForm* form = ShowBlackForm();
-    auto* timer = new TTimer(form);
-    timer->Interval = 200;
     std::vector<uint64_t> ticks;
-    timer->OnTimer = [&](TObject*) {
+    AddTimer(form, 200, [&](TObject*) {
         ticks.push_back(desktop.NowMs());
         if (ticks.size() == 1)
             desktop.Advance(1000);  // a handler that keeps the loop busy
         if (ticks.size() == 3)
             Application->Terminate();
-    };
+    });
     Application->Run();
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_EQ(ticks[1], ticks[0] + 1000);  // one tick for the missed time, at once
@@ -51,12 +56,11 @@ TEST_F(MessageLoopTest, ALateLoopGetsOneTickNotABacklog) {
 TEST_F(MessageLoopTest, InputIsHandledBeforePaintsAndTimers) {
     TForm* form = ShowBlackForm();
     std::vector<std::string> order;
-    auto* timer = new TTimer(form);
-    timer->Interval = 1;
-    timer->OnTimer = [&](TObject*) {
+    TTimer* timer = nullptr;
+    timer = AddTimer(form, 1, [&](TObject*) {
         order.push_back("tick");
         timer->Enabled = false;
-    };
+    });
     auto* box = new TPaintBox(form);
     box->SetParent(form);
     box->SetBounds(0, 0, 640, 480);

@@ -194,10 +194,7 @@ TEST(ProgramTest, RoutingBeforeTheFirstResize) {
         Screen = new TScreen(desktop);
         Application = new TApplication(desktop);
         Application->CreateForm(__classid(TForm1), &Form1);
-        platform::Event press{platform::EventType::MouseDown};
-        press.X = c.X;
-        press.Y = c.Y;
-        Form1->HandleEvent(press);
+        Form1->HandleEvent(platform::MouseEvent(platform::EventType::MouseDown, c.X, c.Y));
         EXPECT_EQ(!Form1->Timer1->Enabled, c.Closes) << c.Where;
         delete Application;
         Application = nullptr;

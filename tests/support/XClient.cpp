@@ -151,18 +151,18 @@ void XClient::ClickButton(unsigned button) {
 }
 
 void XClient::PressKey(unsigned long keysym) {
-    KeyCode code = XKeysymToKeycode(display_, keysym);
-    if (code == 0)
-        throw std::runtime_error("XClient: no key for keysym " + std::to_string(keysym));
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XSync(display_, False);
+    FakeKey(keysym, true);
 }
 
 void XClient::ReleaseKey(unsigned long keysym) {
+    FakeKey(keysym, false);
+}
+
+void XClient::FakeKey(unsigned long keysym, bool press) {
     KeyCode code = XKeysymToKeycode(display_, keysym);
     if (code == 0)
         throw std::runtime_error("XClient: no key for keysym " + std::to_string(keysym));
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
     XSync(display_, False);
 }
 

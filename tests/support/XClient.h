@@ -120,6 +120,7 @@ public:
     unsigned long InternAtom(const std::string& name);
 
 private:
+    void FakeKey(unsigned long keysym, bool press);
     _XDisplay* display_ = nullptr;
 };
 

@@ -10,21 +10,11 @@
 
 #include "ByteWriter.h"
 #include "FormError.h"
+#include "ValueKind.h"
 
 namespace tools {
 
-// The kind byte that precedes each property value in the stream.
-enum class ValueKind : uint8_t {
-    Int8 = 2,
-    Int16 = 3,
-    String = 6,
-    Ident = 7,
-    False = 8,
-    True = 9,
-    Binary = 10,
-    Set = 11,
-    WideString = 18,
-};
+using ValueKind = TValueKind;
 
 struct CompiledForm {
     Bytes Stream;
