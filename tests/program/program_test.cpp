@@ -4,6 +4,7 @@
 
 #include "ClassRegistry.h"
 #include "HeadlessPlatform.h"
+#include "program/ProgramHarness.h"
 #include "Resources.h"
 #include "StandardClasses.h"
 #include "Startup.h"
@@ -11,37 +12,7 @@
 
 namespace {
 
-constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
-
-void ResetUnitState() {
-    Form1 = nullptr;
-    ScreenHeight = MouseX = MouseY = CrossX = CrossY = CrossDrawn = PictureCount = LabelTop = 0;
-}
-
-int CountColour(const platform::HeadlessWindow& window, const TRect& r, uint32_t colour) {
-    int count = 0;
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            count += window.ScreenPixel(x, y) == colour;
-    return count;
-}
-
-// Runs the program; `step` is called each time it waits for input, with the number of
-// the wait, until it returns false, after which the program is closed with a press.
-int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<bool(int)> step) {
-    ResetUnitState();
-    int waits = 0;
-    bool closing = false;
-    desktop.OnIdle = [&] {
-        if (closing)
-            return;
-        if (!step(++waits)) {
-            closing = true;
-            desktop.PostMouseDown(10, 10);
-        }
-    };
-    return RunProgram(desktop);
-}
+using namespace program_harness;
 
 TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
     platform::HeadlessPlatform desktop(1024, 768);
