@@ -1,1 +1,27 @@
-// (to be written)
+#include "Bitmap.h"
+
+#include "Canvas.h"
+#include "Exception.h"
+
+void TBitmap::SetSize(int width, int height) {
+    pixels_.reset();
+    width_ = height_ = stride_ = 0;
+    if (width <= 0 || height <= 0)
+        return;
+    if (int64_t{width} * height > MaxPixels)
+        throw EOutOfMemory();
+    int stride = (width * 3 + 3) & ~3;
+    // calloc: large blocks come from the system already zeroed, so black costs nothing.
+    auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride) * height, 1));
+    if (!pixels)
+        throw EOutOfMemory();
+    pixels_.reset(pixels);
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    Changed();
+}
+
+void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
+    canvas->StretchBlt(rect, Pixels());
+}

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "FontFace.h"
+#include "Graphic.h"
 #include "Raster.h"
 #include "StrUtils.h"
 
@@ -129,4 +130,23 @@ int TCanvas::TextWidth(const AnsiString& text) const {
 
 int TCanvas::TextHeight(const AnsiString&) const {
     return Font->Face().LineHeight();
+}
+
+void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
+    if (graphic)
+        graphic->Draw(this, rect);
+}
+
+void TCanvas::StretchBlt(const TRect& rect, const TBgrImage& image) {
+    TDrawContext context;
+    if (image.Width <= 0 || image.Height <= 0 || !Begin(context))
+        return;
+    TRect dest = rect.Offset(context.Origin.X, context.Origin.Y);
+    for (const TRect& clip : context.Clip.Rects()) {
+        TRect part = dest.Intersect(clip);
+        if (part.IsEmpty())
+            continue;
+        StretchBgr(context.Surface, part, dest, image);
+        context.Dirty->Add(part);
+    }
 }

@@ -13,6 +13,9 @@
 #include "Pen.h"
 #include "Platform.h"
 #include "Region.h"
+#include "Stretch.h"
+
+class TGraphic;
 
 struct TDrawContext {
     platform::PixelBuffer Surface;
@@ -46,6 +49,10 @@ public:
     void TextOut(int x, int y, const AnsiString& text);
     // The same for text already decoded to code points.
     void TextOut(int x, int y, const std::u32string& codes);
+    // The whole of `graphic` scaled to fill `rect`.
+    void StretchDraw(const TRect& rect, TGraphic* graphic);
+    // The whole of `image` scaled to fill `rect`, nearest sample, no blending.
+    void StretchBlt(const TRect& rect, const TBgrImage& image);
     int TextWidth(const AnsiString& text) const;
     int TextHeight(const AnsiString& text) const;
 

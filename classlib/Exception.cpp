@@ -11,3 +11,6 @@ AnsiString ErrorReading(const AnsiString& path, const AnsiString& cause) {
     return "Error reading " + path + ": " + cause;
 }
 }  // namespace Msg
+
+EJPEG::EJPEG(int errorCode, const AnsiString& text)
+    : Exception("JPEG error #" + std::to_string(errorCode) + ": " + text), ErrorCode(errorCode) {}

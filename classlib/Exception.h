@@ -40,6 +40,13 @@ class EThread : public Exception {
     using Exception::Exception;
 };
 
+// A JPEG picture libjpeg could not read; ErrorCode is libjpeg's message code.
+class EJPEG : public Exception {
+public:
+    EJPEG(int errorCode, const AnsiString& text);
+    const int ErrorCode;
+};
+
 // Standard texts of the library's messages.
 namespace Msg {
 constexpr const char* ReadError = "Stream read error";

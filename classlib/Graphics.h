@@ -1,8 +1,11 @@
-// Unit Graphics: colours, pens, brushes, fonts, canvases.
+// Unit Graphics: colours, pens, brushes, fonts, canvases, pictures.
 #pragma once
 
+#include "Bitmap.h"
 #include "Brush.h"
 #include "Canvas.h"
 #include "Color.h"
 #include "Font.h"
+#include "Graphic.h"
 #include "Pen.h"
+#include "Picture.h"

@@ -2,11 +2,16 @@
 // lies beneath shows through.
 #pragma once
 
+#include <memory>
+
 #include "GraphicControl.h"
+#include "Picture.h"
 
 class TImage : public TGraphicControl {
 public:
     explicit __fastcall TImage(TComponent* AOwner);
+
+    TPicture* const Picture;
 
     bool GetStretch() const { return stretch_; }
     void SetStretch(bool stretch);
@@ -14,7 +19,13 @@ public:
 
     bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
 
+protected:
+    // Stretched: the picture fills the frame. Otherwise it keeps its own size, at the
+    // top-left corner or centred.
+    void Paint() override;
+
 private:
+    std::unique_ptr<TPicture> picture_;
     bool stretch_ = false;
     bool center_ = false;
     bool proportional_ = false;

@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "Image.h"
+#include "JPEGImage.h"
 #include "Label.h"
 #include "PaintBox.h"
 #include "Panel.h"
@@ -13,4 +14,5 @@ void RegisterStandardClasses() {
     RegisterComponentClass<TPaintBox>("TPaintBox");
     RegisterComponentClass<TPanel>("TPanel");
     RegisterComponentClass<TTimer>("TTimer");
+    TPicture::RegisterGraphicClass("TJPEGImage", [] { return std::make_unique<TJPEGImage>(); });
 }

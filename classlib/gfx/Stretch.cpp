@@ -1,1 +1,33 @@
-// (to be written)
+#include "Stretch.h"
+
+#include <vector>
+
+namespace {
+
+// The source index under the centre of destination pixel `d` of `destSize`.
+int SourceIndex(int d, int destSize, int sourceSize) {
+    return static_cast<int>((2 * static_cast<int64_t>(d) + 1) * sourceSize / (2 * destSize));
+}
+
+}  // namespace
+
+void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const TRect& dest,
+                const TBgrImage& source) {
+    TRect part = dest.Intersect(clip);
+    if (part.IsEmpty() || source.Width <= 0 || source.Height <= 0)
+        return;
+    int destWidth = dest.Right - dest.Left, destHeight = dest.Bottom - dest.Top;
+    std::vector<int> columnOffsets(part.Right - part.Left);
+    for (int x = part.Left; x < part.Right; ++x)
+        columnOffsets[x - part.Left] = 3 * SourceIndex(x - dest.Left, destWidth, source.Width);
+    for (int y = part.Top; y < part.Bottom; ++y) {
+        const uint8_t* sourceRow = source.Pixels + static_cast<ptrdiff_t>(SourceIndex(
+                                                       y - dest.Top, destHeight, source.Height)) *
+                                                       source.Stride;
+        uint32_t* out = surface.Row(y) + part.Left;
+        for (int offset : columnOffsets) {
+            const uint8_t* bgr = sourceRow + offset;
+            *out++ = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+        }
+    }
+}

@@ -1,0 +1,4 @@
+// Unit Jpeg: JPEG pictures.
+#pragma once
+
+#include "JPEGImage.h"

@@ -1,0 +1,21 @@
+// Nearest-sample scaling of a 24-bit picture onto the 32-bit surface: every destination
+// pixel takes the one source pixel under its centre, so whole rows and columns are
+// dropped or repeated and no colours are averaged.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform.h"
+
+// Rows of blue, green, red bytes, `Stride` bytes apart.
+struct TBgrImage {
+    const uint8_t* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+};
+
+// Scales `source` to fill `dest`, drawing only the part inside `clip` (both in surface
+// coordinates; `clip` already cut to the surface).
+void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const TRect& dest,
+                const TBgrImage& source);
