@@ -3,7 +3,7 @@ SAVER_PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
   libx11-dev libxtst-dev fonts-arphic-uming xvfb xdotool
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev clang
 )
 
 # Installs whatever of them is missing (as root, or through sudo).
