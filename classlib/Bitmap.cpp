@@ -12,7 +12,8 @@ void TBitmap::SetSize(int width, int height) {
         throw EOutOfMemory();
     int stride = (width * 3 + 3) & ~3;
     // calloc: large blocks come from the system already zeroed, so black costs nothing.
-    auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride) * height, 1));
+    // One spare byte: the stretch reads each pixel as a four-byte word.
+    auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride) * height + 1, 1));
     if (!pixels)
         throw EOutOfMemory();
     pixels_.reset(pixels);

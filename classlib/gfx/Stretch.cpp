@@ -1,5 +1,6 @@
 #include "Stretch.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,8 +27,10 @@ void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const T
                                                        source.Stride;
         uint32_t* out = surface.Row(y) + part.Left;
         for (int offset : columnOffsets) {
-            const uint8_t* bgr = sourceRow + offset;
-            *out++ = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+            // Blue, green, red in memory read as one little-endian word are 0x??RRGGBB.
+            uint32_t word;
+            std::memcpy(&word, sourceRow + offset, 4);
+            *out++ = word & 0xFFFFFF;
         }
     }
 }

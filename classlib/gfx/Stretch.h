@@ -7,7 +7,8 @@
 
 #include "Platform.h"
 
-// Rows of blue, green, red bytes, `Stride` bytes apart.
+// Rows of blue, green, red bytes, `Stride` bytes apart. Pixels are read four bytes at a
+// time, so at least one readable byte must follow the last pixel.
 struct TBgrImage {
     const uint8_t* Pixels = nullptr;
     int Width = 0;
