@@ -1,10 +1,18 @@
 // Runs the whole program on the headless port and reads its screen back.
 #pragma once
 
+#include <iconv.h>
+
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "Application.h"
 #include "HeadlessPlatform.h"
+#include "Screen.h"
+#include "StandardClasses.h"
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -42,5 +50,58 @@ inline int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<boo
     };
     return RunProgram(desktop);
 }
+
+// UTF-8 text as the code page 950 bytes the program uses, converted by the C library.
+inline std::string Cp950(const std::string& utf8) {
+    iconv_t cd = iconv_open("CP950", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("no CP950 conversion");
+    std::string out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1) || inLeft != 0)
+        throw std::runtime_error("not convertible to CP950: " + utf8);
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+// Everything presented so far, row after row.
+inline std::vector<uint32_t> ScreenShot(const platform::HeadlessWindow& window) {
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(window.Width()) * window.Height());
+    for (int y = 0; y < window.Height(); ++y)
+        for (int x = 0; x < window.Width(); ++x)
+            pixels.push_back(window.ScreenPixel(x, y));
+    return pixels;
+}
+
+// The program set up as its entry point does it, its window shown and first painted, for
+// code that drives the message loop itself (Application->ProcessMessages, desktop.Advance).
+class ShownProgram {
+public:
+    explicit ShownProgram(platform::HeadlessPlatform& desktop) {
+        ResetUnitState();
+        RegisterStandardClasses();
+        Screen = new TScreen(desktop);
+        Application = new TApplication(desktop);
+        Application->Title = "TavroSaver01";
+        Application->CreateForm(__classid(TForm1), &Form1);
+        Form1->Show();
+        Application->ProcessMessages();
+    }
+    ~ShownProgram() {
+        delete Application;
+        Application = nullptr;
+        delete Screen;
+        Screen = nullptr;
+        Form1 = nullptr;
+    }
+    ShownProgram(const ShownProgram&) = delete;
+    ShownProgram& operator=(const ShownProgram&) = delete;
+};
 
 }  // namespace program_harness
