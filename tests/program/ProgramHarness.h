@@ -3,10 +3,12 @@
 
 #include <iconv.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Application.h"
@@ -103,5 +105,21 @@ public:
     ShownProgram(const ShownProgram&) = delete;
     ShownProgram& operator=(const ShownProgram&) = delete;
 };
+
+// For measurements on a ShownProgram: lets the worker's first picture step run (waiting at
+// most two seconds for it), then runs the window's OnClose handler as a close would, which
+// stops the worker and Timer1 without closing the window. Callers that want the message to
+// move enable Timer1 again.
+inline void StopPictureSteps() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (PictureCount == 0 && std::chrono::steady_clock::now() < deadline) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    TCloseAction action = caHide;
+    if (Form1->OnClose)
+        Form1->OnClose(Form1, action);
+    Application->ProcessMessages();
+}
 
 }  // namespace program_harness
