@@ -3,6 +3,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Deadline.h"
 #include "Subprocess.h"
 #include "XClient.h"
@@ -100,17 +103,37 @@ TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
+// The points checked lie right of the picture frames and clear of the message's column.
 TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver());
-    x.MovePointer(300, 400);
+    auto statusLine = [&] { return x.GetImage(x.Root(), 287, 743, 449, 25).Pixels; };
+    std::vector<uint32_t> designed = statusLine();
+    auto crossAt = [&](int px, int py) {
+        return x.GetPixel(x.Root(), px, 100) == CrossOnBlack &&
+               x.GetPixel(x.Root(), px, 700) == CrossOnBlack &&
+               x.GetPixel(x.Root(), 960, py) == CrossOnBlack &&
+               x.GetPixel(x.Root(), 20, py) == CrossOnBlack &&
+               x.GetPixel(x.Root(), px, py) == 0;  // the crossing keeps its colour
+    };
+    x.MovePointer(900, 650);
+    EXPECT_TRUE(WaitUntil([&] { return crossAt(900, 650); }, 5000));
+    std::vector<uint32_t> first;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return x.GetPixel(x.Root(), 300, 100) == CrossOnBlack &&
-                   x.GetPixel(x.Root(), 100, 400) == CrossOnBlack &&
-                   x.GetPixel(x.Root(), 300, 400) == 0;  // the crossing keeps its colour
+            first = statusLine();
+            return first != designed;
         },
-        5000));
+        5000))
+        << "the status line still shows its designed caption";
+    EXPECT_GT(std::count(first.begin(), first.end(), Silver), 100);
+
+    // A second move erases the first lines and writes other numbers.
+    x.MovePointer(850, 600);
+    EXPECT_TRUE(WaitUntil([&] { return crossAt(850, 600); }, 5000));
+    EXPECT_EQ(x.GetPixel(x.Root(), 900, 100), 0u);
+    EXPECT_EQ(x.GetPixel(x.Root(), 960, 650), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return statusLine() != first; }, 5000));
     x.ClickButton(2);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
