@@ -39,6 +39,7 @@ object Form1: TForm1
     Top = 32
     Width = 257
     Height = 217
+    Picture.Data = picture TJPEGImage 'Picture1.jpg'
     Stretch = True
   end
   object Image2: TImage
@@ -46,6 +47,7 @@ object Form1: TForm1
     Top = 200
     Width = 257
     Height = 217
+    Picture.Data = picture TJPEGImage 'Picture2.jpg'
     Stretch = True
   end
   object Image3: TImage
@@ -53,6 +55,7 @@ object Form1: TForm1
     Top = 368
     Width = 257
     Height = 217
+    Picture.Data = picture TJPEGImage 'Picture3.jpg'
     Stretch = True
   end
   object PaintBox1: TPaintBox

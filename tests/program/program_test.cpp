@@ -4,11 +4,12 @@
 
 #include "ClassRegistry.h"
 #include "HeadlessPlatform.h"
-#include "program/ProgramHarness.h"
 #include "Resources.h"
 #include "StandardClasses.h"
 #include "Startup.h"
 #include "Unit1.h"
+#include "program/CreationFailure.h"
+#include "program/ProgramHarness.h"
 
 namespace {
 
@@ -43,13 +44,16 @@ TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
         EXPECT_EQ(Form1->Label1->Left, 550);
         EXPECT_EQ(Form1->Label1->Top, 768);
         // The first paint draws the crosshair along the top row and the left column; the
-        // crossing pixel is inverted twice. Everything else outside the panel is black.
+        // crossing pixel is inverted twice. Everything else outside the panel and the
+        // picture frames is black.
         EXPECT_EQ(window.ScreenPixel(0, 0), Black);
         EXPECT_EQ(window.ScreenPixel(1, 0), CrossOnBlack);
         EXPECT_EQ(window.ScreenPixel(1023, 0), CrossOnBlack);
         EXPECT_EQ(window.ScreenPixel(0, 742), CrossOnBlack);
-        TRect rest = {1, 1, 1024, 743};
-        EXPECT_EQ(CountColour(window, rest, Black), rest.Area());
+        for (TRect rest :
+             {TRect{1, 1, 1024, 32}, TRect{257, 1, 1024, 200}, TRect{513, 1, 1024, 743},
+              TRect{1, 249, 256, 368}, TRect{257, 417, 1024, 743}, TRect{1, 585, 1024, 743}})
+            EXPECT_EQ(CountColour(window, rest, Black), rest.Area());
         // What was drawn has been presented.
         int unpresented = 0;
         for (int y = 0; y < 768; ++y)
@@ -172,44 +176,6 @@ TEST(ProgramTest, RoutingBeforeTheFirstResize) {
         delete Screen;
         Screen = nullptr;
     }
-}
-
-// Replaces the program's form stream for one test.
-class FormStreamOverride {
-public:
-    explicit FormStreamOverride(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
-        entry_ = {"RCDATA", "TFORM1", 0, bytes_.data(), bytes_.size()};
-        RegisterResources(&entry_, 1);
-    }
-    ~FormStreamOverride() { UnregisterResources(&entry_); }
-
-private:
-    std::vector<uint8_t> bytes_;
-    TResourceEntry entry_;
-};
-
-std::vector<uint8_t> RealFormStream() {
-    TResourceData data = FindResourceData("RCDATA", "TFORM1");
-    return std::vector<uint8_t>(data.Data, data.Data + data.Size);
-}
-
-// Runs the program expecting one error box; returns the box's black text pixels.
-int RunExpectingOneErrorBox(platform::HeadlessPlatform& desktop) {
-    ResetUnitState();
-    int boxes = 0, textPixels = 0;
-    desktop.OnIdle = [&] {
-        ASSERT_EQ(desktop.Windows().size(), 1u);
-        platform::HeadlessWindow& box = *desktop.Windows()[0];
-        ++boxes;
-        EXPECT_TRUE(box.Options().Dialog);
-        EXPECT_EQ(box.Title(), "TavroSaver01");
-        textPixels = CountColour(box, {62, 36, box.Width() - 16, 68}, Black);
-        desktop.PostKey(13);
-    };
-    EXPECT_EQ(RunProgram(desktop), 0);
-    EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(desktop.WindowsCreated(), 1) << "the saver window must never appear";
-    return textPixels;
 }
 
 TEST(CreationFailureTest, ABrokenFormStreamShowsOneErrorBoxAndNoWindow) {
