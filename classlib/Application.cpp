@@ -1,20 +1,37 @@
 #include "Application.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "CustomForm.h"
 #include "Icon.h"
 #include "MessageBox.h"
 #include "StrUtils.h"
+#include "Thread.h"
 #include "Timer.h"
 
 TApplication* Application = nullptr;
 
+namespace {
+// The application that other threads hand calls to. Its end takes this lock first, so a
+// hand-over either reaches a live queue or is dropped.
+std::mutex handOverLock;
+TApplication* handOverTarget = nullptr;
+std::thread::id mainThread = std::this_thread::get_id();
+}  // namespace
+
 TApplication::TApplication(platform::Platform& desktop) : TComponent(nullptr), desktop_(desktop) {
     icon_ = LoadIconResource("MAINICON");
+    std::lock_guard<std::mutex> guard(handOverLock);
+    handOverTarget = this;
+    mainThread = std::this_thread::get_id();
 }
 
 TApplication::~TApplication() {
+    // No call from another thread runs once the loop is over: the threads waiting for one
+    // are released without it, then every thread is ended before the windows go.
+    CloseQueue();
+    EndThreadsWithApplication();
     // Forms go first, while the application they report to still exists.
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
@@ -57,12 +74,52 @@ void TApplication::RemoveTimer(TTimer* timer) {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
 }
 
-void TApplication::Post(std::function<void()> call) {
+void TApplication::Post(std::function<void()> call, std::function<void()> dropped) {
+    bool queued = false;
     {
         std::lock_guard<std::mutex> guard(postedLock_);
-        posted_.push_back(std::move(call));
+        if (!queueClosed_) {
+            posted_.push_back({std::move(call), std::move(dropped)});
+            queued = true;
+        }
     }
-    desktop_.Wake();
+    if (queued)
+        desktop_.Wake();
+    else if (dropped)
+        dropped();
+}
+
+void TApplication::HandOver(std::function<void()> call, std::function<void()> dropped) {
+    std::unique_lock<std::mutex> guard(handOverLock);
+    if (!handOverTarget) {
+        guard.unlock();
+        if (dropped)
+            dropped();
+        return;
+    }
+    handOverTarget->Post(std::move(call), std::move(dropped));
+}
+
+bool TApplication::InMainThread() {
+    std::lock_guard<std::mutex> guard(handOverLock);
+    return std::this_thread::get_id() == mainThread;
+}
+
+void TApplication::CloseQueue() {
+    {
+        std::lock_guard<std::mutex> guard(handOverLock);
+        if (handOverTarget == this)
+            handOverTarget = nullptr;
+    }
+    std::deque<TPostedCall> left;
+    {
+        std::lock_guard<std::mutex> guard(postedLock_);
+        queueClosed_ = true;
+        left.swap(posted_);
+    }
+    for (TPostedCall& posted : left)
+        if (posted.Dropped)
+            posted.Dropped();
 }
 
 void TApplication::Run() {
@@ -143,7 +200,7 @@ bool TApplication::RunPostedCall() {
         std::lock_guard<std::mutex> guard(postedLock_);
         if (posted_.empty())
             return false;
-        call = std::move(posted_.front());
+        call = std::move(posted_.front().Call);
         posted_.pop_front();
     }
     Guarded(call);

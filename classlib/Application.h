@@ -80,8 +80,15 @@ public:
     // The session asks the program to end: the same path as closing the main window.
     void EndSession();
 
-    // Queues a call for the UI thread and wakes the loop. Safe from any thread.
-    void Post(std::function<void()> call);
+    // Queues a call for the UI thread and wakes the loop. Safe from any thread. Posted calls
+    // come before every other message. If the application ends before the call has run,
+    // `dropped` is called instead, on the thread that ends it.
+    void Post(std::function<void()> call, std::function<void()> dropped = {});
+    // Post to the application that is running, from any thread, without racing its end:
+    // without one, or once it has begun to end, `dropped` is called at once.
+    static void HandOver(std::function<void()> call, std::function<void()> dropped);
+    // True on the thread that created the application, the one that runs its loop.
+    static bool InMainThread();
 
     platform::Platform& Platform() { return desktop_; }
     void DecorateWindow(platform::Window& window);
@@ -110,8 +117,16 @@ private:
     std::vector<uint32_t> icon_;
     std::vector<TCustomForm*> forms_;
     std::vector<TTimer*> timers_;
+    struct TPostedCall {
+        std::function<void()> Call;
+        std::function<void()> Dropped;
+    };
+    // Ends the queue: nothing posted runs from now on, and what waits in it is dropped.
+    void CloseQueue();
+
     std::mutex postedLock_;
-    std::deque<std::function<void()>> posted_;
+    std::deque<TPostedCall> posted_;
+    bool queueClosed_ = false;
     bool quitRequested_ = false;
     bool terminated_ = false;
     // While an error box is up, input to other windows is dropped.

@@ -1,4 +1,4 @@
-// Unit Classes: objects, ownership, streams of forms.
+// Unit Classes: objects, ownership, streams of forms, threads.
 #pragma once
 
 #include "ClassRegistry.h"
@@ -8,3 +8,4 @@
 #include "Published.h"
 #include "Reader.h"
 #include "SysUtils.h"
+#include "Thread.h"

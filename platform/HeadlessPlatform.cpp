@@ -42,6 +42,7 @@ void HeadlessWindow::SetIcon(const std::vector<uint32_t>& argb, int, int) {
 void HeadlessWindow::Resize(int width, int height) {
     width_ = width;
     height_ = height;
+    retired_.push_back(std::move(surface_));
     surface_.assign(static_cast<size_t>(width) * height, 0);
     screen_.assign(static_cast<size_t>(width) * height, 0);
 }
@@ -126,6 +127,10 @@ bool HeadlessPlatform::WaitEvent(Event& event, int timeoutMs) {
     bool needsWindow = event.Type != EventType::Quit && event.Type != EventType::Wake;
     if (needsWindow && !event.Target)
         event.Target = TopmostShown();
+    if (event.Type == EventType::Resized)
+        for (HeadlessWindow* window : windows_)
+            if (window == event.Target)
+                window->retired_.clear();
     return true;
 }
 

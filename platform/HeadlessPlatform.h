@@ -60,6 +60,9 @@ private:
     WindowOptions options_;
     int width_, height_;
     std::vector<uint32_t> surface_;
+    // Surfaces replaced by a resize stay valid until the Resized event is taken, as the
+    // port promises: the class library may still draw on one before it hears of the resize.
+    std::vector<std::vector<uint32_t>> retired_;
     std::vector<uint32_t> screen_;
     std::vector<std::vector<TRect>> presents_;
     std::vector<uint32_t> icon_;

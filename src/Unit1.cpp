@@ -72,6 +72,8 @@ void __fastcall TForm1::FormActivate(TObject *Sender)
     CrossDrawn = 0;
     PaintBox1->Canvas->Pen->Color = static_cast<TColor>(0x0FBB50);
     PaintBox1->Canvas->Pen->Width = 1;
+    SaverThread = new TSaverThread(Handle != 0);
+    SaverThread->Resume();
 }
 //---------------------------------------------------------------------------
 void __fastcall TForm1::FormMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift,
@@ -93,6 +95,8 @@ void __fastcall TForm1::FormMouseMove(TObject *Sender, TShiftState Shift, int X,
 void __fastcall TForm1::FormClose(TObject *Sender, TCloseAction &Action)
 {
     Timer1->Enabled = false;
+    if (SaverThread)  // none when it could not be created
+        SaverThread->Terminate();
 }
 //---------------------------------------------------------------------------
 void __fastcall TForm1::Timer1Timer(TObject *Sender)
@@ -133,5 +137,20 @@ void __fastcall TForm1::PaintBox1Paint(TObject *Sender)
     Canvas->LineTo(MouseX, 1300);
     CrossX = MouseX;
     CrossY = MouseY;
+}
+//---------------------------------------------------------------------------
+void __fastcall TForm1::RotatePictures(TObject *Sender)
+{
+    PictureCount++;
+    int Phase = PictureCount % 5;
+    Image1->Visible = Phase != 0;
+    Image2->Visible = Phase != 3;
+    Image3->Visible = Phase != 4;
+
+    // The repaint wipes out the crosshair, so it is drawn afresh, without an erase first.
+    Form1->Refresh();
+    PaintBox1->Refresh();
+    CrossDrawn = 0;
+    PaintBox1Paint(Sender);
 }
 //---------------------------------------------------------------------------

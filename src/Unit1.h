@@ -10,6 +10,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "Unit2.h"
 //---------------------------------------------------------------------------
 class TForm1 : public TForm
 {
@@ -39,7 +40,9 @@ private:
 
 public:
     static const TPublished<TForm1> Published;
+    TSaverThread *SaverThread = nullptr;  // the rotation worker, started at activation
     __fastcall TForm1(TComponent *Owner);
+    void __fastcall RotatePictures(TObject *Sender);
 };
 //---------------------------------------------------------------------------
 extern TForm1 *Form1;
