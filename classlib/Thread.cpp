@@ -120,12 +120,12 @@ void* StartRoutine(void* argument) {
 }
 
 // Opens the start of a thread; `ending` makes it finish without running Execute.
+// Notifies under the lock: once it is released, a thread freeing itself may take the
+// state with it.
 void Release(TThread::TState& state, bool resumed, bool ending) {
-    {
-        std::lock_guard<std::mutex> guard(state.Lock);
-        state.Resumed = state.Resumed || resumed;
-        state.Ending = state.Ending || ending;
-    }
+    std::lock_guard<std::mutex> guard(state.Lock);
+    state.Resumed = state.Resumed || resumed;
+    state.Ending = state.Ending || ending;
     state.Changed.notify_all();
 }
 
@@ -210,7 +210,8 @@ void TThread::Run(const std::shared_ptr<TState>& state, TThread* self) {
 }
 
 void __fastcall TThread::Resume() {
-    Release(*state_, true, false);
+    std::shared_ptr<TState> state = state_;  // the object may free itself meanwhile
+    Release(*state, true, false);
 }
 
 void __fastcall TThread::Terminate() {

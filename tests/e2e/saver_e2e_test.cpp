@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Deadline.h"
@@ -165,6 +168,103 @@ TEST_F(SaverE2ETest, ASecondCopyOpensItsOwnWindow) {
     x.ClickButton(1);
     EXPECT_EQ(WaitForExit(*first), 0);
     EXPECT_EQ(WaitForExit(*second), 0);
+}
+
+// The picture frames' own areas (no other frame covers them) on the 1024 x 768 screen.
+struct FrameArea {
+    int X, Y, Width, Height;
+};
+constexpr FrameArea OwnArea[3] = {{10, 40, 240, 150}, {262, 254, 238, 106}, {10, 420, 240, 160}};
+
+// Which frames show something other than black, from one image of all three.
+std::array<bool, 3> FramesShowing(testsupport::XClient& x) {
+    constexpr int Left = 10, Top = 40;
+    testsupport::XPixels pixels = x.GetImage(x.Root(), Left, Top, 490, 540);
+    std::array<bool, 3> showing{};
+    for (int i = 0; i < 3; ++i) {
+        const FrameArea& a = OwnArea[i];
+        int lit = 0;
+        for (int py = a.Y; py < a.Y + a.Height; ++py)
+            for (int px = a.X; px < a.X + a.Width; ++px)
+                lit += pixels.At(px - Left, py - Top) != 0;
+        showing[i] = lit > a.Width * a.Height / 10;
+    }
+    return showing;
+}
+
+TEST_F(SaverE2ETest, APressDuringTheWorkersPauseEndsTheProgramAtOnce) {
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver());
+    // The first picture step comes at once; the worker then pauses for three seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x.MovePointer(700, 650);
+    x.ClickButton(1);
+    x.Sync();
+    // Waiting for the pause would take well over two seconds more.
+    auto status = saver->Wait(2000);
+    ASSERT_TRUE(status) << "the program waited for the worker's pause";
+    EXPECT_TRUE(status->Exited) << status->ToString();
+    EXPECT_EQ(status->Code, 0);
+}
+
+TEST_F(SaverE2ETest, TheHiddenFrameFollowsTheCycleAtAboutThreeSecondSteps) {
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver());
+    auto start = std::chrono::steady_clock::now();
+    x.MovePointer(900, 700);  // the crosshair clear of the frames
+    std::array<bool, 3> first = FramesShowing(x);
+    if (!first[0] && !first[1] && !first[2]) {
+        x.ClickButton(1);
+        WaitForExit(*saver);
+        GTEST_SKIP() << "the frames show no pictures";
+    }
+    // Record which frame is hidden each time that changes, for about one cycle and a step.
+    struct Change {
+        int Hidden;  // 0: none; else the frame's number
+        double At;   // seconds since the window came up
+    };
+    std::vector<Change> changes;
+    int hidden = -1, seen = -1;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(17500)) {
+        std::array<bool, 3> showing = FramesShowing(x);
+        int now = 0, count = 0;
+        for (int i = 0; i < 3; ++i)
+            if (!showing[i]) {
+                now = i + 1;
+                ++count;
+            }
+        if (count > 1)
+            now = -2;  // more than one hidden: wrong, unless a sample straddles a step
+        // A state counts once two samples in a row agree: a sample may straddle a step.
+        bool settled = now == seen;
+        seen = now;
+        ASSERT_FALSE(settled && now == -2) << "more than one frame hidden";
+        if (settled && now != hidden) {
+            double at =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            changes.push_back({now, at});
+            hidden = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+
+    // From the start: all shown for two steps, then Image2, Image3, Image1 hidden in turn,
+    // then all shown again.
+    std::vector<int> order;
+    for (const Change& c : changes)
+        order.push_back(c.Hidden);
+    ASSERT_EQ(order, (std::vector<int>{0, 2, 3, 1, 0}));
+    // About three seconds apart (the margins cover the sampling): the first hidden frame
+    // two steps after the first one, which came when the window did.
+    EXPECT_GT(changes[1].At, 4.5);
+    EXPECT_LT(changes[1].At, 8.0);
+    for (size_t i = 2; i < changes.size(); ++i) {
+        double gap = changes[i].At - changes[i - 1].At;
+        EXPECT_GT(gap, 2.5) << "step " << i;
+        EXPECT_LT(gap, 4.5) << "step " << i;
+    }
 }
 
 }  // namespace
