@@ -88,32 +88,10 @@ void BM_DecodeThreePicturesWithPlainLibjpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeThreePicturesWithPlainLibjpeg)->Unit(benchmark::kMillisecond);
 
-// The saver window at 1920 x 1080, shown, with its pictures decoded by the first paint.
-class SaverWindow {
-public:
-    SaverWindow() : desktop_(1920, 1080) {
-        program_harness::ResetUnitState();
-        RegisterStandardClasses();
-        Screen = new TScreen(desktop_);
-        Application = new TApplication(desktop_);
-        Application->CreateForm(__classid(TForm1), &Form1);
-        Form1->Show();
-        Application->ProcessMessages();
-    }
-    ~SaverWindow() {
-        delete Application;
-        Application = nullptr;
-        delete Screen;
-        Screen = nullptr;
-        Form1 = nullptr;
-    }
-
-private:
-    platform::HeadlessPlatform desktop_;
-};
-
 void BM_WholeWindowRepaint(benchmark::State& state) {
-    SaverWindow window;
+    platform::HeadlessPlatform desktop(1920, 1080);
+    program_harness::ShownProgram program(desktop);
+    program_harness::StopPictureSteps();
     for (auto _ : state)
         Form1->Refresh();
 }

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <iconv.h>
+#include <pthread.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "Screen.h"
 #include "StandardClasses.h"
 #include "Startup.h"
+#include "Thread.h"
 #include "Unit1.h"
 
 namespace program_harness {
@@ -36,21 +40,117 @@ inline int CountColour(const platform::HeadlessWindow& window, const TRect& r, u
     return count;
 }
 
-// Runs the program; `step` is called each time it waits for input, with the number of
-// the wait, until it returns false, after which the program is closed with a press.
+// The worker's first picture step comes right after activation, at a moment of real time,
+// before or after the window's first paint and the events that follow its showing; the
+// next comes 3 s later. Tests run on the virtual clock, so while one of these is alive:
+// - the worker's thread waits at its start until Release(), which the helpers below call
+//   once the window has been shown and painted and the loop has nothing left to do;
+// - the pause after a step lasts until the program ends (unless the test set its own).
+// A test therefore sees the first step at a fixed point and no step it did not ask for.
+class HeldPictureSteps {
+public:
+    HeldPictureSteps() : ownPause_(!SystemHooks::PauseLength) {
+        if (ownPause_)
+            SystemHooks::PauseLength = [](unsigned) { return 24u * 3600 * 1000; };
+        Gate().Close();
+        SystemHooks::CreateThread = CreateGatedThread;
+    }
+    ~HeldPictureSteps() {
+        Release();
+        SystemHooks::CreateThread = pthread_create;
+        if (ownPause_)
+            SystemHooks::PauseLength = nullptr;
+    }
+    HeldPictureSteps(const HeldPictureSteps&) = delete;
+    HeldPictureSteps& operator=(const HeldPictureSteps&) = delete;
+
+    // Lets threads created meanwhile start.
+    static void Release() { Gate().Open(); }
+
+private:
+    struct TGate {
+        std::mutex Lock;
+        std::condition_variable Opened;
+        bool IsOpen = true;
+        void Close() {
+            std::lock_guard<std::mutex> guard(Lock);
+            IsOpen = false;
+        }
+        void Open() {
+            std::lock_guard<std::mutex> guard(Lock);
+            IsOpen = true;
+            Opened.notify_all();
+        }
+        void Wait() {
+            std::unique_lock<std::mutex> guard(Lock);
+            Opened.wait(guard, [this] { return IsOpen; });
+        }
+    };
+    static TGate& Gate() {
+        static TGate gate;
+        return gate;
+    }
+    struct TGatedStart {
+        void* (*Start)(void*);
+        void* Argument;
+    };
+    static int CreateGatedThread(pthread_t* thread, const pthread_attr_t* attributes,
+                                 void* (*start)(void*), void* argument) {
+        auto* gated = new TGatedStart{start, argument};
+        int result = pthread_create(
+            thread, attributes,
+            [](void* p) -> void* {
+                TGatedStart run = *static_cast<TGatedStart*>(p);
+                delete static_cast<TGatedStart*>(p);
+                Gate().Wait();
+                return run.Start(run.Argument);
+            },
+            gated);
+        if (result != 0)
+            delete gated;
+        return result;
+    }
+
+    bool ownPause_;
+};
+
+// On the UI thread, once the loop has nothing left to do: lets the worker start and
+// handles messages until its first step has run (real time, at most ten seconds). False if
+// it never came.
+inline bool WaitForFirstPictureStep() {
+    HeldPictureSteps::Release();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (PictureCount == 0 && std::chrono::steady_clock::now() < deadline) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return PictureCount > 0;
+}
+
+// Runs the program; once its first picture step has run, `step` is called each time it
+// waits for input, with the number of the wait, until it returns false, after which the
+// program is closed with a press.
 inline int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<bool(int)> step) {
     ResetUnitState();
+    HeldPictureSteps held;
     int waits = 0;
-    bool closing = false;
+    bool closing = false, started = false, firstStepRan = false;
     desktop.OnIdle = [&] {
         if (closing)
             return;
+        if (!started) {
+            started = true;
+            firstStepRan = WaitForFirstPictureStep();
+        }
         if (!step(++waits)) {
             closing = true;
             desktop.PostMouseDown(10, 10);
         }
     };
-    return RunProgram(desktop);
+    int result = RunProgram(desktop);
+    if (started && !firstStepRan)
+        throw std::runtime_error("no picture step came after activation");
+    return result;
 }
 
 // UTF-8 text as the code page 950 bytes the program uses, converted by the C library.
@@ -81,8 +181,9 @@ inline std::vector<uint32_t> ScreenShot(const platform::HeadlessWindow& window) 
     return pixels;
 }
 
-// The program set up as its entry point does it, its window shown and first painted, for
-// code that drives the message loop itself (Application->ProcessMessages, desktop.Advance).
+// The program set up as its entry point does it, its window shown and first painted and
+// its first picture step run, for code that drives the message loop itself
+// (Application->ProcessMessages, desktop.Advance).
 class ShownProgram {
 public:
     explicit ShownProgram(platform::HeadlessPlatform& desktop) {
@@ -94,6 +195,7 @@ public:
         Application->CreateForm(__classid(TForm1), &Form1);
         Form1->Show();
         Application->ProcessMessages();
+        FirstStepRan = WaitForFirstPictureStep();
     }
     ~ShownProgram() {
         delete Application;
@@ -104,18 +206,17 @@ public:
     }
     ShownProgram(const ShownProgram&) = delete;
     ShownProgram& operator=(const ShownProgram&) = delete;
+
+    bool FirstStepRan = false;
+
+private:
+    HeldPictureSteps held_;
 };
 
-// For measurements on a ShownProgram: lets the worker's first picture step run (waiting at
-// most two seconds for it), then runs the window's OnClose handler as a close would, which
-// stops the worker and Timer1 without closing the window. Callers that want the message to
-// move enable Timer1 again.
+// For measurements on a ShownProgram: runs the window's OnClose handler as a close would,
+// which stops the worker and Timer1 without closing the window. Callers that want the
+// message to move enable Timer1 again.
 inline void StopPictureSteps() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (PictureCount == 0 && std::chrono::steady_clock::now() < deadline) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     TCloseAction action = caHide;
     if (Form1->OnClose)
         Form1->OnClose(Form1, action);

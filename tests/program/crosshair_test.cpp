@@ -94,16 +94,11 @@ struct Action {
     std::optional<Point> Moves;
 };
 
-// Runs the program with the message held still and plays the actions one at a time. A
-// picture step repaints the window and draws the crosshair afresh; an action during which
-// one ran is played again, or with `restartAll` the whole list, when what it checks builds
-// on what the earlier actions left on the screen.
-void Play(platform::HeadlessPlatform& desktop, const std::vector<Action>& actions,
-          bool restartAll = false) {
+// Runs the program with the message held still and plays the actions one at a time, each
+// checked against the screen as it was just before it.
+void Play(platform::HeadlessPlatform& desktop, const std::vector<Action>& actions) {
     size_t next = 0;
-    int restarts = 0;
     bool acted = false;
-    int pictureSteps = 0;
     Before before;
     Point cross = {0, 0};
     RunProgramWith(desktop, [&](int wait) {
@@ -112,18 +107,13 @@ void Play(platform::HeadlessPlatform& desktop, const std::vector<Action>& action
             Form1->Timer1->Enabled = false;
         if (acted) {
             acted = false;
-            if (PictureCount == pictureSteps) {
-                SCOPED_TRACE(actions[next].Name);
-                actions[next].Check(window, before);
-                ++next;
-            } else if (restartAll && restarts++ < 20) {
-                next = 0;
-            }
+            SCOPED_TRACE(actions[next].Name);
+            actions[next].Check(window, before);
+            ++next;
         }
         if (next == actions.size())
             return false;
         before = {ScreenShot(window), cross};
-        pictureSteps = PictureCount;
         window.ClearPresents();
         actions[next].Act(desktop);
         if (actions[next].Moves)
@@ -261,8 +251,7 @@ TEST(CrosshairTest, AfterARepaintTheOldLinesComeBackAsSegmentsInsideIt) {
                     std::nullopt};
     Play(desktop,
          {Then(Repaint({0, 0, 1024, H}), keepBare), Move({600, 300}, H), Repaint(area),
-          Then(Move({200, 100}, H), segmentsShow), Then(Move({250, 150}, H), segmentsShow), again},
-         true);
+          Then(Move({200, 100}, H), segmentsShow), Then(Move({250, 150}, H), segmentsShow), again});
 }
 
 // The screen grows after activation, so the pointer can reach rows at and below the height

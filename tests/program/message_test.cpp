@@ -336,7 +336,7 @@ TEST(MessageTest, ATickRepaintsAndPresentsOnlyTheLabelsOldAndNewPlace) {
     // The label's top before the tick under test; at -306 that tick wraps.
     const int starts[] = {468, 740, 20, -100, -306};
     size_t next = 0;
-    int setUpAt = 0, pictureSteps = 0;
+    int setUpAt = 0;
     TRect before;
     std::vector<uint32_t> shot;
     RunTicks(desktop, [&](int tick) {
@@ -350,13 +350,10 @@ TEST(MessageTest, ATickRepaintsAndPresentsOnlyTheLabelsOldAndNewPlace) {
         if (tick == setUpAt + 1) {
             before = Form1->Label1->BoundsRect();
             shot = ScreenShot(window);
-            pictureSteps = PictureCount;
             window.ClearPresents();
             return true;
         }
         setUpAt = 0;
-        if (PictureCount != pictureSteps)
-            return true;  // a picture step repainted the window meanwhile; again
         SCOPED_TRACE(starts[next]);
         TRect after = Form1->Label1->BoundsRect();
         auto inLabel = [&](int x, int y) { return before.Contains(x, y) || after.Contains(x, y); };
