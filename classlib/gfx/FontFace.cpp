@@ -4,6 +4,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 
@@ -74,8 +78,42 @@ TFontFace& TFontFace::ForHeight(int height) {
     return *face;
 }
 
-TFontFace::TFontFace(const std::string& file, int index, int height) {
-    if (FT_New_Face(Library(), file.c_str(), index, &face_))
+namespace {
+
+// FreeType's stream callbacks over a file descriptor: a read of 0 bytes is a seek.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+    if (count == 0)
+        return offset <= stream->size ? 0 : 1;
+    ssize_t done = pread(static_cast<int>(stream->descriptor.value), buffer, count,
+                         static_cast<off_t>(offset));
+    return done < 0 ? 0 : static_cast<unsigned long>(done);
+}
+
+void CloseFontFile(FT_Stream stream) {
+    close(static_cast<int>(stream->descriptor.value));
+}
+
+}  // namespace
+
+TFontFace::TFontFace(const std::string& file, int index, int height)
+    : stream_(std::make_unique<FT_StreamRec>()) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            close(fd);
+        throw EFontNotFound("The font file " + file + " cannot be read.");
+    }
+    stream_->descriptor.value = fd;
+    stream_->size = static_cast<unsigned long>(info.st_size);
+    stream_->read = ReadFontFile;
+    stream_->close = CloseFontFile;
+    FT_Open_Args args = {};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream_.get();
+    // FreeType closes the stream whether or not the face opens.
+    if (FT_Open_Face(Library(), &args, index, &face_))
         throw EFontNotFound("The font file " + file + " cannot be read.");
     // Pick the strike that fits the requested height best.
     int best = -1;

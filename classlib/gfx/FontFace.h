@@ -10,6 +10,8 @@
 #include <vector>
 
 struct FT_FaceRec_;
+struct FT_StreamRec_;
+struct FT_StreamRec_;
 
 class EFontNotFound : public std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -46,6 +48,10 @@ public:
 private:
     TFontFace(const std::string& file, int index, int height);
 
+    // The file is read through a stream of our own rather than mapped whole: the face
+    // touches scattered bytes of a large file, and mapped they would stay resident by the
+    // page.
+    std::unique_ptr<FT_StreamRec_> stream_;
     FT_FaceRec_* face_ = nullptr;
     int ascent_ = 0;
     int lineHeight_ = 0;
