@@ -1,12 +1,31 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// `count` pixels from `first` set to `color`; black, the common case, is a plain memset.
+void FillPixels(uint32_t* first, size_t count, uint32_t color) {
+    if (color == 0)
+        std::memset(first, 0, count * sizeof(uint32_t));
+    else
+        std::fill(first, first + count, color);
+}
+
+}  // namespace
 
 void FillRect(const PixelBuffer& surface, const TRect& rect, uint32_t color) {
-    for (int y = rect.Top; y < rect.Bottom; ++y) {
-        uint32_t* row = surface.Row(y);
-        std::fill(row + rect.Left, row + rect.Right, color);
+    if (rect.IsEmpty())
+        return;
+    if (rect.Left == 0 && rect.Right == surface.Pitch) {
+        // Whole rows lie back to back: one fill.
+        FillPixels(surface.Row(rect.Top), static_cast<size_t>(rect.Height()) * surface.Pitch,
+                   color);
+        return;
     }
+    for (int y = rect.Top; y < rect.Bottom; ++y)
+        FillPixels(surface.Row(y) + rect.Left, static_cast<size_t>(rect.Width()), color);
 }
 
 void ApplyRect(const PixelBuffer& surface, const TRect& rect, uint32_t color, TRasterMode mode) {
