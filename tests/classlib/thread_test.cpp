@@ -54,15 +54,7 @@ constexpr unsigned AnHour = 60 * 60 * 1000;
 
 class ThreadTest : public AppFixture {
 protected:
-    // Handles messages until `done` holds; false if the deadline passed first.
-    bool PumpUntil(const std::function<bool()>& done) {
-        return WaitUntil(
-            [&] {
-                Application->ProcessMessages();
-                return done();
-            },
-            Deadline, 1);
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return PumpMessagesUntil(done, Deadline); }
     void EndApplication() {
         delete Application;
         Application = nullptr;

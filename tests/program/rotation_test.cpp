@@ -17,6 +17,7 @@
 #include "Startup.h"
 #include "Unit1.h"
 #include "program/ProgramHarness.h"
+#include "support/AppFixture.h"
 #include "support/Deadline.h"
 
 namespace {
@@ -112,15 +113,7 @@ protected:
         Screen = nullptr;
         Form1 = nullptr;
     }
-    // Handles messages until `done` holds; false if the deadline passed first.
-    bool PumpUntil(const std::function<bool()>& done) {
-        return WaitUntil(
-            [&] {
-                Application->ProcessMessages();
-                return done();
-            },
-            Deadline, 1);
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return PumpMessagesUntil(done, Deadline); }
     void Pump() { Application->ProcessMessages(); }
     TSaverThread& Worker() { return *Form1->SaverThread; }
     platform::HeadlessWindow& Window() { return *desktop.MainWindow(); }

@@ -8,6 +8,18 @@
 #include "HeadlessPlatform.h"
 #include "Screen.h"
 #include "StandardClasses.h"
+#include "support/Deadline.h"
+
+// Handles the application's messages until `done` holds (true), or until `timeoutMs` of
+// real time have passed (false): for waits on other threads.
+inline bool PumpMessagesUntil(const std::function<bool()>& done, int timeoutMs) {
+    return testsupport::WaitUntil(
+        [&] {
+            Application->ProcessMessages();
+            return done();
+        },
+        timeoutMs, 1);
+}
 
 class AppFixture : public ::testing::Test {
 protected:
