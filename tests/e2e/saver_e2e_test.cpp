@@ -20,7 +20,7 @@ using testsupport::Subprocess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
+constexpr uint32_t Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0, Lime = 0x00FF00;
 
 class SaverE2ETest : public ::testing::Test {
 protected:
@@ -212,12 +212,8 @@ TEST_F(SaverE2ETest, TheHiddenFrameFollowsTheCycleAtAboutThreeSecondSteps) {
     ASSERT_TRUE(WaitForSaver());
     auto start = std::chrono::steady_clock::now();
     x.MovePointer(900, 700);  // the crosshair clear of the frames
-    std::array<bool, 3> first = FramesShowing(x);
-    if (!first[0] && !first[1] && !first[2]) {
-        x.ClickButton(1);
-        WaitForExit(*saver);
-        GTEST_SKIP() << "the frames show no pictures";
-    }
+    ASSERT_EQ(FramesShowing(x), (std::array<bool, 3>{true, true, true}))
+        << "the frames do not show their pictures";
     // Record which frame is hidden each time that changes, for about one cycle and a step.
     struct Change {
         int Hidden;  // 0: none; else the frame's number
@@ -265,6 +261,46 @@ TEST_F(SaverE2ETest, TheHiddenFrameFollowsTheCycleAtAboutThreeSecondSteps) {
         EXPECT_GT(gap, 2.5) << "step " << i;
         EXPECT_LT(gap, 4.5) << "step " << i;
     }
+}
+
+// The message rises from below the status line, 3 pixels every 200 ms, in lime from x 550.
+TEST_F(SaverE2ETest, TheMessageRisesThreePixelsEveryTwoHundredMilliseconds) {
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver());
+    x.MovePointer(1000, 100);  // the crosshair clear of the message's columns
+    // The topmost row with lime in the message's columns above the status line, or -1;
+    // also whether any lime lies left of x 550, where the message never is.
+    auto topOfMessage = [&](bool& limeBeside) {
+        testsupport::XPixels shot = x.GetImage(x.Root(), 520, 0, 480, 743);
+        limeBeside = false;
+        int top = -1;
+        for (int py = 0; py < shot.Height; ++py)
+            for (int px = 0; px < shot.Width; ++px)
+                if (shot.At(px, py) == Lime) {
+                    limeBeside = limeBeside || px < 30;
+                    if (top < 0)
+                        top = py;
+                }
+        return top;
+    };
+    bool beside = false;
+    int first = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (first = topOfMessage(beside)) >= 0; }, 10000))
+        << "the message never came up from behind the status line";
+    auto firstAt = std::chrono::steady_clock::now();
+    EXPECT_FALSE(beside);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    int second = topOfMessage(beside);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstAt).count();
+    EXPECT_FALSE(beside);
+    // 3 pixels a tick, 5 ticks a second; the margin covers the moments of sampling.
+    double expected = 15 * seconds;
+    EXPECT_GT(first - second, expected - 9) << first << " -> " << second << " in " << seconds;
+    EXPECT_LT(first - second, expected + 9) << first << " -> " << second << " in " << seconds;
+    EXPECT_EQ((first - second) % 3, 0);
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
 }  // namespace
