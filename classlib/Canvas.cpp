@@ -7,6 +7,23 @@
 #include "Raster.h"
 #include "StrUtils.h"
 
+namespace {
+
+// Calls `draw(part)` for each piece of `target` (surface coordinates) inside the clip and
+// marks those pieces to be presented.
+template <class TDraw>
+void DrawClipped(TDrawContext& context, const TRect& target, const TDraw& draw) {
+    for (const TRect& clip : context.Clip.Rects()) {
+        TRect part = target.Intersect(clip);
+        if (part.IsEmpty())
+            continue;
+        draw(part);
+        context.Dirty->Add(part);
+    }
+}
+
+}  // namespace
+
 TCanvas::TCanvas(TCanvasHost* host)
     : Pen(new TPen),
       Brush(new TBrush),
@@ -48,13 +65,8 @@ void TCanvas::DrawLine(TDrawContext& context, TPoint from, TPoint to) {
         TRect line =
             y0 == y1 ? (x0 < x1 ? TRect{x0, y0, x1, y0 + 1} : TRect{x1 + 1, y0, x0 + 1, y0 + 1})
                      : (y0 < y1 ? TRect{x0, y0, x0 + 1, y1} : TRect{x0, y1 + 1, x0 + 1, y0 + 1});
-        for (const TRect& clip : context.Clip.Rects()) {
-            TRect part = line.Intersect(clip);
-            if (part.IsEmpty())
-                continue;
-            ApplyRect(context.Surface, part, color, mode);
-            context.Dirty->Add(part);
-        }
+        DrawClipped(context, line,
+                    [&](const TRect& part) { ApplyRect(context.Surface, part, color, mode); });
         return;
     }
     // Any other slope: Bresenham's walk, the end point left out.
@@ -88,13 +100,8 @@ void TCanvas::FillRect(const TRect& rect) {
         return;
     uint32_t color = ColorToPixel(Brush->Color);
     TRect target = rect.Offset(context.Origin.X, context.Origin.Y);
-    for (const TRect& clip : context.Clip.Rects()) {
-        TRect part = target.Intersect(clip);
-        if (part.IsEmpty())
-            continue;
-        ::FillRect(context.Surface, part, color);
-        context.Dirty->Add(part);
-    }
+    DrawClipped(context, target,
+                [&](const TRect& part) { ::FillRect(context.Surface, part, color); });
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
@@ -142,11 +149,6 @@ void TCanvas::StretchBlt(const TRect& rect, const TBgrImage& image) {
     if (image.Width <= 0 || image.Height <= 0 || !Begin(context))
         return;
     TRect dest = rect.Offset(context.Origin.X, context.Origin.Y);
-    for (const TRect& clip : context.Clip.Rects()) {
-        TRect part = dest.Intersect(clip);
-        if (part.IsEmpty())
-            continue;
-        StretchBgr(context.Surface, part, dest, image);
-        context.Dirty->Add(part);
-    }
+    DrawClipped(context, dest,
+                [&](const TRect& part) { StretchBgr(context.Surface, part, dest, image); });
 }

@@ -181,36 +181,46 @@ inline std::vector<uint32_t> ScreenShot(const platform::HeadlessWindow& window) 
     return pixels;
 }
 
-// The program set up as its entry point does it, its window shown and first painted and
-// its first picture step run, for code that drives the message loop itself
-// (Application->ProcessMessages, desktop.Advance).
-class ShownProgram {
+// The program's objects set up as its entry point makes them, the window created but not
+// shown, for code that drives the program itself; they go with this object.
+class CreatedProgram {
 public:
-    explicit ShownProgram(platform::HeadlessPlatform& desktop) {
+    explicit CreatedProgram(platform::HeadlessPlatform& desktop) {
         ResetUnitState();
         RegisterStandardClasses();
         Screen = new TScreen(desktop);
         Application = new TApplication(desktop);
         Application->Title = "TavroSaver01";
         Application->CreateForm(__classid(TForm1), &Form1);
-        Form1->Show();
-        Application->ProcessMessages();
-        FirstStepRan = WaitForFirstPictureStep();
     }
-    ~ShownProgram() {
+    ~CreatedProgram() {
         delete Application;
         Application = nullptr;
         delete Screen;
         Screen = nullptr;
         Form1 = nullptr;
     }
-    ShownProgram(const ShownProgram&) = delete;
-    ShownProgram& operator=(const ShownProgram&) = delete;
+    CreatedProgram(const CreatedProgram&) = delete;
+    CreatedProgram& operator=(const CreatedProgram&) = delete;
+};
+
+// The program with its window shown and first painted and its first picture step run, for
+// code that drives the message loop itself (Application->ProcessMessages, desktop.Advance).
+class ShownProgram {
+public:
+    explicit ShownProgram(platform::HeadlessPlatform& desktop) : program_(desktop) {
+        Form1->Show();
+        Application->ProcessMessages();
+        FirstStepRan = WaitForFirstPictureStep();
+    }
 
     bool FirstStepRan = false;
 
 private:
+    // Declared first: the worker is held from before the window shows until after the
+    // program's objects, and with them the worker, are gone.
     HeldPictureSteps held_;
+    CreatedProgram program_;
 };
 
 // For measurements on a ShownProgram: runs the window's OnClose handler as a close would,

@@ -164,17 +164,9 @@ TEST(ProgramTest, RoutingBeforeTheFirstResize) {
     };
     for (const Case& c : cases) {
         platform::HeadlessPlatform desktop(1024, 768);
-        ResetUnitState();
-        RegisterStandardClasses();
-        Screen = new TScreen(desktop);
-        Application = new TApplication(desktop);
-        Application->CreateForm(__classid(TForm1), &Form1);
+        CreatedProgram program(desktop);
         Form1->HandleEvent(platform::MouseEvent(platform::EventType::MouseDown, c.X, c.Y));
         EXPECT_EQ(!Form1->Timer1->Enabled, c.Closes) << c.Where;
-        delete Application;
-        Application = nullptr;
-        delete Screen;
-        Screen = nullptr;
     }
 }
 

@@ -7,13 +7,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Application.h"
 #include "Classes.h"
 #include "HeadlessPlatform.h"
-#include "Screen.h"
-#include "StandardClasses.h"
 #include "Startup.h"
 #include "Unit1.h"
 #include "program/ProgramHarness.h"
@@ -96,22 +95,13 @@ private:
 class RotationTest : public ::testing::Test {
 protected:
     void Start() {
-        ResetUnitState();
-        RegisterStandardClasses();
-        Screen = new TScreen(desktop);
-        Application = new TApplication(desktop);
-        Application->Title = "TavroSaver01";
-        Application->CreateForm(__classid(TForm1), &Form1);
+        program.emplace(desktop);
         Form1->Show();
     }
     void TearDown() override {
         if (pause)
             pause->ReleaseAll();
-        delete Application;
-        Application = nullptr;
-        delete Screen;
-        Screen = nullptr;
-        Form1 = nullptr;
+        program.reset();
     }
     bool PumpUntil(const std::function<bool()>& done) { return PumpMessagesUntil(done, Deadline); }
     void Pump() { Application->ProcessMessages(); }
@@ -120,6 +110,7 @@ protected:
 
     CountingDesktop desktop;
     std::unique_ptr<TestPause> pause;
+    std::optional<CreatedProgram> program;
 };
 
 // Where each frame shows and no other frame does.
