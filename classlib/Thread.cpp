@@ -44,8 +44,10 @@ struct THandOver {
             error = std::current_exception();
         }
         {
+            // Moved, not copied: from here on the waiting thread alone holds the exception,
+            // so its count never moves on two threads at once.
             std::lock_guard<std::mutex> guard(Lock);
-            Error = error;
+            Error = std::move(error);
             Phase = Done;
         }
         Changed.notify_all();
@@ -59,10 +61,12 @@ struct THandOver {
         }
         Changed.notify_all();
     }
-    // On the worker: waits for the end of the call, or for it to be dropped.
-    TPhase Wait() {
+    // On the worker: waits for the end of the call, or for it to be dropped, and takes the
+    // exception the call raised, if any, out of the hand-over.
+    TPhase Wait(std::exception_ptr& error) {
         std::unique_lock<std::mutex> guard(Lock);
         Changed.wait(guard, [this] { return Phase == Done || Phase == Dropped; });
+        error = std::move(Error);
         return Phase;
     }
 
@@ -245,15 +249,16 @@ void __fastcall TThread::Synchronize(const TThreadMethod& method) {
         state_->HandOver = handOver;
     }
     TApplication::HandOver([handOver] { handOver->Run(); }, [handOver] { handOver->Drop(); });
-    THandOver::TPhase phase = handOver->Wait();
+    std::exception_ptr error;
+    THandOver::TPhase phase = handOver->Wait(error);
     {
         std::lock_guard<std::mutex> guard(state_->Lock);
         state_->HandOver.reset();
     }
     if (phase == THandOver::Dropped)
         throw EThread(Msg::ThreadSyncAbandoned);
-    if (handOver->Error)
-        std::rethrow_exception(handOver->Error);
+    if (error)
+        std::rethrow_exception(std::move(error));
 }
 
 void Sleep(unsigned milliseconds) {

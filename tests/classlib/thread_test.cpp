@@ -238,8 +238,10 @@ TEST_P(ApplicationEndTest, EndsTheWorkerWithoutWaitingAndRunsNoQueuedCall) {
     });
     thread->Resume();
     int callsBefore = GetParam().InPause ? 1 : 0;
-    ASSERT_TRUE(PumpUntil([&] { return calls == callsBefore; }));
-    if (!GetParam().InPause) {
+    if (GetParam().InPause) {
+        ASSERT_TRUE(PumpUntil([&] { return calls == 1; }));
+    } else {
+        // The loop must not turn while the worker asks, or it would run the call.
         ASSERT_TRUE(WaitUntil([&] { return asked.load(); }, Deadline));
     }
     {
