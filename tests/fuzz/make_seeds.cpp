@@ -1,8 +1,9 @@
 // make_seeds RES_DIR OUTDIR
 // Writes the fuzzer's starting inputs: the saver's form and its picture records with the
-// pictures drawn small, so one execution costs a fraction of a millisecond, and one record
-// of full size, whose header alone is read under the fuzz build's decode limit. The first
-// byte of each input picks the reader, as form_fuzzer expects.
+// pictures drawn small, so one execution costs a fraction of a millisecond, and the header
+// of a full-size picture, which the fuzz build reads without decoding. The first byte of
+// each input picks the reader, as form_fuzzer expects.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -32,6 +33,19 @@ tools::RgbImage Shrink(const tools::RgbImage& image) {
         }
     }
     return small;
+}
+
+// The stream up to the end of its first scan header: all that a header read looks at.
+tools::Bytes HeaderOnly(const tools::Bytes& jpeg) {
+    size_t at = 2;  // after the start-of-image marker
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        const size_t end = at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+        if (marker == 0xDA)
+            return tools::Bytes(jpeg.begin(), jpeg.begin() + std::min(end, jpeg.size()));
+        at = end;
+    }
+    throw std::runtime_error("the picture has no scan header");
 }
 
 // A picture record as the form stream holds one: the class name, then the data's length.
@@ -65,8 +79,9 @@ int main(int argc, char** argv) {
             tools::WriteFileBytes(out / ("picture-small-" + std::to_string(number)),
                                   PictureRecord(jpeg));
         }
-        tools::WriteFileBytes(out / "picture-full-2",
-                              PictureRecord(tools::ReadFileBytes(res / "Picture2.jpg")));
+        tools::WriteFileBytes(
+            out / "picture-header-2",
+            PictureRecord(HeaderOnly(tools::ReadFileBytes(res / "Picture2.jpg"))));
 
         // The saver's own form, reading the small pictures.
         const tools::CompiledForm form = tools::CompileFormText(
