@@ -1,10 +1,18 @@
 #include "SdlPlatform.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "SdlX11.h"
 
 namespace platform {
 
@@ -12,6 +20,10 @@ namespace {
 
 // SDL keeps one global state, so one platform at a time.
 std::atomic<bool> g_platformAlive{false};
+
+// Until a window gives us SDL's X connection the wait can only watch the wake counter; it
+// looks at SDL's queue this often meanwhile.
+constexpr int NoConnectionPollMs = 50;
 
 [[noreturn]] void ThrowSdlError(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -88,8 +100,10 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::Detach() {
     ReleaseShadow();
     surface_ = nullptr;
-    if (window_)
+    if (window_) {
+        sdlx11::NoteWindowGoing(window_);
         SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
     platform_ = nullptr;
 }
@@ -240,18 +254,30 @@ SdlPlatform::SdlPlatform() {
     SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
     // SDL's SIGTERM/SIGINT handlers are what turn the session's SIGTERM into SDL_QUIT.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // Only a window a person can see and press will do. Without a display SDL would fall back
+    // to its offscreen or dummy driver (or take them from SDL_VIDEODRIVER), and the saver
+    // would run unseen and without end. Wayland desktops run it through XWayland.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
 
+    // SDL_Init connects to the session bus, and with no address known libdbus starts a bus
+    // of its own (dbus-launch), which may stay behind after we end. The saver needs no
+    // D-Bus: an address of a kind libdbus does not know makes the connection fail at once.
+    // Only this process and only when no bus was given; a bus that exists is left alone.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        g_platformAlive = false;
+        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+    }
+    sdlx11::InstallErrorHandler();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string message = std::string("SDL_Init: ") + SDL_GetError();
         SDL_Quit();
+        sdlx11::RemoveErrorHandler();
+        close(wakeFd_);
         g_platformAlive = false;
         throw std::runtime_error(message);
-    }
-    wakeEventType_ = SDL_RegisterEvents(1);
-    if (wakeEventType_ == static_cast<Uint32>(-1)) {
-        SDL_Quit();
-        g_platformAlive = false;
-        throw std::runtime_error("SDL_RegisterEvents: no user event types left");
     }
     // Either may be missing on an odd system; SetCursor then leaves the cursor alone.
     arrowCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -267,6 +293,8 @@ SdlPlatform::~SdlPlatform() {
     if (crossCursor_)
         SDL_FreeCursor(crossCursor_);
     SDL_Quit();
+    sdlx11::RemoveErrorHandler();
+    close(wakeFd_);
     g_platformAlive = false;
 }
 
@@ -320,6 +348,12 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
         // Best effort: a dialog that cannot be made modal still works as a plain window.
         if (owner != windows_.end())
             SDL_SetWindowModalFor(sdlWindow, (*owner)->window_);
+    }
+    if (!xDisplay_) {
+        // The connection outlives every window: it is SDL's until SDL_Quit.
+        sdlx11::Connection connection = sdlx11::ConnectionOf(sdlWindow);
+        xDisplay_ = connection.Display;
+        xFd_ = connection.Fd;
     }
     windows_.push_back(window.get());
     return window;
@@ -442,13 +476,6 @@ bool SdlPlatform::Translate(const SDL_Event& in, Event& out) {
             out.Type = EventType::Quit;
             return true;
         default:
-            if (in.type == wakeEventType_) {
-                // Cleared before the caller acts, so a Wake() that finds the flag still
-                // set is covered by this event.
-                wakePending_.store(false);
-                out.Type = EventType::Wake;
-                return true;
-            }
             return false;
     }
 }
@@ -456,34 +483,61 @@ bool SdlPlatform::Translate(const SDL_Event& in, Event& out) {
 bool SdlPlatform::WaitEvent(Event& event, int timeoutMs) {
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
+        // A wake-up first, so a stream of input cannot hold off the other threads' calls.
+        if (TakeWake()) {
+            event = Event{};
+            event.Type = EventType::Wake;
+            return true;
+        }
+        SDL_PumpEvents();
         SDL_Event sdlEvent;
-        int got;
-        if (timeoutMs < 0) {
-            got = SDL_WaitEvent(&sdlEvent);
-        } else {
+        while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            if (Translate(sdlEvent, event))
+                return true;
+        }
+        int left = -1;
+        if (timeoutMs >= 0) {
             // Skipped events must not cost the caller the rest of the timeout.
             const Uint64 elapsed = SDL_GetTicks64() - start;
-            const Uint64 limit = static_cast<Uint64>(timeoutMs);
-            got = elapsed >= limit
-                      ? SDL_PollEvent(&sdlEvent)
-                      : SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(limit - elapsed));
+            if (elapsed >= static_cast<Uint64>(timeoutMs))
+                return false;
+            left = static_cast<int>(static_cast<Uint64>(timeoutMs) - elapsed);
         }
-        if (!got)
-            return false;  // time is up (or SDL failed to wait)
-        if (Translate(sdlEvent, event))
-            return true;
+        BlockUntilInput(left);
+    }
+}
+
+bool SdlPlatform::TakeWake() {
+    // Cleared before the caller acts, so a Wake() that finds the flag still set is covered
+    // by this one. The counter is drained where the wait sees it.
+    return wakePending_.exchange(false);
+}
+
+void SdlPlatform::BlockUntilInput(int timeoutMs) {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {xFd_, POLLIN, 0}};
+    nfds_t count = 1;
+    if (xDisplay_) {
+        if (sdlx11::FlushAndCheckQueued({xDisplay_, xFd_}))
+            return;
+        count = 2;
+    } else if (timeoutMs < 0 || timeoutMs > NoConnectionPollMs) {
+        timeoutMs = NoConnectionPollMs;
+    }
+    // A signal cuts the wait short (EINTR): the next pump turns SIGTERM into SDL_QUIT.
+    if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t counter;
+        ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
+        (void)ignored;
     }
 }
 
 void SdlPlatform::Wake() {
-    // One pending wake event is enough; the flag is cleared as it is taken.
+    // One pending wake-up is enough; the flag is cleared as it is taken.
     if (wakePending_.exchange(true))
         return;
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = wakeEventType_;
-    if (SDL_PushEvent(&event) != 1)
-        wakePending_.store(false);
+    const uint64_t one = 1;
+    ssize_t ignored = write(wakeFd_, &one, sizeof one);
+    (void)ignored;
 }
 
 uint64_t SdlPlatform::NowMs() {

@@ -1,6 +1,9 @@
-// The SDL2 port of the windowing layer. Windows draw into SDL's window surface (plain
-// memory shared with the X server where it allows), events come from SDL's queue, and
-// Wake goes through a user event of our own.
+// The SDL2 port of the windowing layer, on SDL's X11 driver only. Windows draw into SDL's
+// window surface (plain memory shared with the X server where it allows) and events come
+// from SDL's queue. The UI thread waits on SDL's X connection and on an event counter of our
+// own, which is all Wake touches: no other thread ever talks to the X server. (SDL's own
+// wake-up from another thread sends a message to the newest window over a second connection,
+// which the server may take after that window's destruction on the first: BadWindow.)
 //
 // Only one SdlPlatform may exist at a time (SDL's state is process-wide); a new one may
 // be made after the previous one is gone. Every call except Wake belongs to the thread
@@ -70,8 +73,9 @@ private:
 
 class SdlPlatform : public Platform {
 public:
-    // Sets SDL's hints and starts its video subsystem. Throws std::runtime_error with
-    // SDL's message when that fails, std::logic_error when another SdlPlatform exists.
+    // Sets SDL's hints and starts its video subsystem on X11, whatever the environment asks
+    // for. Throws std::runtime_error with SDL's message when that fails (no X display:
+    // "SDL_Init: x11 not available"), std::logic_error when another SdlPlatform exists.
     SdlPlatform();
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
@@ -92,9 +96,16 @@ private:
     SdlWindow* KeyboardTarget(uint32_t windowId) const;
     // Turns one SDL event into ours; false for events we do not pass on.
     bool Translate(const SDL_Event& in, Event& out);
+    // Takes a pending wake-up, if there is one.
+    bool TakeWake();
+    // Sleeps until the X connection or the wake counter has something, a signal arrives or
+    // timeoutMs (< 0: no limit) passes.
+    void BlockUntilInput(int timeoutMs);
 
-    uint32_t wakeEventType_ = 0;
+    int wakeFd_ = -1;  // eventfd: Wake's only way into the wait
     std::atomic<bool> wakePending_{false};
+    void* xDisplay_ = nullptr;  // SDL's X connection, known once a window exists
+    int xFd_ = -1;
     std::vector<SdlWindow*> windows_;  // in creation order
     SdlWindow* lastShown_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;

@@ -1,11 +1,18 @@
 // The real executable on a private Xvfb, driven through the X server.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +39,39 @@ protected:
         options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
         options.SetEnv["DISPLAY"] = xvfb.Display();
         return std::make_unique<Subprocess>(options);
+    }
+
+    // The saver with the fault its environment names (see ErrorBoxSaver.cpp).
+    std::unique_ptr<Subprocess> StartWithFault(std::map<std::string, std::string> fault) {
+        Subprocess::Options options;
+        options.Argv = {SAVER_ERRORBOX_EXECUTABLE};
+        options.SetEnv = std::move(fault);
+        options.SetEnv["DISPLAY"] = xvfb.Display();
+        return std::make_unique<Subprocess>(options);
+    }
+
+    // The error box that is up now, other than `previous`: a viewable top-level window of the
+    // program's title smaller than the screen.
+    std::optional<testsupport::XWindowInfo> WaitForBox(testsupport::XId previous = 0) {
+        std::optional<testsupport::XWindowInfo> box;
+        WaitUntil(
+            [&] {
+                for (const auto& w : x.TopLevelWindows())
+                    if (w.Viewable && w.Name == "TavroSaver01" && w.Width < Width &&
+                        w.Id != previous) {
+                        box = w;
+                        return true;
+                    }
+                return false;
+            },
+            15000);
+        return box;
+    }
+
+    // Presses and releases the left button on the box's OK button.
+    void PressOk(const testsupport::XWindowInfo& box) {
+        x.MovePointer(box.X + box.Width / 2, box.Y + box.Height - 12 - 23 / 2);
+        x.ClickButton(1);
     }
 
     // Waits until a saver window is up and its status line has been painted.
@@ -301,6 +341,300 @@ TEST_F(SaverE2ETest, TheMessageRisesThreePixelsEveryTwoHundredMilliseconds) {
     EXPECT_EQ((first - second) % 3, 0);
     x.ClickButton(1);
     EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+// A picture record that cannot be read leaves no window to make: the error box comes up
+// alone, and OK on it ends the program.
+TEST_F(SaverE2ETest, OkOnTheErrorBoxOfABrokenPictureEndsTheProgram) {
+    auto saver = StartWithFault({{"SAVER_TEST_PICTURE", "broken"}});
+    auto box = WaitForBox();
+    ASSERT_TRUE(box) << "no error box";
+    for (const auto& w : x.TopLevelWindows())
+        EXPECT_FALSE(w.Viewable && w.Id != box->Id) << "a window besides the box: " << w.Name;
+    PressOk(*box);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+// The threads of a process other than its first, by id.
+std::vector<pid_t> OtherThreads(pid_t pid) {
+    std::vector<pid_t> threads;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (!dir)
+        return threads;
+    while (dirent* entry = readdir(dir)) {
+        pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid > 0 && tid != pid)
+            threads.push_back(tid);
+    }
+    closedir(dir);
+    return threads;
+}
+
+// The process tracing a thread, 0 if none.
+pid_t TracerOf(pid_t pid, pid_t tid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) +
+                         "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            return static_cast<pid_t>(std::atoi(line.c_str() + 10));
+    return 0;
+}
+
+// Whether a thread is inside the given system call (blocked or stopped in it).
+bool InSystemCall(pid_t pid, pid_t tid, long number) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) +
+                       "/syscall");
+    long current = -1;
+    return file >> current && current == number;
+}
+
+// While a box is up the worker's hand-overs keep waking the loop from the worker's thread,
+// which SDL does with a message to the newest window, the box, on a connection of its own.
+// Closing the box must never collide with such a wake-up on its way to the X server: many
+// quick presses on OK while the worker wakes the loop every few milliseconds. The collision
+// is rare on an idle machine; the second case makes it certain: strace holds each of the
+// worker's writes to the server back for a while, as a busy machine does when it takes the
+// worker off the processor, and every press comes while one is held back.
+struct WakeCase {
+    const char* Name;
+    int Boxes;
+    int PauseMs;
+    bool HoldBackTheWorkersWrites;
+};
+
+class ErrorBoxWakeTest : public SaverE2ETest, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(ErrorBoxWakeTest, OkOnErrorBoxesWhileTheWorkerWakesTheLoopEndsCleanly) {
+    const WakeCase c = GetParam();
+    auto saver = StartWithFault({{"SAVER_TEST_BOXES", std::to_string(c.Boxes)},
+                                 {"SAVER_TEST_PAUSE_MS", std::to_string(c.PauseMs)}});
+    testsupport::XId previous = 0;
+    auto box = WaitForBox(previous);
+    ASSERT_TRUE(box) << "no error box";
+
+    std::unique_ptr<Subprocess> strace;
+    pid_t worker = 0;
+    if (c.HoldBackTheWorkersWrites) {
+        // The worker has made its first step (the boxes come after it): it is the one thread
+        // besides the UI thread.
+        std::vector<pid_t> threads = OtherThreads(saver->Pid());
+        ASSERT_EQ(threads.size(), 1u) << "cannot tell the worker's thread";
+        worker = threads[0];
+        Subprocess::Options options;
+        options.Argv = {"strace", "-qq",
+                        "-p",     std::to_string(worker),
+                        "-e",     "trace=write,writev",
+                        "-e",     "inject=write,writev:delay_enter=100ms",
+                        "-o",     "/dev/null"};
+        strace = std::make_unique<Subprocess>(options);
+        ASSERT_TRUE(
+            WaitUntil([&] { return TracerOf(saver->Pid(), worker) == strace->Pid(); }, 10000))
+            << "strace did not attach to the worker";
+    }
+
+    for (int i = 0; i < c.Boxes; ++i) {
+        if (i > 0)
+            box = WaitForBox(previous);
+        ASSERT_TRUE(box) << "box " << i + 1 << " never came up; the saver "
+                         << (saver->Running() ? "runs" : "has ended");
+        // The press while the worker is in the middle of waking the loop.
+        if (worker) {
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return InSystemCall(saver->Pid(), worker, SYS_write) ||
+                           InSystemCall(saver->Pid(), worker, SYS_writev);
+                },
+                10000, 1))
+                << "the worker no longer wakes the loop; the saver "
+                << (saver->Running() ? "runs" : "has ended");
+        }
+        PressOk(*box);
+        previous = box->Id;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !x.Describe(previous); }, 10000));
+    // The tracer goes before the end: the leak checker at exit cannot stop a traced thread.
+    if (strace)
+        strace->Stop();
+    x.MovePointer(900, 100);
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wakes, ErrorBoxWakeTest,
+                         ::testing::Values(WakeCase{"AsItRuns", 40, 2, false},
+                                           WakeCase{"WorkersWritesHeldBack", 20, 30, true}),
+                         [](const ::testing::TestParamInfo<WakeCase>& info) {
+                             return info.param.Name;
+                         });
+
+// ---------------------------------------------------------------------------------------
+// Without a display
+
+// A display number nobody serves: no server's socket or lock file for it.
+std::string DeadDisplay() {
+    for (int number = 7700; number < 7800; ++number) {
+        const std::string n = std::to_string(number);
+        if (access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0)
+            return ":" + n;
+    }
+    return ":7799";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct NoDisplayCase {
+    const char* Name;
+    std::optional<std::string> Display;  // nullopt: unset
+    std::optional<std::string> Driver;   // SDL_VIDEODRIVER; nullopt: unset
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// As a user meets it: no window that nobody can see, no run without end, but the message
+// and exit status of a missing X display, whatever SDL was asked for.
+TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
+    const NoDisplayCase c = GetParam();
+    char path[] = "/tmp/saver-stderr-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Subprocess::Options options;
+    options.Argv = {SAVER_EXECUTABLE};
+    options.UnsetEnv = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    if (c.Display)
+        options.SetEnv["DISPLAY"] = *c.Display == "dead" ? DeadDisplay() : *c.Display;
+    if (c.Driver)
+        options.SetEnv["SDL_VIDEODRIVER"] = *c.Driver;
+    options.StderrPath = path;
+    Subprocess saver(options);
+    auto status = saver.Wait(20000);
+    std::string errors = ReadFile(path);
+    unlink(path);
+    ASSERT_TRUE(status) << "still running without a display";
+    EXPECT_TRUE(status->Exited) << status->ToString();
+    EXPECT_EQ(status->Code, 1);
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), "TavroSaver01: SDL_Init: x11 not available")
+        << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, NoDisplayTest,
+    ::testing::Values(NoDisplayCase{"DisplayUnset", std::nullopt, std::nullopt},
+                      NoDisplayCase{"DisplayEmpty", std::string(""), std::nullopt},
+                      NoDisplayCase{"NoServerOnTheDisplay", std::string("dead"), std::nullopt},
+                      NoDisplayCase{"UnknownHost", std::string("nohost.invalid:0"), std::nullopt},
+                      NoDisplayCase{"OffscreenAskedFor", std::string("dead"),
+                                    std::string("offscreen")},
+                      NoDisplayCase{"DummyAskedFor", std::nullopt, std::string("dummy")},
+                      NoDisplayCase{"WaylandAskedFor", std::nullopt, std::string("wayland")}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.Name; });
+
+// With a display, the window is on it whatever video driver the environment names.
+class AskedDriverTest : public SaverE2ETest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AskedDriverTest, TheWindowIsOnTheDisplayAllTheSame) {
+    Subprocess::Options options;
+    options.Argv = {SAVER_EXECUTABLE};
+    options.SetEnv["DISPLAY"] = xvfb.Display();
+    options.SetEnv["SDL_VIDEODRIVER"] = GetParam();
+    Subprocess saver(options);
+    ASSERT_TRUE(WaitForSaver()) << "no window on the display";
+    x.MovePointer(900, 100);
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(saver), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, AskedDriverTest,
+                         ::testing::Values("offscreen", "dummy", "wayland", "x11"));
+
+// ---------------------------------------------------------------------------------------
+// What a run leaves behind
+
+// The system calls of a run under strace, one line each, as "pid call(arguments) = result".
+struct TracedCall {
+    std::string Pid;
+    std::string Text;
+};
+
+std::vector<TracedCall> ReadTrace(const std::string& path) {
+    std::vector<TracedCall> calls;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        // strace pads the pid to a width of its own.
+        size_t space = line.find(' ');
+        size_t text = line.find_first_not_of(' ', space);
+        if (space == std::string::npos || text == std::string::npos)
+            continue;
+        calls.push_back({line.substr(0, space), line.substr(text)});
+    }
+    return calls;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// No helper process (SDL's D-Bus set-up would start dbus-launch when no session bus is
+// known) and no file written: a run forks nothing but its worker thread, executes nothing
+// but itself, and opens nothing for writing.
+TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
+    char path[] = "/tmp/saver-trace-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Subprocess::Options options;
+    options.Argv = {"strace",
+                    "-f",
+                    "-qq",
+                    "-o",
+                    path,
+                    "-e",
+                    "trace=%process,open,openat,openat2,creat,truncate,rename,renameat,"
+                    "renameat2,unlink,unlinkat,mkdir,mkdirat,link,linkat,symlink,symlinkat",
+                    SAVER_EXECUTABLE};
+    options.SetEnv["DISPLAY"] = xvfb.Display();
+    // No session bus known, as under a bare X session; the leak checker cannot work under
+    // a tracer.
+    options.UnsetEnv = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+    options.SetEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+    auto saver = std::make_unique<Subprocess>(options);
+    ASSERT_TRUE(WaitForSaver());
+    x.MovePointer(900, 100);
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+
+    std::vector<TracedCall> calls = ReadTrace(path);
+    unlink(path);
+    ASSERT_FALSE(calls.empty());
+    int threads = 0;
+    for (const TracedCall& call : calls) {
+        const std::string& t = call.Text;
+        if (StartsWith(t, "execve(")) {
+            EXPECT_NE(t.find(SAVER_EXECUTABLE), std::string::npos) << t;
+            EXPECT_EQ(call.Pid, calls.front().Pid) << "a program started: " << t;
+        } else if (StartsWith(t, "clone(") || StartsWith(t, "clone3(")) {
+            EXPECT_NE(t.find("CLONE_THREAD"), std::string::npos) << "a process forked: " << t;
+            threads += t.find("CLONE_THREAD") != std::string::npos;
+        } else if (StartsWith(t, "fork(") || StartsWith(t, "vfork(")) {
+            ADD_FAILURE() << "a process forked: " << t;
+        } else if (StartsWith(t, "open") || StartsWith(t, "creat(")) {
+            const bool writes = t.find("O_WRONLY") != std::string::npos ||
+                                t.find("O_RDWR") != std::string::npos ||
+                                t.find("O_CREAT") != std::string::npos || StartsWith(t, "creat(");
+            EXPECT_FALSE(writes) << "opened for writing: " << t;
+        } else {
+            for (const char* change :
+                 {"rename", "unlink", "mkdir", "link(", "linkat(", "symlink", "truncate("})
+                EXPECT_FALSE(StartsWith(t, change)) << "changed the file system: " << t;
+        }
+    }
+    EXPECT_LE(threads, 1) << "the worker is the one thread besides the UI thread";
 }
 
 }  // namespace

@@ -42,11 +42,7 @@ constexpr int kDeadlineMs = 5000;
 // to drive and inspect the server.
 struct Session {
     explicit Session(int width = 640, int height = 480, int depth = 24)
-        : xvfb(width, height, depth),
-          display("DISPLAY", xvfb.Display()),
-          driver("SDL_VIDEODRIVER", std::string("x11")),
-          wayland("WAYLAND_DISPLAY", std::nullopt),
-          x(xvfb.Display()) {
+        : xvfb(width, height, depth), display("DISPLAY", xvfb.Display()), x(xvfb.Display()) {
         sdl.emplace();
     }
 
@@ -54,8 +50,6 @@ struct Session {
 
     Xvfb xvfb;
     ScopedEnv display;
-    ScopedEnv driver;
-    ScopedEnv wayland;
     XClient x;
     std::optional<SdlPlatform> sdl;
 };
@@ -137,7 +131,6 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 TEST(SdlPlatformLifecycle, StartsAndStopsRepeatedlyInOneProcess) {
     Xvfb xvfb(320, 240);
     ScopedEnv display("DISPLAY", xvfb.Display());
-    ScopedEnv driver("SDL_VIDEODRIVER", std::string("x11"));
     XClient x(xvfb.Display());
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -168,13 +161,17 @@ TEST(SdlPlatformLifecycle, RefusesASecondInstanceWhileOneLives) {
 }
 
 TEST(SdlPlatformLifecycle, ReportsSdlErrorWhenNoDisplayCanBeOpened) {
-    ScopedEnv display("DISPLAY", std::string(":999999"));
-    ScopedEnv driver("SDL_VIDEODRIVER", std::string("x11"));
-    try {
-        SdlPlatform sdl;
-        FAIL() << "SdlPlatform started without an X server";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("SDL_Init"), std::string::npos) << error.what();
+    // SDL would otherwise settle for a driver that shows nothing.
+    for (const char* driver : {"", "offscreen", "dummy"}) {
+        SCOPED_TRACE(driver);
+        ScopedEnv display("DISPLAY", std::string(":999999"));
+        ScopedEnv asked("SDL_VIDEODRIVER", std::string(driver));
+        try {
+            SdlPlatform sdl;
+            FAIL() << "SdlPlatform started without an X server, on " << SDL_GetCurrentVideoDriver();
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "SDL_Init: x11 not available");
+        }
     }
     // A failed start leaves room for the next one.
     Session s(320, 240);
@@ -209,11 +206,16 @@ TEST(SdlPlatformLifecycle, SetsItsHintsBeforeStartingSdl) {
     ScopedEnv minimiseEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", std::string("1"));
     ScopedEnv accelEnv("SDL_FRAMEBUFFER_ACCELERATION", std::nullopt);
     ScopedEnv signalEnv("SDL_NO_SIGNAL_HANDLERS", std::string("1"));
+    ScopedEnv driverEnv("SDL_VIDEODRIVER", std::string("dummy"));
     Session s(320, 240);
     const HintCase cases[] = {
-        {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"},  {SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"},
-        {SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"},  {SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"},
-        {SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"}, {SDL_HINT_NO_SIGNAL_HANDLERS, "0"},
+        {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"},
+        {SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"},
+        {SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"},
+        {SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"},
+        {SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"},
+        {SDL_HINT_NO_SIGNAL_HANDLERS, "0"},
+        {SDL_HINT_VIDEODRIVER, "x11"},
     };
     for (const HintCase& c : cases) {
         const char* value = SDL_GetHint(c.Name);
@@ -221,6 +223,7 @@ TEST(SdlPlatformLifecycle, SetsItsHintsBeforeStartingSdl) {
         EXPECT_STREQ(value, c.Expected) << c.Name;
     }
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     EXPECT_EQ(SDL_WasInit(0), static_cast<Uint32>(SDL_INIT_VIDEO | SDL_INIT_EVENTS));
 }
 
@@ -630,12 +633,10 @@ TEST(SdlPlatformEvents, WakeFromAnotherThreadEndsAnUnlimitedWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         s.Platform().Wake();
     });
-    // Should Wake fail, a quit event unblocks the wait and the test fails instead of hanging.
-    Watchdog watchdog(kDeadlineMs, [] {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    });
+    // Should Wake fail, a SIGTERM to this thread unblocks the wait (as Quit) and the test
+    // fails instead of hanging.
+    const pthread_t waiting = pthread_self();
+    Watchdog watchdog(kDeadlineMs, [waiting] { pthread_kill(waiting, SIGTERM); });
     Event event;
     ASSERT_TRUE(s.Platform().WaitEvent(event, -1));
     waker.join();

@@ -13,10 +13,13 @@
 #include "Jpeg.h"
 #include "program/CreationFailure.h"
 #include "program/ProgramHarness.h"
+#include "support/PictureRecords.h"
 
 namespace {
 
 using namespace program_harness;
+using testsupport::PictureCountOffsets;
+using testsupport::SetPictureCount;
 
 // A picture decoded on its own with libjpeg: float DCT, RGB out, as 0xRRGGBB.
 struct Decoded {
@@ -157,24 +160,9 @@ TEST(PictureFramesTest, ASmallScreenCutsTheFramesOff) {
     }
 }
 
-// The offset of the count field in the picture record of each frame, in order.
-std::vector<size_t> CountOffsets(const std::vector<uint8_t>& stream) {
-    const std::string property = "\x0CPicture.Data\x0A";
-    std::vector<size_t> offsets;
-    for (size_t at = 0; at + property.size() < stream.size(); ++at)
-        if (std::equal(property.begin(), property.end(), stream.begin() + at))
-            offsets.push_back(at + property.size() + 4 + 11);
-    return offsets;
-}
-
-void SetCount(std::vector<uint8_t>& stream, size_t offset, int32_t count) {
-    for (int i = 0; i < 4; ++i)
-        stream[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
-}
-
 TEST(PictureFramesTest, TheFormCarriesThreeJpegRecords) {
     std::vector<uint8_t> stream = RealFormStream();
-    std::vector<size_t> offsets = CountOffsets(stream);
+    std::vector<size_t> offsets = PictureCountOffsets(stream);
     ASSERT_EQ(offsets.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(std::string(stream.begin() + offsets[i] - 11, stream.begin() + offsets[i]),
@@ -193,9 +181,9 @@ struct BrokenRecord {
 
 TEST(PictureFramesTest, ABrokenRecordFailsTheWindowWithOneErrorBoxNamingTheFrame) {
     const BrokenRecord cases[] = {
-        {"NegativeCount", 1, [](auto& s, size_t at) { SetCount(s, at, -1); },
+        {"NegativeCount", 1, [](auto& s, size_t at) { SetPictureCount(s, at, -1); },
          "Error reading Image2.Picture.Data: Out of memory."},
-        {"CountBeyondTheRecord", 0, [](auto& s, size_t at) { SetCount(s, at, 0x7FFFFFFF); },
+        {"CountBeyondTheRecord", 0, [](auto& s, size_t at) { SetPictureCount(s, at, 0x7FFFFFFF); },
          "Error reading Image1.Picture.Data: Stream read error."},
         {"NotAJpegStream", 2, [](auto& s, size_t at) { s[at + 5] = 0x00; },
          "Error reading Image3.Picture.Data: JPEG error #" + std::to_string(JERR_NO_SOI) +
@@ -204,7 +192,7 @@ TEST(PictureFramesTest, ABrokenRecordFailsTheWindowWithOneErrorBoxNamingTheFrame
     for (const BrokenRecord& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<uint8_t> stream = RealFormStream();
-        c.Break(stream, CountOffsets(stream).at(c.Frame));
+        c.Break(stream, PictureCountOffsets(stream).at(c.Frame));
         FormStreamOverride broken(stream);
         platform::HeadlessPlatform desktop(800, 600);
         std::vector<uint32_t> box;
@@ -218,7 +206,8 @@ TEST(PictureFramesTest, ABrokenRecordFailsTheWindowWithOneErrorBoxNamingTheFrame
 // An empty stream loads; its first paint fails once, and the window runs on.
 TEST(PictureFramesTest, AFrameThatCannotDecodeShowsOneErrorBoxAndTheRestRunsOn) {
     std::vector<uint8_t> stream = RealFormStream();
-    SetCount(stream, CountOffsets(stream).at(0), 0);  // the old stream is left as ignored bytes
+    SetPictureCount(stream, PictureCountOffsets(stream).at(0),
+                    0);  // the old stream is left as ignored bytes
     FormStreamOverride empty(stream);
     platform::HeadlessPlatform desktop(1024, 768);
     ResetUnitState();

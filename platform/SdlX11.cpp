@@ -1,0 +1,79 @@
+#include "SdlX11.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <atomic>
+#include <cstddef>
+
+namespace platform::sdlx11 {
+
+namespace {
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+
+std::atomic<ErrorHandler> g_previousHandler{nullptr};
+
+// The last windows destroyed, for the error handler, which may run on any thread that reads
+// from an X connection. Ids are handed out afresh by each connection, so a short memory is
+// enough for messages that were already on their way.
+constexpr size_t RememberedWindows = 64;
+std::atomic<unsigned long> g_goneWindows[RememberedWindows];
+std::atomic<size_t> g_nextGone{0};
+
+bool WentAway(unsigned long id) {
+    if (id == 0)
+        return false;
+    for (const auto& gone : g_goneWindows)
+        if (gone.load(std::memory_order_relaxed) == id)
+            return true;
+    return false;
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent &&
+        WentAway(error->resourceid))
+        return 0;
+    ErrorHandler previous = g_previousHandler.load();
+    return previous ? previous(display, error) : 0;
+}
+
+}  // namespace
+
+void InstallErrorHandler() {
+    ErrorHandler previous = XSetErrorHandler(OnXError);
+    if (previous != OnXError)
+        g_previousHandler = previous;
+}
+
+void RemoveErrorHandler() {
+    XSetErrorHandler(g_previousHandler.load());
+}
+
+void NoteWindowGoing(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    size_t slot = g_nextGone.fetch_add(1) % RememberedWindows;
+    g_goneWindows[slot].store(info.info.x11.window);
+}
+
+Connection ConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return {};
+    return {info.info.x11.display, ConnectionNumber(info.info.x11.display)};
+}
+
+bool FlushAndCheckQueued(const Connection& connection) {
+    auto* display = static_cast<Display*>(connection.Display);
+    XFlush(display);
+    return XEventsQueued(display, QueuedAlready) > 0;
+}
+
+}  // namespace platform::sdlx11
