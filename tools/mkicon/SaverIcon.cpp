@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 namespace tools {
 
@@ -203,6 +205,30 @@ Bytes EncodeIconGroup(uint16_t imageId, uint32_t imageBytes) {
     out.U32(imageBytes);
     out.U16(imageId);
     return out.Take();
+}
+
+Bytes EncodeIconPng(const IconPicture& picture, int side) {
+    if (side <= 0) {
+        throw std::invalid_argument("an icon needs at least one pixel");
+    }
+    std::vector<RgbaColour> palette;
+    for (const RgbColour& colour : kVgaPalette) {
+        palette.push_back({colour.Red, colour.Green, colour.Blue, 255});
+    }
+    const uint8_t clear = static_cast<uint8_t>(palette.size());
+    palette.push_back({0, 0, 0, 0});
+
+    std::vector<uint8_t> indices;
+    indices.reserve(static_cast<size_t>(side) * side);
+    // Pixel centres (2i + 1) / 2side of the way across, in whole numbers.
+    auto source = [side](int i) { return (2 * i + 1) * kIconSide / (2 * side); };
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const uint8_t pixel = picture[source(y)][source(x)];
+            indices.push_back(pixel == kClearPixel ? clear : pixel);
+        }
+    }
+    return EncodePalettePng(side, side, palette, indices);
 }
 
 }  // namespace tools

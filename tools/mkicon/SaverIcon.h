@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ByteWriter.h"
+#include "Png.h"
 
 namespace tools {
 
@@ -49,5 +50,9 @@ IconPicture DrawSaverIcon();
 Bytes EncodeIconImage(const IconPicture& picture);
 
 Bytes EncodeIconGroup(uint16_t imageId, uint32_t imageBytes);
+
+// The icon for desktop themes: side x side pixels, each the icon pixel nearest its centre
+// (whole-pixel blocks for multiples of 32), as a palette PNG whose clear pixels have alpha 0.
+Bytes EncodeIconPng(const IconPicture& picture, int side);
 
 }  // namespace tools

@@ -1,48 +1,77 @@
-// mkstrings out.bin ID TEXT [ID TEXT ...]
-// Writes the string-table block holding the given ids (all must share one block);
-// TEXT is UTF-8. The block's resource name is ID / 16 + 1.
+// mkstrings block STRINGS.txt out.bin
+//   Writes the string-table block holding the strings of the source file (all of them must
+//   share one block). The block's resource name is ID / 16 + 1.
+// mkstrings fill desktop|xml STRINGS.txt TEMPLATE OUT [NAME=VALUE ...]
+//   Writes TEMPLATE with @STRING_<id>@ replaced by that string's text and @NAME@ by VALUE,
+//   escaped for a desktop entry or for XML.
 #include <iostream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "Decimal.h"
 #include "FileIO.h"
+#include "StringSource.h"
 #include "StringTable.h"
-#include "Utf.h"
+#include "TextTemplate.h"
 
 namespace {
 
-unsigned ParseId(const std::string& text) {
-    const std::optional<uint32_t> id = tools::ParseDecimal(text, 0xFFFF);
-    if (!id) {
-        throw std::invalid_argument("invalid string id '" + text + "'");
-    }
-    return *id;
+int Usage() {
+    std::cerr << "usage: mkstrings block STRINGS.txt out.bin\n"
+                 "       mkstrings fill desktop|xml STRINGS.txt TEMPLATE OUT [NAME=VALUE ...]\n";
+    return 2;
 }
 
-std::vector<tools::StringTableEntry> ParseEntries(int argc, char** argv) {
-    std::vector<tools::StringTableEntry> entries;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::optional<std::u16string> text = tools::Utf8ToUtf16(argv[i + 1]);
-        if (!text) {
-            throw std::invalid_argument("text of string " + std::string(argv[i]) +
-                                        " is not valid UTF-8");
-        }
-        entries.push_back({ParseId(argv[i]), std::move(*text)});
+std::vector<tools::SourceString> ReadStrings(const std::string& path) {
+    try {
+        return tools::ParseStringSource(tools::ReadFileText(path));
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(path + ": " + error.what());
     }
-    return entries;
+}
+
+int Fill(int argc, char** argv) {
+    const std::string format = argv[2];
+    if (format != "desktop" && format != "xml") {
+        return Usage();
+    }
+    std::map<std::string, std::string> values;
+    for (const tools::SourceString& string : ReadStrings(argv[3])) {
+        values["STRING_" + std::to_string(string.Id)] = string.Text;
+    }
+    for (int i = 6; i < argc; ++i) {
+        const std::string definition = argv[i];
+        const size_t equals = definition.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            return Usage();
+        }
+        values[definition.substr(0, equals)] = definition.substr(equals + 1);
+    }
+    const tools::TextFormat textFormat =
+        format == "xml" ? tools::TextFormat::Xml : tools::TextFormat::DesktopEntry;
+    try {
+        tools::WriteFileText(argv[5],
+                             tools::FillTemplate(tools::ReadFileText(argv[4]), values, textFormat));
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(std::string(argv[4]) + ": " + error.what());
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc % 2 != 0) {
-        std::cerr << "usage: mkstrings out.bin ID TEXT [ID TEXT ...]\n";
-        return 2;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (!(mode == "block" && argc == 4) && !(mode == "fill" && argc >= 6)) {
+        return Usage();
     }
     try {
-        tools::WriteFileBytes(argv[1], tools::BuildStringBlock(ParseEntries(argc, argv)));
+        if (mode == "fill") {
+            return Fill(argc, argv);
+        }
+        tools::WriteFileBytes(argv[3],
+                              tools::BuildStringBlock(tools::ToTableEntries(ReadStrings(argv[2]))));
     } catch (const std::exception& error) {
         std::cerr << "mkstrings: " << error.what() << "\n";
         return 1;

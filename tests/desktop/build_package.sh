@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the Debian package the way a packager does: a Release build of the saver alone
+# (no tests, no benchmarks) and `cpack -G DEB` in it.
+# Usage: build_package.sh SOURCE_DIR BUILD_DIR [JOBS]
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+jobs=${3:-1}
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=OFF \
+  -DSAVER_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+rm -f "$build_dir"/*.deb
+(cd "$build_dir" && cpack -G DEB)
+ls "$build_dir"/*.deb

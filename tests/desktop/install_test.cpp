@@ -1,0 +1,335 @@
+// What `cmake --install` puts in place for a desktop user, installed from this build into
+// a scratch folder whose path holds spaces: once under DESTDIR with the prefix /usr, once
+// straight into a prefix of its own.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Icon.h"
+#include "Resources.h"
+#include "Subprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Subprocess;
+
+constexpr const char* AppId = SAVER_APP_ID;
+constexpr int IconSides[] = {32, 48, 64, 128, 256};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct RunResult {
+    int Code = -1;
+    std::string Output;  // standard output and error together
+};
+
+// Runs a program to its end (within a minute) and collects what it printed.
+RunResult RunToEnd(const std::vector<std::string>& argv, const fs::path& scratch,
+                   const std::map<std::string, std::string>& env = {}) {
+    const fs::path log = scratch / "output.log";
+    Subprocess::Options options;
+    options.Argv = argv;
+    options.SetEnv = env;
+    options.StdoutPath = log.string();
+    options.StderrPath = log.string();
+    Subprocess child(options);
+    RunResult result;
+    const auto status = child.Wait(60000);
+    if (!status) {
+        child.Stop();
+        result.Output = child.Describe() + " did not end within a minute";
+        return result;
+    }
+    result.Code = status->Exited ? status->Code : -1;
+    result.Output = ReadText(log);
+    return result;
+}
+
+// The installed trees, made once for all the tests.
+struct Installed {
+    fs::path Scratch;
+    std::map<std::string, fs::path> Prefixes;  // how it was installed -> where the files are
+    std::string Failure;
+};
+Installed* installed = nullptr;
+
+class InstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        installed = new Installed;
+        char pattern[] = "/tmp/saver install XXXXXX";
+        if (!mkdtemp(pattern)) {
+            installed->Failure = "cannot make a scratch folder";
+            return;
+        }
+        installed->Scratch = pattern;
+        const fs::path destdir = installed->Scratch / "dest dir";
+        const fs::path prefix = installed->Scratch / "opt" / "Tavro Saver";
+        const RunResult withDestdir =
+            RunToEnd({CMAKE_COMMAND, "--install", SAVER_BUILD_DIR, "--prefix", "/usr"},
+                     installed->Scratch, {{"DESTDIR", destdir.string() + "/"}});
+        const RunResult withPrefix =
+            RunToEnd({CMAKE_COMMAND, "--install", SAVER_BUILD_DIR, "--prefix", prefix.string()},
+                     installed->Scratch);
+        for (const RunResult* result : {&withDestdir, &withPrefix}) {
+            if (result->Code != 0)
+                installed->Failure += result->Output;
+        }
+        installed->Prefixes["DESTDIR"] = destdir / "usr";
+        installed->Prefixes["--prefix"] = prefix;
+    }
+
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        if (!installed->Scratch.empty())
+            fs::remove_all(installed->Scratch, ignored);
+        delete installed;
+        installed = nullptr;
+    }
+
+    void SetUp() override { ASSERT_EQ(installed->Failure, "") << "cmake --install failed"; }
+
+    static fs::path DesktopEntry(const fs::path& prefix) {
+        return prefix / "share/applications" / (std::string(AppId) + ".desktop");
+    }
+    static fs::path Metainfo(const fs::path& prefix) {
+        return prefix / "share/metainfo" / (std::string(AppId) + ".metainfo.xml");
+    }
+    static fs::path Icon(const fs::path& prefix, int side) {
+        const std::string size = std::to_string(side) + "x" + std::to_string(side);
+        return prefix / "share/icons/hicolor" / size / "apps" / (std::string(AppId) + ".png");
+    }
+    static fs::path ManPage(const fs::path& prefix) {
+        return prefix / "share/man/man6/TavroSave01.6";
+    }
+};
+
+TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
+    for (const auto& [how, prefix] : installed->Prefixes) {
+        SCOPED_TRACE(how);
+        std::set<fs::path> expected = {
+            prefix / "bin/TavroSave01",
+            DesktopEntry(prefix),
+            Metainfo(prefix),
+            ManPage(prefix),
+            prefix / "share/doc" / SAVER_PACKAGE_NAME / "LICENSE",
+        };
+        for (int side : IconSides)
+            expected.insert(Icon(prefix, side));
+        std::set<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(installed->Scratch))
+            if (entry.is_regular_file() && entry.path().filename() != "output.log")
+                found.insert(entry.path());
+        // Both trees lie in the scratch folder; keep this one's.
+        std::set<fs::path> mine;
+        for (const fs::path& path : found)
+            if (path.string().rfind(prefix.string() + "/", 0) == 0)
+                mine.insert(path);
+        EXPECT_EQ(mine, expected);
+        struct stat info {};
+        ASSERT_EQ(stat((prefix / "bin/TavroSave01").c_str(), &info), 0);
+        EXPECT_TRUE(info.st_mode & S_IXOTH) << "the saver is not executable for everyone";
+        EXPECT_NE(ReadText(prefix / "share/doc" / SAVER_PACKAGE_NAME / "LICENSE").find("MIT"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(InstallTest, DesktopEntryMetainfoAndManPagePassTheirCheckers) {
+    const fs::path prefix = installed->Prefixes.at("DESTDIR");
+    struct Check {
+        std::vector<std::string> Command;
+        bool QuietWhenGood;  // any output is a complaint
+    };
+    const Check checks[] = {
+        {{"desktop-file-validate", DesktopEntry(prefix).string()}, true},
+        {{"appstreamcli", "validate", "--no-net", Metainfo(prefix).string()}, false},
+        {{"groff", "-man", "-ww", "-z", ManPage(prefix).string()}, true},
+    };
+    for (const Check& check : checks) {
+        const RunResult result = RunToEnd(check.Command, installed->Scratch);
+        EXPECT_EQ(result.Code, 0) << check.Command[0] << ":\n" << result.Output;
+        if (check.QuietWhenGood) {
+            EXPECT_EQ(result.Output, "") << check.Command[0];
+        }
+    }
+}
+
+// The value of a key in the [Desktop Entry] group, its escapes undone.
+std::string DesktopValue(const std::string& entry, const std::string& key) {
+    const size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos)
+        return "<no " + key + ">";
+    const size_t start = at + key.size() + 2;
+    const std::string raw = entry.substr(start, entry.find('\n', start) - start);
+    std::string value;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 == raw.size()) {
+            value += raw[i];
+            continue;
+        }
+        const char escaped = raw[++i];
+        const std::map<char, char> escapes = {
+            {'s', ' '}, {'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'\\', '\\'}};
+        value += escapes.count(escaped) ? escapes.at(escaped) : escaped;
+    }
+    return value;
+}
+
+// The text of the first element of that name, its character entities undone.
+std::string XmlText(const std::string& xml, const std::string& element) {
+    size_t start = 0;
+    do {
+        start = xml.find("<" + element, start + 1);
+    } while (start != std::string::npos && xml[start + 1 + element.size()] != '>' &&
+             xml[start + 1 + element.size()] != ' ');
+    if (start == std::string::npos)
+        return "<no " + element + ">";
+    const size_t from = xml.find('>', start) + 1;
+    const std::string raw = xml.substr(from, xml.find("</" + element + ">", from) - from);
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    std::string text;
+    for (size_t i = 0; i < raw.size();) {
+        bool replaced = false;
+        for (const auto& [entity, character] : entities) {
+            if (raw.compare(i, std::string(entity).size(), entity) == 0) {
+                text += character;
+                i += std::string(entity).size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            text += raw[i++];
+    }
+    return text;
+}
+
+// Entry 1 of the string table the executable carries, as UTF-8.
+std::string DescriptionInTheExecutable() {
+    const TResourceData block = FindResourceData("STRING", "1");
+    if (!block)
+        return "<no string table block 1>";
+    auto unit = [&](size_t index) {
+        return static_cast<char32_t>(block.Data[2 * index] | block.Data[2 * index + 1] << 8);
+    };
+    size_t at = 0;
+    at += 1 + unit(at);  // entry 0
+    const size_t length = unit(at++);
+    std::string utf8;
+    for (size_t i = at; i < at + length; ++i) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00)
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | c >> 18);
+            utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+TEST_F(InstallTest, DesktopEntryAndMetainfoNameTheSaverByItsDescription) {
+    const std::string description = DescriptionInTheExecutable();
+    ASSERT_GT(description.size(), 10u) << description;
+    const fs::path prefix = installed->Prefixes.at("DESTDIR");
+    const std::string entry = ReadText(DesktopEntry(prefix));
+    const std::string metainfo = ReadText(Metainfo(prefix));
+    EXPECT_EQ(DesktopValue(entry, "Name"), description);
+    EXPECT_EQ(XmlText(metainfo, "name"), description);
+}
+
+TEST_F(InstallTest, DesktopEntryAndMetainfoPointAtTheInstalledFiles) {
+    const fs::path prefix = installed->Prefixes.at("DESTDIR");
+    const std::string entry = ReadText(DesktopEntry(prefix));
+    const std::string metainfo = ReadText(Metainfo(prefix));
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_EQ(DesktopValue(entry, "Type"), "Application");
+    EXPECT_TRUE(fs::exists(prefix / "bin" / DesktopValue(entry, "Exec")));
+    for (int side : IconSides)
+        EXPECT_EQ(Icon(prefix, side).stem(), DesktopValue(entry, "Icon")) << side;
+    EXPECT_EQ(XmlText(metainfo, "id"), AppId);
+    EXPECT_EQ(XmlText(metainfo, "launchable"), DesktopEntry(prefix).filename().string());
+    EXPECT_EQ(XmlText(metainfo, "binary"), DesktopValue(entry, "Exec"));
+    EXPECT_EQ(XmlText(metainfo, "project_license"), "MIT");
+}
+
+// RGBA pixels of a PNG file, top row first; empty when libpng cannot read it.
+std::vector<uint8_t> ReadPng(const fs::path& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+
+// Every theme icon is MAINICON as the executable carries it: each pixel the icon pixel
+// nearest its centre (k x k blocks at k times the size), clear where the mask is.
+TEST_F(InstallTest, ThemeIconsHoldTheMainIconsPixels) {
+    const std::vector<uint32_t> mainIcon = LoadIconResource("MAINICON");
+    ASSERT_EQ(mainIcon.size(), static_cast<size_t>(IconSize * IconSize));
+    const fs::path prefix = installed->Prefixes.at("DESTDIR");
+    for (int side : IconSides) {
+        SCOPED_TRACE(side);
+        int width = 0, height = 0;
+        const std::vector<uint8_t> png = ReadPng(Icon(prefix, side), width, height);
+        ASSERT_FALSE(png.empty()) << "libpng cannot read " << Icon(prefix, side);
+        ASSERT_EQ(width, side);
+        ASSERT_EQ(height, side);
+        int wrong = 0, clear = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const int iconX = (2 * x + 1) * IconSize / (2 * side);
+                const int iconY = (2 * y + 1) * IconSize / (2 * side);
+                const uint32_t want = mainIcon[static_cast<size_t>(iconY) * IconSize + iconX];
+                const uint8_t* got = &png[(static_cast<size_t>(y) * side + x) * 4];
+                const uint32_t gotArgb =
+                    uint32_t{got[3]} << 24 | got[0] << 16 | got[1] << 8 | got[2];
+                const bool wantClear = want >> 24 == 0;
+                clear += wantClear;
+                const bool same = wantClear ? got[3] == 0 : gotArgb == want;
+                if (!same && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << gotArgb
+                                  << " instead of " << want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(clear, 0) << "the rounded corners should be clear";
+    }
+}
+
+}  // namespace

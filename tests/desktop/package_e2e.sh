@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The Debian package on this machine, end to end on a private Xvfb: its fields; dpkg -i;
+# the installed saver shows its pictures and ends on a press with exit code 0; xautolock,
+# with the installed saver as its program, starts it from a hot corner, a press ends it
+# (exit code 0) and the corner starts it again; dpkg -r leaves none of its files behind.
+# Installing is a change to the whole machine: it needs root (otherwise the test is skipped)
+# and the package is removed again however the test ends.
+# Usage: package_e2e.sh PACKAGE_DIR XSHOT   (PACKAGE_DIR holds the one .deb to try)
+set -euo pipefail
+debs=("$1"/*.deb)
+xshot=$2
+width=1024
+height=768
+# The picture frames' own areas on a 1024 x 768 screen, as X,Y,W,H.
+frames=(10,40,240,150 262,254,238,106 10,420,240,160)
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails at the deadline.
+wait_for() {
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$what: not within the deadline"
+    sleep 0.05
+  done
+}
+
+# wait_exit PID SECONDS: waits for a child of this shell to end and sets $code to its exit
+# code; at the deadline the child is killed (SIGKILL, so it cannot end cleanly) and it fails.
+wait_exit() {
+  local pid=$1
+  (sleep "$2" && kill -KILL "$pid" 2>/dev/null && touch "$work/killed") &
+  local watchdog=$!
+  code=0
+  wait "$pid" || code=$?
+  kill "$watchdog" 2>/dev/null || true
+  [ ! -e "$work/killed" ] || fail "process $pid did not end within $2 s"
+}
+
+saver_window_shown() {
+  xdotool search --onlyvisible --name '^TavroSaver01$' >/dev/null 2>&1
+}
+saver_window_gone() { ! saver_window_shown; }
+installed_status() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true; }
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $1"
+deb=${debs[0]}
+package=$(dpkg-deb --field "$deb" Package)
+# One run at a time on this machine, whichever build directory it comes from.
+exec 9>"/var/tmp/$package-package-test.lock"
+flock -w 600 9 || fail "another run of this test kept its lock for ten minutes"
+# A run stopped before it could clean up leaves this mark beside the installed package.
+marker=/var/tmp/$package-package-test.installed
+if [[ "$(installed_status)" == *" installed" ]]; then
+  if [ -e "$marker" ]; then
+    echo "Removing the $package that an interrupted run of this test left installed"
+    dpkg -r "$package" >/dev/null
+    rm -f "$marker"
+  else
+    skip "$package is installed on this machine; the test leaves that installation alone"
+  fi
+fi
+
+work=$(mktemp -d)
+children=()
+cleanup() {
+  # The saver and xautolock before the X server they are clients of.
+  if [ -f "$work/saver.pid" ]; then kill "$(cat "$work/saver.pid")" 2>/dev/null || true; fi
+  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
+  if [ -e "$marker" ]; then
+    dpkg -r "$package" >/dev/null 2>&1 || true
+    rm -f "$marker"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== The package's fields"
+for field in Maintainer Description Version Architecture; do
+  [ -n "$(dpkg-deb --field "$deb" "$field")" ] || fail "the package has no $field"
+done
+[ "$(dpkg-deb --field "$deb" Section)" = x11 ] || fail "the section is not x11"
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+depends_names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
+# The libraries the executable links, found by dpkg-shlibdeps, and the font package.
+for needed in libc6 libstdc++6 libsdl2-2.0-0 libfreetype6 libfontconfig1 libjpeg62-turbo \
+  fonts-arphic-uming; do
+  grep -qxF "$needed" <<<"$depends_names" || fail "Depends does not name $needed"
+done
+
+echo "== dpkg -i"
+touch "$marker"
+dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
+[[ "$(installed_status)" == *" installed" ]] || fail "dpkg does not list $package as installed"
+dpkg -L "$package" >"$work/listed"
+while read -r path; do
+  if [ -f "$path" ] || [ -L "$path" ]; then echo "$path"; fi
+done <"$work/listed" >"$work/files"
+for path in /usr/bin/TavroSave01 /usr/share/man/man6/TavroSave01.6 \
+  "/usr/share/doc/$package/LICENSE"; do
+  grep -qxF "$path" "$work/files" || fail "the package does not hold $path"
+done
+for pattern in '^/usr/share/applications/[^/]*\.desktop$' '^/usr/share/metainfo/[^/]*\.metainfo\.xml$' \
+  '^/usr/share/icons/hicolor/(32x32|48x48|64x64|128x128|256x256)/apps/[^/]*\.png$'; do
+  grep -qE "$pattern" "$work/files" || fail "the package holds nothing like $pattern"
+done
+[ "$(command -v TavroSave01)" = /usr/bin/TavroSave01 ] || fail "TavroSave01 is not on PATH"
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 2>/dev/null)
+children+=($!)
+read -r -t 10 number <&3 || fail "Xvfb did not start"
+export DISPLAY=":$number"
+
+echo "== The installed saver, started by hand"
+TavroSave01 &
+saver=$!
+children+=("$saver")
+wait_for 20 "the saver's window" saver_window_shown
+"$xshot" --wait-lit 10000 "${frames[@]}" >/dev/null || fail "the pictures did not show"
+xdotool mousemove $((width / 2)) $((height / 3)) click 1
+wait_exit "$saver" 10
+[ "$code" -eq 0 ] || fail "the saver ended with exit code $code"
+
+echo "== xautolock starts the installed saver from the top-left hot corner"
+# xautolock runs its locker through sh: this one notes each start and the exit code.
+cat >"$work/locker" <<EOF
+#!/bin/sh
+echo started >>"$work/starts"
+TavroSave01 &
+echo \$! >"$work/saver.pid"
+wait \$!
+echo \$? >>"$work/codes"
+EOF
+chmod +x "$work/locker"
+touch "$work/starts" "$work/codes"
+xdotool mousemove $((width / 2)) $((height / 2))
+xautolock -time 60 -locker "$work/locker" -corners +000 -cornerdelay 1 -cornerredelay 1 &
+children+=($!)
+lines() { wc -l <"$1"; }
+for round in 1 2; do
+  xdotool mousemove 0 0
+  wait_for 20 "the corner starting the saver (round $round)" saver_window_shown
+  "$xshot" --wait-lit 10000 "${frames[@]}" >/dev/null || fail "the pictures did not show"
+  [ "$(lines "$work/starts")" -eq "$round" ] || fail "xautolock started the saver more than once"
+  xdotool mousemove $((width / 2)) $((height / 3)) click 1
+  wait_for 10 "the saver ending on the press (round $round)" \
+    eval "[ \$(lines '$work/codes') -ge $round ]"
+  code=$(tail -n 1 "$work/codes")
+  [ "$code" -eq 0 ] || fail "the saver started by xautolock ended with exit code $code"
+  wait_for 10 "the saver's window going" saver_window_gone
+done
+
+echo "== dpkg -r"
+dpkg -r "$package" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r"; }
+rm -f "$marker"
+status=$(installed_status)
+[[ "$status" != *" installed" && "$status" != *config-files ]] || fail "$package is still $status"
+left=0
+while read -r path; do
+  if [ -e "$path" ] || [ -L "$path" ]; then
+    echo "left behind: $path" >&2
+    left=1
+  fi
+done <"$work/files"
+[ "$left" -eq 0 ] || fail "dpkg -r left files of the package"
+echo "The package installed, ran from the desktop's idle launcher and went without a trace"

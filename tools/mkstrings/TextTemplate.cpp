@@ -1,0 +1,96 @@
+#include "TextTemplate.h"
+
+#include <stdexcept>
+
+namespace tools {
+
+namespace {
+
+bool IsNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+std::string EscapeText(std::string_view text, TextFormat format) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (format == TextFormat::DesktopEntry) {
+            switch (c) {
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case ' ':
+                    // Spaces after the = are dropped unless written as \s.
+                    out += i == 0 ? "\\s" : " ";
+                    break;
+                default:
+                    out += c;
+            }
+        } else {
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&apos;";
+                    break;
+                default:
+                    out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::string FillTemplate(std::string_view text, const std::map<std::string, std::string>& values,
+                         TextFormat format) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('@', at);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        size_t close = open + 1;
+        while (close < text.size() && IsNameCharacter(text[close])) {
+            ++close;
+        }
+        if (close == open + 1 || close == text.size() || text[close] != '@') {
+            out.append(text.substr(at, open + 1 - at));  // a plain @
+            at = open + 1;
+            continue;
+        }
+        const std::string name(text.substr(open + 1, close - open - 1));
+        const auto value = values.find(name);
+        if (value == values.end()) {
+            throw std::invalid_argument("no value for @" + name + "@");
+        }
+        out.append(text.substr(at, open - at));
+        out += EscapeText(value->second, format);
+        at = close + 1;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+}  // namespace tools
