@@ -71,9 +71,9 @@ Connection ConnectionOf(SDL_Window* window) {
 }
 
 bool FlushAndCheckQueued(const Connection& connection) {
-    auto* display = static_cast<Display*>(connection.Display);
-    XFlush(display);
-    return XEventsQueued(display, QueuedAlready) > 0;
+    // Also takes events that XCB read while waiting for a reply: the socket shows no sign
+    // of those.
+    return XPending(static_cast<Display*>(connection.Display)) > 0;
 }
 
 }  // namespace platform::sdlx11

@@ -26,7 +26,7 @@ struct Connection {
 };
 Connection ConnectionOf(SDL_Window* window);
 // Sends the requests still buffered; true when events have already been read from the
-// server and wait in Xlib's queue (so the connection will not turn readable for them).
+// server and wait in a queue (so the connection will not turn readable for them).
 bool FlushAndCheckQueued(const Connection& connection);
 
 }  // namespace platform::sdlx11

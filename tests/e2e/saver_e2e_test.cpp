@@ -512,7 +512,8 @@ TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
         options.SetEnv["SDL_VIDEODRIVER"] = *c.Driver;
     options.StderrPath = path;
     Subprocess saver(options);
-    auto status = saver.Wait(20000);
+    // Long enough for a resolver that has to time out on the unknown host.
+    auto status = saver.Wait(30000);
     std::string errors = ReadFile(path);
     unlink(path);
     ASSERT_TRUE(status) << "still running without a display";
