@@ -8,9 +8,20 @@
 //     prints the wall-clock time it saw that (seconds since the epoch, as `date +%s.%N`);
 //     exits 1 if that has not happened within TIMEOUT_MS. The scripts use it to tell when
 //     the saver's pictures are on the screen.
+//   xshot --launch TIMEOUT_MS [--press X,Y] X,Y,W,H [X,Y,W,H ...] -- COMMAND [ARG ...]
+//     Starts COMMAND and waits as --wait-lit does; then presses mouse button 1 at X,Y
+//     through XTest (without --press: sends SIGTERM) and waits for COMMAND to end. Prints
+//     "FRAME_MS EXIT_MS": milliseconds (CLOCK_MONOTONIC) from just before the exec to the
+//     areas being lit, and from the press to waitpid seeing COMMAND gone. Exits with
+//     COMMAND's exit status; 1 if the areas stay dark or COMMAND does not end within
+//     TIMEOUT_MS. bench/first_frame.sh uses it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -86,45 +97,133 @@ bool Lit(Display* display, const Area& area) {
     return lit * 10 >= static_cast<long>(area.Width) * area.Height;
 }
 
-int WaitLit(Display* display, int argc, char** argv) {
-    const long timeoutMs = std::atol(argv[2]);
-    std::vector<Area> areas;
-    for (int i = 3; i < argc; ++i) {
+bool ParseAreas(char** first, char** last, std::vector<Area>& areas) {
+    for (char** arg = first; arg != last; ++arg) {
         Area area{};
-        if (std::sscanf(argv[i], "%d,%d,%d,%d", &area.X, &area.Y, &area.Width, &area.Height) != 4 ||
+        if (std::sscanf(*arg, "%d,%d,%d,%d", &area.X, &area.Y, &area.Width, &area.Height) != 4 ||
             area.Width <= 0 || area.Height <= 0) {
-            std::fprintf(stderr, "xshot: '%s' is not X,Y,W,H\n", argv[i]);
-            return 2;
+            std::fprintf(stderr, "xshot: '%s' is not X,Y,W,H\n", *arg);
+            return false;
         }
         areas.push_back(area);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return !areas.empty();
+}
+
+// Polls every 2 ms until every area is lit; false at the deadline.
+bool PollLit(Display* display, const std::vector<Area>& areas,
+             std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         bool all = true;
         for (const Area& area : areas)
             all = all && Lit(display, area);
-        if (all) {
-            timespec now;
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-            return 0;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "xshot: the areas are still dark after %ld ms\n", timeoutMs);
-            return 1;
-        }
+        if (all)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+int WaitLit(Display* display, int argc, char** argv) {
+    const long timeoutMs = std::atol(argv[2]);
+    std::vector<Area> areas;
+    if (!ParseAreas(argv + 3, argv + argc, areas))
+        return 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!PollLit(display, areas, deadline)) {
+        std::fprintf(stderr, "xshot: the areas are still dark after %ld ms\n", timeoutMs);
+        return 1;
+    }
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+    return 0;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+int Launch(Display* display, int argc, char** argv) {
+    const long timeoutMs = std::atol(argv[2]);
+    int next = 3;
+    bool press = false;
+    int pressX = 0, pressY = 0;
+    if (next + 1 < argc && std::strcmp(argv[next], "--press") == 0) {
+        press = std::sscanf(argv[next + 1], "%d,%d", &pressX, &pressY) == 2;
+        if (!press) {
+            std::fprintf(stderr, "xshot: '%s' is not X,Y\n", argv[next + 1]);
+            return 2;
+        }
+        next += 2;
+    }
+    int dash = next;
+    while (dash < argc && std::strcmp(argv[dash], "--") != 0)
+        ++dash;
+    std::vector<Area> areas;
+    if (dash + 1 >= argc || !ParseAreas(argv + next, argv + dash, areas)) {
+        std::fprintf(stderr, "xshot: --launch needs areas, then -- COMMAND\n");
+        return 2;
+    }
+    // steady_clock is CLOCK_MONOTONIC. The display is open already, so only the fork and
+    // the exec lie between this moment and the command's start.
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("xshot: fork");
+        return 1;
+    }
+    if (child == 0) {
+        execvp(argv[dash + 1], argv + dash + 1);
+        std::perror(argv[dash + 1]);
+        _exit(127);
+    }
+    const auto timeout = std::chrono::milliseconds(timeoutMs);
+    if (!PollLit(display, areas, start + timeout)) {
+        std::fprintf(stderr, "xshot: the areas are still dark after %ld ms\n", timeoutMs);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return 1;
+    }
+    const double frameMs = MsSince(start);
+    const auto ending = std::chrono::steady_clock::now();
+    if (press) {
+        XTestFakeMotionEvent(display, -1, pressX, pressY, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    } else {
+        kill(child, SIGTERM);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > ending + timeout) {
+            std::fprintf(stderr, "xshot: the command did not end within %ld ms\n", timeoutMs);
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    std::printf("%.1f %.1f\n", frameMs, MsSince(ending));
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    // Ended by our SIGTERM: that is the expected end of a command without --press.
+    return !press && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool wait = argc >= 4 && std::strcmp(argv[1], "--wait-lit") == 0;
-    if (argc != 2 && !wait) {
+    const bool launch = argc >= 6 && std::strcmp(argv[1], "--launch") == 0;
+    if (argc != 2 && !wait && !launch) {
         std::fprintf(stderr,
                      "usage: xshot out.png\n"
-                     "       xshot --wait-lit TIMEOUT_MS X,Y,W,H [X,Y,W,H ...]\n");
+                     "       xshot --wait-lit TIMEOUT_MS X,Y,W,H [X,Y,W,H ...]\n"
+                     "       xshot --launch TIMEOUT_MS [--press X,Y] X,Y,W,H [...] -- COMMAND\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -132,7 +231,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xshot: cannot open the display\n");
         return 1;
     }
-    const int status = wait ? WaitLit(display, argc, argv) : Screenshot(display, argv[1]);
+    const int status = launch ? Launch(display, argc, argv)
+                       : wait ? WaitLit(display, argc, argv)
+                              : Screenshot(display, argv[1]);
     XCloseDisplay(display);
     return status;
 }
