@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "StrUtils.h"
+#include "TypInfo.h"
 
 void TReader::ReadRootComponent(TComponent* root, const AnsiString& className,
                                 TFieldBinder bindField, TMethodLookup findMethod) {
@@ -55,7 +56,7 @@ void TReader::ReadProperties(TComponent* component) {
             return;
         TPropertyValue value = ReadValue();
         try {
-            if (!component->ReadProperty(name, value))
+            if (!SetStreamedProperty(*component, component->ClassTypeInfo(), name, value))
                 throw EReadError(Msg::UnknownProperty(name));
         } catch (const Exception& error) {
             throw EReadError(Msg::ErrorReading(component->GetName() + "." + name, error.Message));

@@ -6,6 +6,7 @@
 #include "PropertyValue.h"
 #include "Published.h"
 #include "Reader.h"
+#include "TypInfo.h"
 #include "support/StreamBuilder.h"
 
 namespace {
@@ -23,31 +24,23 @@ public:
     TComponent* ParentComponent = nullptr;
     bool LoadedCalled = false;
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override {
-        if (name == "Small")
-            Small = value.AsInteger();
-        else if (name == "Big")
-            Big = value.AsInteger();
-        else if (name == "Text")
-            Text = value.AsString();
-        else if (name == "Wide")
-            Wide = value.AsString();
-        else if (name == "Mode")
-            Mode = value.AsIdent();
-        else if (name == "Flag")
-            Flag = value.AsBoolean();
-        else if (name == "Data")
-            Data = value.AsBytes();
-        else if (name == "Options")
-            Options = value.AsSet();
-        else if (name == "Sub.Value")
-            SubValue = value.AsString();
-        else if (name == "OnFire")
-            OnFire = value.AsEvent<TNotifyEvent>();
-        else
-            return TComponent::ReadProperty(name, value);
-        return true;
+    static const TTypeInfo& StaticTypeInfo() {
+        static constexpr TPropInfo properties[] = {
+            {"Small", tkInteger, Field<&TThing::Small>},
+            {"Big", tkInteger, Field<&TThing::Big>},
+            {"Text", tkString, Field<&TThing::Text>},
+            {"Wide", tkString, Field<&TThing::Wide>},
+            {"Mode", tkIdent, Field<&TThing::Mode>},
+            {"Flag", tkBoolean, Field<&TThing::Flag>},
+            {"Data", tkBinary, Field<&TThing::Data>},
+            {"Options", tkSet, Field<&TThing::Options>},
+            {"Sub.Value", tkString, Field<&TThing::SubValue>},
+            {"OnFire", tkMethod, Field<&TThing::OnFire>},
+        };
+        static constexpr TTypeInfo type(properties, &TComponent::StaticTypeInfo);
+        return type;
     }
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
     void SetParentComponent(TComponent* parent) override { ParentComponent = parent; }
     void Loaded() override {
         TComponent::Loaded();
