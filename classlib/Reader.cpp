@@ -35,15 +35,14 @@ void TReader::ReadChildren(TComponent* parent, int depth) {
             throw EClassNotFound(Msg::ClassNotFound(className));
         AnsiString name = ReadShortString();
         if (!name.empty() && root_->FindComponent(name))
-            throw EReadError("A component named " + name + " already exists");
+            throw EReadError(Msg::DuplicateName(name));
         TComponent* component = (*factory)(root_);
         component->SetName(name);
         component->BeginLoading();
         loading_.push_back(component);
         component->SetParentComponent(parent);
         if (!name.empty() && !bindField_(name, component))
-            throw EReadError("Field " + root_->GetName() + "." + name + " does not fit class " +
-                             className);
+            throw EReadError(Msg::FieldClassMismatch(root_->GetName() + "." + name, className));
         ReadProperties(component);
         ReadChildren(component, depth + 1);
     }

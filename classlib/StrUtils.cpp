@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Exception.h"
+
 AnsiString IntToStr(int value) {
     char buffer[16];
     int length = std::snprintf(buffer, sizeof buffer, "%i", value);
@@ -21,7 +23,7 @@ class Converter {
 public:
     Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
         if (handle_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+            throw std::runtime_error(Msg::NoConversion(from, to));
     }
     ~Converter() { iconv_close(handle_); }
     Converter(const Converter&) = delete;

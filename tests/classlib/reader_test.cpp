@@ -187,7 +187,8 @@ std::vector<BrokenCase> BrokenStreams() {
         {"unknown class", root().End().Object("TNobody", "X").End().End().End().Bytes(),
          "Class TNobody not found"},
         {"field of another class",
-         root().End().Object("TOther", "Thing1").End().End().End().Bytes(), nullptr},
+         root().End().Object("TOther", "Thing1").End().End().End().Bytes(),
+         "Field Root.Thing1 does not fit class TOther"},
         {"duplicate name",
          root()
              .End()
@@ -199,7 +200,7 @@ std::vector<BrokenCase> BrokenStreams() {
              .End()
              .End()
              .Bytes(),
-         nullptr},
+         "A component named A already exists"},
         {"oversized short string", root().Raw({200, 'S'}).Bytes(), "Stream read error"},
         {"oversized block", root().Short("Data").Raw({10}).U32(0xFFFFFFFFu).Raw({1, 2}).Bytes(),
          "Stream read error"},
