@@ -15,7 +15,10 @@ public:
     size_t Remaining() const { return size_ - position_; }
 
     uint8_t ReadByte() { return *Take(1); }
-    int32_t ReadInt32();  // little-endian
+    // Little-endian.
+    int16_t ReadInt16();
+    uint32_t ReadUInt32();
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
     // The next `count` bytes, in place.
     const uint8_t* Take(size_t count);
 
