@@ -42,7 +42,6 @@ public:
 
     // Creates the desktop window, hidden, at its final size.
     void CreateHandle();
-    bool HandleAllocated() const { return window_ != nullptr; }
     platform::Window* DesktopWindow() const { return window_.get(); }
     void Show();
     void Hide();

@@ -53,10 +53,6 @@ class EResNotFound : public Exception {
     using Exception::Exception;
 };
 
-class EInvalidOperation : public Exception {
-    using Exception::Exception;
-};
-
 class EThread : public Exception {
     using Exception::Exception;
 };

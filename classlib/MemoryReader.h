@@ -11,7 +11,6 @@ class TMemoryReader {
 public:
     TMemoryReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    size_t Position() const { return position_; }
     size_t Remaining() const { return size_ - position_; }
 
     uint8_t ReadByte() { return *Take(1); }

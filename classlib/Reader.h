@@ -23,8 +23,6 @@ public:
     void ReadRootComponent(TComponent* root, const AnsiString& className, TFieldBinder bindField,
                            TMethodLookup findMethod);
 
-    size_t Position() const { return stream_.Position(); }
-
 private:
     static constexpr int MaxDepth = 32;
 
