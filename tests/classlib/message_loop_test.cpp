@@ -110,6 +110,10 @@ struct Dismissal {
     bool EndsTheProgram;
 };
 
+void PrintTo(const Dismissal& dismissal, std::ostream* os) {
+    *os << dismissal.Name;
+}
+
 class ErrorBoxTest : public AppFixture, public ::testing::WithParamInterface<Dismissal> {};
 
 TEST_P(ErrorBoxTest, DismissesAndTheWindowRunsOn) {

@@ -215,6 +215,10 @@ struct EndCase {
     bool InPause;  // else: waiting for the loop to run its call
 };
 
+void PrintTo(const EndCase& place, std::ostream* os) {
+    *os << place.Name;
+}
+
 class ApplicationEndTest : public ThreadTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(ApplicationEndTest, EndsTheWorkerWithoutWaitingAndRunsNoQueuedCall) {
