@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TypInfo.h"
+
 __fastcall TComponent::TComponent(TComponent* AOwner) {
     if (AOwner)
         AOwner->Insert(this);
@@ -25,8 +27,9 @@ TComponent* TComponent::FindComponent(const AnsiString& name) const {
     return nullptr;
 }
 
-bool TComponent::ReadProperty(const AnsiString&, const TPropertyValue&) {
-    return false;
+const TTypeInfo& TComponent::StaticTypeInfo() {
+    static constexpr TTypeInfo type;
+    return type;
 }
 
 void TComponent::SetParentComponent(TComponent*) {}

@@ -6,7 +6,7 @@
 
 #include "System.h"
 
-class TPropertyValue;
+struct TTypeInfo;
 
 class TObject {
 public:
@@ -27,9 +27,10 @@ public:
     TComponent* Components(int index) const { return components_.at(static_cast<size_t>(index)); }
     TComponent* FindComponent(const AnsiString& name) const;
 
-    // Form reading. ReadProperty sets one stored property and returns false when the class
-    // has no property of that name; derived classes handle theirs and defer to the base.
-    virtual bool ReadProperty(const AnsiString& name, const TPropertyValue& value);
+    // Form reading. The properties a form stream may set (TypInfo.h): the class's own table,
+    // chained to its parent's. A class with properties of its own declares both.
+    static const TTypeInfo& StaticTypeInfo();
+    virtual const TTypeInfo& ClassTypeInfo() const { return StaticTypeInfo(); }
     // The object that holds this one in the form stream (a control's parent).
     virtual void SetParentComponent(TComponent* parent);
     void BeginLoading() { loading_ = true; }

@@ -1,7 +1,6 @@
 #include "Control.h"
 
 #include "CustomForm.h"
-#include "PropertyValue.h"
 #include "WinControl.h"
 
 __fastcall TControl::TControl(TComponent* AOwner)
@@ -139,43 +138,24 @@ void TControl::SetParentComponent(TComponent* parent) {
     SetParent(dynamic_cast<TWinControl*>(parent));
 }
 
-bool TControl::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "Left") {
-        SetLeft(value.AsInteger());
-    } else if (name == "Top") {
-        SetTop(value.AsInteger());
-    } else if (name == "Width") {
-        SetWidth(value.AsInteger());
-    } else if (name == "Height") {
-        SetHeight(value.AsInteger());
-    } else if (name == "Visible") {
-        SetVisible(value.AsBoolean());
-    } else if (name == "Enabled") {
-        SetEnabled(value.AsBoolean());
-    } else if (name == "Caption") {
-        SetCaption(value.AsString());
-    } else if (name == "Color") {
-        SetColor(value.AsColor());
-    } else if (name == "ParentColor") {
-        parentColor_ = value.AsBoolean();
-    } else if (name == "ParentFont") {
-        parentFont_ = value.AsBoolean();
-    } else if (name == "Cursor") {
-        static const char* const cursors[] = {"crDefault", "crArrow", "crCross"};
-        static const TCursor values[] = {crDefault, crArrow, crCross};
-        cursor_ = values[value.AsEnum<int>(cursors)];
-    } else if (name.compare(0, 5, "Font.") == 0) {
-        if (!Font->ReadProperty(name.substr(5), value))
-            return false;
-        parentFont_ = false;
-    } else if (name == "OnMouseDown") {
-        OnMouseDown = value.AsEvent<TMouseEvent>();
-    } else if (name == "OnMouseUp") {
-        OnMouseUp = value.AsEvent<TMouseEvent>();
-    } else if (name == "OnMouseMove") {
-        OnMouseMove = value.AsEvent<TMouseMoveEvent>();
-    } else {
-        return TComponent::ReadProperty(name, value);
-    }
-    return true;
+const TTypeInfo& TControl::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"Left", tkInteger, Setter<&TControl::SetLeft>},
+        {"Top", tkInteger, Setter<&TControl::SetTop>},
+        {"Width", tkInteger, Setter<&TControl::SetWidth>},
+        {"Height", tkInteger, Setter<&TControl::SetHeight>},
+        {"Visible", tkBoolean, Setter<&TControl::SetVisible>},
+        {"Enabled", tkBoolean, Setter<&TControl::SetEnabled>},
+        {"Caption", tkString, Setter<&TControl::SetCaption>},
+        {"Color", tkColor, Setter<&TControl::SetColor>},
+        {"ParentColor", tkBoolean, Field<&TControl::parentColor_>},
+        {"ParentFont", tkBoolean, Field<&TControl::parentFont_>},
+        {"Cursor", tkEnumeration, Field<&TControl::cursor_>, TCursorIdents},
+        {"Font", tkClass, Nested<&TControl::StreamedFont>},
+        {"OnMouseDown", tkMethod, Field<&TControl::OnMouseDown>},
+        {"OnMouseUp", tkMethod, Field<&TControl::OnMouseUp>},
+        {"OnMouseMove", tkMethod, Field<&TControl::OnMouseMove>},
+    };
+    static constexpr TTypeInfo type(properties, &TComponent::StaticTypeInfo);
+    return type;
 }

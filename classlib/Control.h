@@ -10,13 +10,14 @@
 #include "Font.h"
 #include "Geometry.h"
 #include "Property.h"
+#include "TypInfo.h"
 
 class TWinControl;
 class TCustomForm;
-class TPropertyValue;
 
 using TCursor = int;
-constexpr TCursor crDefault = 0, crArrow = -2, crCross = -3;
+#define TCursorValues(V) V(crDefault, 0) V(crArrow, -2) V(crCross, -3)
+PUBLISHED_CONSTANTS(TCursor, TCursorValues);
 
 class TControl : public TComponent {
 public:
@@ -81,7 +82,8 @@ public:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
     void SetParentComponent(TComponent* parent) override;
 
 protected:
@@ -95,6 +97,13 @@ protected:
 
 private:
     friend class TWinControl;  // detaches its controls when it goes first
+    // The font for the form reader: a font property read from the stream makes the font the
+    // control's own, as setting one in code does.
+    TFont* StreamedFont() {
+        parentFont_ = false;
+        return Font;
+    }
+
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     bool enabled_ = true;

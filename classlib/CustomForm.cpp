@@ -1,7 +1,6 @@
 #include "CustomForm.h"
 
 #include "Application.h"
-#include "PropertyValue.h"
 #include "Screen.h"
 #include "StrUtils.h"
 
@@ -155,32 +154,21 @@ void TCustomForm::Present() {
         window_->Present(rects);
 }
 
-bool TCustomForm::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "BorderStyle") {
-        static const char* const styles[] = {"bsNone",   "bsSingle",     "bsSizeable",
-                                             "bsDialog", "bsToolWindow", "bsSizeToolWin"};
-        borderStyle_ = value.AsEnum<TFormBorderStyle>(styles);
-    } else if (name == "WindowState") {
-        static const char* const states[] = {"wsNormal", "wsMinimized", "wsMaximized"};
-        windowState_ = value.AsEnum<TWindowState>(states);
-    } else if (name == "ClientWidth") {
-        SetClientWidth(value.AsInteger());
-    } else if (name == "ClientHeight") {
-        SetClientHeight(value.AsInteger());
-    } else if (name == "OldCreateOrder") {
-        value.AsBoolean();
-    } else if (name == "PixelsPerInch" || name == "TextHeight") {
+const TTypeInfo& TCustomForm::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"BorderStyle", tkEnumeration, Field<&TCustomForm::borderStyle_>, TFormBorderStyleIdents},
+        {"WindowState", tkEnumeration, Field<&TCustomForm::windowState_>, TWindowStateIdents},
+        {"ClientWidth", tkInteger, Setter<&TCustomForm::SetClientWidth>},
+        {"ClientHeight", tkInteger, Setter<&TCustomForm::SetClientHeight>},
+        {"OldCreateOrder", tkBoolean, Ignored},
         // Design-time metrics. The window font measures what the design measured (13 px
         // for a height of -11), so positions and sizes are used as stored.
-        value.AsInteger();
-    } else if (name == "OnActivate") {
-        OnActivate = value.AsEvent<TNotifyEvent>();
-    } else if (name == "OnResize") {
-        OnResize = value.AsEvent<TNotifyEvent>();
-    } else if (name == "OnClose") {
-        OnClose = value.AsEvent<TCloseEvent>();
-    } else {
-        return TWinControl::ReadProperty(name, value);
-    }
-    return true;
+        {"PixelsPerInch", tkInteger, Ignored},
+        {"TextHeight", tkInteger, Ignored},
+        {"OnActivate", tkMethod, Field<&TCustomForm::OnActivate>},
+        {"OnResize", tkMethod, Field<&TCustomForm::OnResize>},
+        {"OnClose", tkMethod, Field<&TCustomForm::OnClose>},
+    };
+    static constexpr TTypeInfo type(properties, &TWinControl::StaticTypeInfo);
+    return type;
 }

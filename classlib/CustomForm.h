@@ -9,8 +9,11 @@
 #include "Platform.h"
 #include "WinControl.h"
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+#define TFormBorderStyleValues(V) \
+    V(bsNone) V(bsSingle) V(bsSizeable) V(bsDialog) V(bsToolWindow) V(bsSizeToolWin)
+PUBLISHED_ENUM(TFormBorderStyle, TFormBorderStyleValues);
+#define TWindowStateValues(V) V(wsNormal) V(wsMinimized) V(wsMaximized)
+PUBLISHED_ENUM(TWindowState, TWindowStateValues);
 
 class TCustomForm : public TWinControl {
 public:
@@ -39,7 +42,6 @@ public:
 
     // Creates the desktop window, hidden, at its final size.
     void CreateHandle();
-    bool HandleAllocated() const { return window_ != nullptr; }
     platform::Window* DesktopWindow() const { return window_.get(); }
     void Show();
     void Hide();
@@ -54,7 +56,8 @@ public:
     bool GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty);
     void SetTitle(const AnsiString& title);
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
 
 private:
     void FetchSurface();

@@ -5,6 +5,27 @@
 
 #include "System.h"
 
+// The texts of the library's messages, all in one place.
+namespace Msg {
+constexpr const char* ReadError = "Stream read error";
+constexpr const char* InvalidImage = "Invalid stream format";
+constexpr const char* InvalidPropertyValue = "Invalid property value";
+constexpr const char* OutOfMemory = "Out of memory";
+// Raised out of Synchronize when the application ended before the call could run.
+constexpr const char* ThreadSyncAbandoned = "Thread synchronization abandoned";
+AnsiString UnknownProperty(const AnsiString& name);
+AnsiString ClassNotFound(const AnsiString& name);
+AnsiString ErrorReading(const AnsiString& path, const AnsiString& cause);
+AnsiString DuplicateName(const AnsiString& name);
+// The form's field `field` cannot hold the component of class `className` named like it.
+AnsiString FieldClassMismatch(const AnsiString& field, const AnsiString& className);
+AnsiString ResourceNotFound(const AnsiString& name);
+AnsiString JpegError(int errorCode, const AnsiString& text);
+// "Thread creation error: " followed by the system's text for the error.
+AnsiString ThreadCreateError(const AnsiString& cause);
+AnsiString NoConversion(const AnsiString& from, const AnsiString& to);
+}  // namespace Msg
+
 class Exception : public std::exception {
 public:
     explicit Exception(const AnsiString& message) : Message(message) {}
@@ -15,7 +36,7 @@ public:
 
 class EOutOfMemory : public Exception {
 public:
-    EOutOfMemory() : Exception("Out of memory") {}
+    EOutOfMemory() : Exception(Msg::OutOfMemory) {}
 };
 
 class EStreamError : public Exception {
@@ -32,10 +53,6 @@ class EResNotFound : public Exception {
     using Exception::Exception;
 };
 
-class EInvalidOperation : public Exception {
-    using Exception::Exception;
-};
-
 class EThread : public Exception {
     using Exception::Exception;
 };
@@ -46,13 +63,3 @@ public:
     EJPEG(int errorCode, const AnsiString& text);
     const int ErrorCode;
 };
-
-// Standard texts of the library's messages.
-namespace Msg {
-constexpr const char* ReadError = "Stream read error";
-constexpr const char* InvalidImage = "Invalid stream format";
-constexpr const char* InvalidPropertyValue = "Invalid property value";
-AnsiString UnknownProperty(const AnsiString& name);
-AnsiString ClassNotFound(const AnsiString& name);
-AnsiString ErrorReading(const AnsiString& path, const AnsiString& cause);
-}  // namespace Msg

@@ -1,37 +1,27 @@
 #include "Font.h"
 
 #include "FontFace.h"
-#include "PropertyValue.h"
 
 void TFont::Assign(const TFont& other) {
     color_ = other.color_;
     height_ = other.height_;
     name_ = other.name_;
-    charset_ = other.charset_;
-    style_ = other.style_;
 }
 
 TFontFace& TFont::Face() const {
     return TFontFace::ForHeight(height_);
 }
 
-bool TFont::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "Color") {
-        color_ = value.AsColor();
-    } else if (name == "Height") {
-        height_ = value.AsInteger();
-    } else if (name == "Name") {
-        name_ = value.AsString();
-    } else if (name == "Charset") {
-        static const char* const names[] = {"ANSI_CHARSET", "DEFAULT_CHARSET",
-                                            "CHINESEBIG5_CHARSET"};
-        static const int codes[] = {0, 1, 136};
-        charset_ =
-            value.Kind == TValueKind::Ident ? codes[value.AsEnum<int>(names)] : value.AsInteger();
-    } else if (name == "Style") {
-        style_ = value.AsSet();
-    } else {
-        return false;
-    }
-    return true;
+const TTypeInfo& TFont::StaticTypeInfo() {
+    // Stored without OnChange: the control whose font it is reads the rest of the stream.
+    // Only the bitmap font's strikes are drawn, so charset and style are not kept.
+    static constexpr TPropInfo properties[] = {
+        {"Color", tkColor, Field<&TFont::color_>},
+        {"Height", tkInteger, Field<&TFont::height_>},
+        {"Name", tkString, Field<&TFont::name_>},
+        {"Charset", tkInteger, Ignored, TFontCharsetIdents},
+        {"Style", tkSet, Ignored},
+    };
+    static constexpr TTypeInfo type(properties, nullptr);
+    return type;
 }

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "Color.h"
 #include "Component.h"
 #include "Property.h"
+#include "TypInfo.h"
 
-class TPropertyValue;
 class TFontFace;
+
+// Character sets a form stream may name. Text is always code page 950, whatever the font's.
+#define TFontCharsetValues(V) V(ANSI_CHARSET, 0) V(DEFAULT_CHARSET, 1) V(CHINESEBIG5_CHARSET, 136)
+PUBLISHED_CONSTANTS(TFontCharset, TFontCharsetValues);
 
 class TFont : public TObject {
 public:
@@ -39,8 +42,8 @@ public:
 
     void Assign(const TFont& other);
     TFontFace& Face() const;
-    // Reads "Color", "Height", "Name", "Charset", "Style" (the part after "Font.").
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value);
+    // The properties a form stream sets as "Font.Color" and so on.
+    static const TTypeInfo& StaticTypeInfo();
 
 private:
     void Changed() {
@@ -51,6 +54,4 @@ private:
     TColor color_ = clWindowText;
     int height_ = -11;
     AnsiString name_ = "MS Sans Serif";
-    int charset_ = 1;
-    std::vector<AnsiString> style_;
 };

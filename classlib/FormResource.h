@@ -21,7 +21,7 @@ public:
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         TResourceData data = FindResourceData("RCDATA", resourceName);
         if (!data)
-            throw EResNotFound("Resource " + resourceName + " not found");
+            throw EResNotFound(Msg::ResourceNotFound(resourceName));
         TReader reader(data.Data, data.Size);
         reader.ReadRootComponent(
             form, published.ClassName(),

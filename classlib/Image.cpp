@@ -1,7 +1,5 @@
 #include "Image.h"
 
-#include "PropertyValue.h"
-
 __fastcall TImage::TImage(TComponent* AOwner)
     : TGraphicControl(AOwner), Picture(new TPicture), picture_(Picture) {
     SetBounds(0, 0, 105, 105);
@@ -26,19 +24,15 @@ void TImage::Paint() {
     Canvas->StretchDraw(rect, graphic);
 }
 
-bool TImage::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "Picture.Data") {
-        Picture->ReadData(value.AsBytes());
-    } else if (name == "Stretch") {
-        stretch_ = value.AsBoolean();
-    } else if (name == "Center") {
-        center_ = value.AsBoolean();
-    } else if (name == "Proportional") {
-        proportional_ = value.AsBoolean();
-    } else if (name == "Transparent") {
-        transparent_ = value.AsBoolean();
-    } else {
-        return TGraphicControl::ReadProperty(name, value);
-    }
-    return true;
+const TTypeInfo& TImage::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"Picture", tkClass, Nested<&TImage::Picture>},
+        {"Stretch", tkBoolean, Field<&TImage::stretch_>},
+        {"Center", tkBoolean, Field<&TImage::center_>},
+        // Stretched pictures fill their frames, and JPEG pictures cover them.
+        {"Proportional", tkBoolean, Ignored},
+        {"Transparent", tkBoolean, Ignored},
+    };
+    static constexpr TTypeInfo type(properties, &TGraphicControl::StaticTypeInfo);
+    return type;
 }

@@ -17,7 +17,8 @@ public:
     void SetStretch(bool stretch);
     PROPERTY(bool, Stretch, TImage, GetStretch, SetStretch);
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
 
 protected:
     // Stretched: the picture fills the frame. Otherwise it keeps its own size, at the
@@ -28,6 +29,4 @@ private:
     std::unique_ptr<TPicture> picture_;
     bool stretch_ = false;
     bool center_ = false;
-    bool proportional_ = false;
-    bool transparent_ = false;
 };

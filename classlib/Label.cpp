@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "FontFace.h"
-#include "PropertyValue.h"
 #include "StrUtils.h"
 
 namespace {
@@ -80,18 +79,18 @@ void TLabel::Paint() {
         Canvas->TextOut(0, static_cast<int>(i) * lineHeight, lines_[i]);
 }
 
-bool TLabel::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "AutoSize") {
-        autoSize_ = value.AsBoolean();
-    } else if (name == "Transparent") {
-        transparent_ = value.AsBoolean();
-    } else if (name == "ShowAccelChar") {
-        showAccelChar_ = value.AsBoolean();
-    } else if (name == "WordWrap") {
-        if (value.AsBoolean())
-            throw EReadError(Msg::InvalidPropertyValue);  // not supported
-    } else {
-        return TGraphicControl::ReadProperty(name, value);
-    }
-    return true;
+void TLabel::SetWordWrap(bool wordWrap) {
+    if (wordWrap)
+        throw EReadError(Msg::InvalidPropertyValue);
+}
+
+const TTypeInfo& TLabel::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"AutoSize", tkBoolean, Field<&TLabel::autoSize_>},
+        {"Transparent", tkBoolean, Field<&TLabel::transparent_>},
+        {"ShowAccelChar", tkBoolean, Field<&TLabel::showAccelChar_>},
+        {"WordWrap", tkBoolean, Setter<&TLabel::SetWordWrap>},
+    };
+    static constexpr TTypeInfo type(properties, &TGraphicControl::StaticTypeInfo);
+    return type;
 }

@@ -16,7 +16,8 @@ public:
     void SetAutoSize(bool autoSize);
     PROPERTY(bool, AutoSize, TLabel, GetAutoSize, SetAutoSize);
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
     void Loaded() override;
 
 protected:
@@ -26,6 +27,8 @@ protected:
 private:
     void LayOut();
     void AdjustBounds();
+    // Lines break only at line breaks: a stream that asks for word wrapping is refused.
+    void SetWordWrap(bool wordWrap);
 
     bool autoSize_ = true;
     bool transparent_ = false;

@@ -8,9 +8,13 @@ const uint8_t* TMemoryReader::Take(size_t count) {
     return bytes;
 }
 
-int32_t TMemoryReader::ReadInt32() {
+int16_t TMemoryReader::ReadInt16() {
+    const uint8_t* bytes = Take(2);
+    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+}
+
+uint32_t TMemoryReader::ReadUInt32() {
     const uint8_t* bytes = Take(4);
-    uint32_t value =
-        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    return static_cast<int32_t>(value);
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
 }

@@ -11,11 +11,13 @@ class TMemoryReader {
 public:
     TMemoryReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    size_t Position() const { return position_; }
     size_t Remaining() const { return size_ - position_; }
 
     uint8_t ReadByte() { return *Take(1); }
-    int32_t ReadInt32();  // little-endian
+    // Little-endian.
+    int16_t ReadInt16();
+    uint32_t ReadUInt32();
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
     // The next `count` bytes, in place.
     const uint8_t* Take(size_t count);
 

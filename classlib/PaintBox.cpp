@@ -1,7 +1,5 @@
 #include "PaintBox.h"
 
-#include "PropertyValue.h"
-
 __fastcall TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) {
     SetBounds(0, 0, 105, 105);
 }
@@ -11,10 +9,10 @@ void TPaintBox::Paint() {
         OnPaint(this);
 }
 
-bool TPaintBox::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "OnPaint") {
-        OnPaint = value.AsEvent<TNotifyEvent>();
-        return true;
-    }
-    return TGraphicControl::ReadProperty(name, value);
+const TTypeInfo& TPaintBox::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"OnPaint", tkMethod, Field<&TPaintBox::OnPaint>},
+    };
+    static constexpr TTypeInfo type(properties, &TGraphicControl::StaticTypeInfo);
+    return type;
 }

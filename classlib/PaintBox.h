@@ -10,7 +10,8 @@ public:
 
     TNotifyEvent OnPaint;
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
 
 protected:
     void Paint() override;

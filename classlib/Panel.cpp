@@ -1,7 +1,5 @@
 #include "Panel.h"
 
-#include "PropertyValue.h"
-
 __fastcall TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
     SetBounds(0, 0, 185, 41);
 }
@@ -33,11 +31,11 @@ void TPanel::PaintWindow(TCanvas& canvas, const TRegion& area) {
     canvas.TextOut(x, y, text);
 }
 
-bool TPanel::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "BevelOuter" || name == "BevelInner") {
-        static const char* const cuts[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-        (name == "BevelOuter" ? bevelOuter_ : bevelInner_) = value.AsEnum<TBevelCut>(cuts);
-        return true;
-    }
-    return TWinControl::ReadProperty(name, value);
+const TTypeInfo& TPanel::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"BevelOuter", tkEnumeration, Field<&TPanel::bevelOuter_>, TBevelCutIdents},
+        {"BevelInner", tkEnumeration, Field<&TPanel::bevelInner_>, TBevelCutIdents},
+    };
+    static constexpr TTypeInfo type(properties, &TWinControl::StaticTypeInfo);
+    return type;
 }

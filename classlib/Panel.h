@@ -4,7 +4,8 @@
 
 #include "WinControl.h"
 
-enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+#define TBevelCutValues(V) V(bvNone) V(bvLowered) V(bvRaised) V(bvSpace)
+PUBLISHED_ENUM(TBevelCut, TBevelCutValues);
 
 class TPanel : public TWinControl {
 public:
@@ -14,7 +15,8 @@ public:
     void SetBevelOuter(TBevelCut bevel);
     PROPERTY(TBevelCut, BevelOuter, TPanel, GetBevelOuter, SetBevelOuter);
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
 
 protected:
     void PaintWindow(TCanvas& canvas, const TRegion& area) override;

@@ -58,3 +58,11 @@ void TPicture::ReadData(const std::vector<uint8_t>& record) {
     graphic->ReadData(stream);
     SetGraphic(std::move(graphic));
 }
+
+const TTypeInfo& TPicture::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"Data", tkBinary, Setter<&TPicture::ReadData>},
+    };
+    static constexpr TTypeInfo type(properties, nullptr);
+    return type;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Graphic.h"
+#include "TypInfo.h"
 
 class TPicture : public TObject {
 public:
@@ -27,6 +28,9 @@ public:
     // picture's own stored form. A name no class is registered under leaves the picture
     // empty and the rest of the record unread.
     void ReadData(const std::vector<uint8_t>& record);
+
+    // The property a form stream sets as "Picture.Data": the record ReadData reads.
+    static const TTypeInfo& StaticTypeInfo();
 
     // Called after the picture has changed.
     std::function<void()> OnChange;

@@ -31,15 +31,6 @@ public:
     const std::vector<AnsiString>& AsSet() const;
     // A colour: an integer, or a colour name such as "clLime".
     int32_t AsColor() const;
-    // An enumeration value: the position of the identifier among `names`.
-    template <class TEnum, size_t N>
-    TEnum AsEnum(const char* const (&names)[N]) const {
-        const AnsiString& ident = AsIdent();
-        for (size_t i = 0; i < N; ++i)
-            if (ident == names[i])
-                return static_cast<TEnum>(i);
-        throw EReadError(Msg::InvalidPropertyValue);
-    }
 
     // A handler of the form, as the event type TEvent (a std::function).
     template <class TEvent>

@@ -2,13 +2,14 @@
 
 #include "ClassRegistry.h"
 #include "StrUtils.h"
+#include "TypInfo.h"
 
 void TReader::ReadRootComponent(TComponent* root, const AnsiString& className,
                                 TFieldBinder bindField, TMethodLookup findMethod) {
     root_ = root;
     bindField_ = std::move(bindField);
     findMethod_ = std::move(findMethod);
-    const uint8_t* signature = Take(4);
+    const uint8_t* signature = stream_.Take(4);
     if (signature[0] != 'T' || signature[1] != 'P' || signature[2] != 'F' || signature[3] != '0')
         throw EReadError(Msg::InvalidImage);
     if (ReadShortString() != className)
@@ -34,15 +35,14 @@ void TReader::ReadChildren(TComponent* parent, int depth) {
             throw EClassNotFound(Msg::ClassNotFound(className));
         AnsiString name = ReadShortString();
         if (!name.empty() && root_->FindComponent(name))
-            throw EReadError("A component named " + name + " already exists");
+            throw EReadError(Msg::DuplicateName(name));
         TComponent* component = (*factory)(root_);
         component->SetName(name);
         component->BeginLoading();
         loading_.push_back(component);
         component->SetParentComponent(parent);
         if (!name.empty() && !bindField_(name, component))
-            throw EReadError("Field " + root_->GetName() + "." + name + " does not fit class " +
-                             className);
+            throw EReadError(Msg::FieldClassMismatch(root_->GetName() + "." + name, className));
         ReadProperties(component);
         ReadChildren(component, depth + 1);
     }
@@ -55,7 +55,7 @@ void TReader::ReadProperties(TComponent* component) {
             return;
         TPropertyValue value = ReadValue();
         try {
-            if (!component->ReadProperty(name, value))
+            if (!SetStreamedProperty(*component, component->ClassTypeInfo(), name, value))
                 throw EReadError(Msg::UnknownProperty(name));
         } catch (const Exception& error) {
             throw EReadError(Msg::ErrorReading(component->GetName() + "." + name, error.Message));
@@ -65,13 +65,13 @@ void TReader::ReadProperties(TComponent* component) {
 
 TPropertyValue TReader::ReadValue() {
     TPropertyValue value;
-    value.Kind = static_cast<TValueKind>(ReadByte());
+    value.Kind = static_cast<TValueKind>(stream_.ReadByte());
     switch (value.Kind) {
         case TValueKind::Int8:
-            value.Integer = static_cast<int8_t>(ReadByte());
+            value.Integer = static_cast<int8_t>(stream_.ReadByte());
             break;
         case TValueKind::Int16:
-            value.Integer = ReadInt16();
+            value.Integer = stream_.ReadInt16();
             break;
         case TValueKind::String:
             value.Text = ReadShortString();
@@ -84,8 +84,8 @@ TPropertyValue TReader::ReadValue() {
         case TValueKind::True:
             break;
         case TValueKind::Binary: {
-            uint32_t length = ReadUInt32();
-            const uint8_t* bytes = Take(length);
+            uint32_t length = stream_.ReadUInt32();
+            const uint8_t* bytes = stream_.Take(length);
             value.Bytes.assign(bytes, bytes + length);
             break;
         }
@@ -94,10 +94,10 @@ TPropertyValue TReader::ReadValue() {
                 value.Items.push_back(item);
             break;
         case TValueKind::WideString: {
-            uint32_t units = ReadUInt32();
-            if (units > (size_ - position_) / 2)
+            uint32_t units = stream_.ReadUInt32();
+            if (units > stream_.Remaining() / 2)
                 throw EReadError(Msg::ReadError);
-            const uint8_t* bytes = Take(size_t{units} * 2);
+            const uint8_t* bytes = stream_.Take(size_t{units} * 2);
             std::u16string text(units, u'\0');
             for (uint32_t i = 0; i < units; ++i)
                 text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
@@ -110,30 +110,8 @@ TPropertyValue TReader::ReadValue() {
     return value;
 }
 
-const uint8_t* TReader::Take(size_t count) {
-    if (count > size_ - position_)
-        throw EReadError(Msg::ReadError);
-    const uint8_t* start = data_ + position_;
-    position_ += count;
-    return start;
-}
-
-uint8_t TReader::ReadByte() {
-    return *Take(1);
-}
-
-int16_t TReader::ReadInt16() {
-    const uint8_t* b = Take(2);
-    return static_cast<int16_t>(b[0] | b[1] << 8);
-}
-
-uint32_t TReader::ReadUInt32() {
-    const uint8_t* b = Take(4);
-    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
-
 AnsiString TReader::ReadShortString() {
-    uint8_t length = ReadByte();
-    const uint8_t* bytes = Take(length);
+    uint8_t length = stream_.ReadByte();
+    const uint8_t* bytes = stream_.Take(length);
     return AnsiString(reinterpret_cast<const char*>(bytes), length);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "Component.h"
+#include "MemoryReader.h"
 #include "PropertyValue.h"
 
 class TReader {
@@ -15,14 +16,12 @@ public:
     // Stores a newly created component in the form's field of that name; false if it does not fit.
     using TFieldBinder = std::function<bool(const AnsiString& name, TComponent* component)>;
 
-    TReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    TReader(const uint8_t* data, size_t size) : stream_(data, size) {}
 
     // Reads the signature and the root object into `root`, whose class must be `className`.
     // Child objects are created through the class registry, owned by the root.
     void ReadRootComponent(TComponent* root, const AnsiString& className, TFieldBinder bindField,
                            TMethodLookup findMethod);
-
-    size_t Position() const { return position_; }
 
 private:
     static constexpr int MaxDepth = 32;
@@ -30,16 +29,10 @@ private:
     void ReadProperties(TComponent* component);
     void ReadChildren(TComponent* parent, int depth);
     TPropertyValue ReadValue();
-
-    uint8_t ReadByte();
-    int16_t ReadInt16();
-    uint32_t ReadUInt32();
+    // A length byte and that many characters.
     AnsiString ReadShortString();
-    const uint8_t* Take(size_t count);
 
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
+    TMemoryReader stream_;
     TComponent* root_ = nullptr;
     TFieldBinder bindField_;
     TMethodLookup findMethod_;

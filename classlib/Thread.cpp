@@ -10,12 +10,6 @@
 
 #include "Application.h"
 
-namespace Msg {
-AnsiString ThreadCreateError(const AnsiString& cause) {
-    return "Thread creation error: " + cause;
-}
-}  // namespace Msg
-
 namespace SystemHooks {
 int (*CreateThread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) = pthread_create;
 std::function<unsigned(unsigned)> PauseLength;

@@ -26,13 +26,6 @@
 #include "Exception.h"
 #include "Property.h"
 
-namespace Msg {
-// "Thread creation error: " followed by the system's text for the error.
-AnsiString ThreadCreateError(const AnsiString& cause);
-// Raised out of Synchronize when the application ended before the call could run.
-constexpr const char* ThreadSyncAbandoned = "Thread synchronization abandoned";
-}  // namespace Msg
-
 using TThreadMethod = std::function<void()>;
 
 class TThread : public TObject {

@@ -1,7 +1,6 @@
 #include "Timer.h"
 
 #include "Application.h"
-#include "PropertyValue.h"
 
 __fastcall TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
     Restart();
@@ -47,20 +46,15 @@ void TTimer::Tick() {
         onTimer_(this);
 }
 
-bool TTimer::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "Enabled") {
-        SetEnabled(value.AsBoolean());
-    } else if (name == "Interval") {
-        int interval = value.AsInteger();
-        if (interval < 0)
-            throw EReadError(Msg::InvalidPropertyValue);
-        SetInterval(static_cast<unsigned>(interval));
-    } else if (name == "OnTimer") {
-        SetOnTimer(value.AsEvent<TNotifyEvent>());
-    } else if (name == "Left" || name == "Top") {
-        value.AsInteger();  // where the designer shows the timer's symbol; nothing at run time
-    } else {
-        return TComponent::ReadProperty(name, value);
-    }
-    return true;
+const TTypeInfo& TTimer::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"Enabled", tkBoolean, Setter<&TTimer::SetEnabled>},
+        {"Interval", tkInteger, Setter<&TTimer::SetInterval>},  // a negative one is refused
+        {"OnTimer", tkMethod, Setter<&TTimer::SetOnTimer>},
+        // Where the designer shows the timer's symbol; nothing at run time.
+        {"Left", tkInteger, Ignored},
+        {"Top", tkInteger, Ignored},
+    };
+    static constexpr TTypeInfo type(properties, &TComponent::StaticTypeInfo);
+    return type;
 }

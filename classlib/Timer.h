@@ -7,6 +7,7 @@
 #include "Component.h"
 #include "Events.h"
 #include "Property.h"
+#include "TypInfo.h"
 
 class TTimer : public TComponent {
 public:
@@ -30,7 +31,8 @@ public:
     void Schedule(uint64_t now) { nextDue_ = now + interval_; }
     void Tick();
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
 
 private:
     void Restart();

@@ -4,7 +4,6 @@
 
 #include "CustomForm.h"
 #include "GraphicControl.h"
-#include "PropertyValue.h"
 
 namespace {
 // An invalid region that keeps growing in pieces is kept as its bounding box instead.
@@ -156,10 +155,10 @@ TControl* TWinControl::ControlAtPos(int x, int y) {
     return this;
 }
 
-bool TWinControl::ReadProperty(const AnsiString& name, const TPropertyValue& value) {
-    if (name == "TabOrder") {
-        value.AsInteger();
-        return true;
-    }
-    return TControl::ReadProperty(name, value);
+const TTypeInfo& TWinControl::StaticTypeInfo() {
+    static constexpr TPropInfo properties[] = {
+        {"TabOrder", tkInteger, Ignored},  // no keyboard focus moves between windows
+    };
+    static constexpr TTypeInfo type(properties, &TControl::StaticTypeInfo);
+    return type;
 }

@@ -32,7 +32,8 @@ public:
     // less its visible child windows.
     TRegion VisibleRegion() const;
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override;
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
 
 protected:
     // Paints `area` (top-level surface coordinates, already clipped to this window and

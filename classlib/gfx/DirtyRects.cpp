@@ -9,7 +9,8 @@ bool Touches(const TRect& a, const TRect& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
 
-// Worth merging when the bounding box covers no more than the two rectangles do together.
+// Worth merging when the bounding box covers no more than the two rectangles do together
+// plus an eighth of their areas: a little overdraw costs less than another rectangle.
 bool WorthMerging(const TRect& a, const TRect& b) {
     if (!Touches(a, b))
         return false;

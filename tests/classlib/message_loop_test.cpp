@@ -110,6 +110,10 @@ struct Dismissal {
     bool EndsTheProgram;
 };
 
+void PrintTo(const Dismissal& dismissal, std::ostream* os) {
+    *os << dismissal.Name;
+}
+
 class ErrorBoxTest : public AppFixture, public ::testing::WithParamInterface<Dismissal> {};
 
 TEST_P(ErrorBoxTest, DismissesAndTheWindowRunsOn) {
@@ -121,6 +125,7 @@ TEST_P(ErrorBoxTest, DismissesAndTheWindowRunsOn) {
     };
     platform::HeadlessWindow* box = nullptr;
     int boxesSeen = 0;
+    bool ranOn = false;  // the loop came back to the window alone after the box
     desktop.OnIdle = [&] {
         auto windows = desktop.Windows();
         if (windows.size() == 2 && windows[1] != box) {
@@ -133,6 +138,7 @@ TEST_P(ErrorBoxTest, DismissesAndTheWindowRunsOn) {
             desktop.PostMouseDown(3, 3);
             GetParam().Act(desktop, *box);
         } else if (windows.size() == 1) {
+            ranOn = true;
             Application->Terminate();
         }
     };
@@ -141,6 +147,7 @@ TEST_P(ErrorBoxTest, DismissesAndTheWindowRunsOn) {
     Application->Run();
     EXPECT_EQ(boxesSeen, 1);
     EXPECT_EQ(closed, GetParam().EndsTheProgram);
+    EXPECT_EQ(ranOn, !GetParam().EndsTheProgram);
 }
 
 INSTANTIATE_TEST_SUITE_P(

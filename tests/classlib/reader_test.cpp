@@ -6,6 +6,7 @@
 #include "PropertyValue.h"
 #include "Published.h"
 #include "Reader.h"
+#include "TypInfo.h"
 #include "support/StreamBuilder.h"
 
 namespace {
@@ -23,31 +24,23 @@ public:
     TComponent* ParentComponent = nullptr;
     bool LoadedCalled = false;
 
-    bool ReadProperty(const AnsiString& name, const TPropertyValue& value) override {
-        if (name == "Small")
-            Small = value.AsInteger();
-        else if (name == "Big")
-            Big = value.AsInteger();
-        else if (name == "Text")
-            Text = value.AsString();
-        else if (name == "Wide")
-            Wide = value.AsString();
-        else if (name == "Mode")
-            Mode = value.AsIdent();
-        else if (name == "Flag")
-            Flag = value.AsBoolean();
-        else if (name == "Data")
-            Data = value.AsBytes();
-        else if (name == "Options")
-            Options = value.AsSet();
-        else if (name == "Sub.Value")
-            SubValue = value.AsString();
-        else if (name == "OnFire")
-            OnFire = value.AsEvent<TNotifyEvent>();
-        else
-            return TComponent::ReadProperty(name, value);
-        return true;
+    static const TTypeInfo& StaticTypeInfo() {
+        static constexpr TPropInfo properties[] = {
+            {"Small", tkInteger, Field<&TThing::Small>},
+            {"Big", tkInteger, Field<&TThing::Big>},
+            {"Text", tkString, Field<&TThing::Text>},
+            {"Wide", tkString, Field<&TThing::Wide>},
+            {"Mode", tkIdent, Field<&TThing::Mode>},
+            {"Flag", tkBoolean, Field<&TThing::Flag>},
+            {"Data", tkBinary, Field<&TThing::Data>},
+            {"Options", tkSet, Field<&TThing::Options>},
+            {"Sub.Value", tkString, Field<&TThing::SubValue>},
+            {"OnFire", tkMethod, Field<&TThing::OnFire>},
+        };
+        static constexpr TTypeInfo type(properties, &TComponent::StaticTypeInfo);
+        return type;
     }
+    const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
     void SetParentComponent(TComponent* parent) override { ParentComponent = parent; }
     void Loaded() override {
         TComponent::Loaded();
@@ -194,7 +187,8 @@ std::vector<BrokenCase> BrokenStreams() {
         {"unknown class", root().End().Object("TNobody", "X").End().End().End().Bytes(),
          "Class TNobody not found"},
         {"field of another class",
-         root().End().Object("TOther", "Thing1").End().End().End().Bytes(), nullptr},
+         root().End().Object("TOther", "Thing1").End().End().End().Bytes(),
+         "Field Root.Thing1 does not fit class TOther"},
         {"duplicate name",
          root()
              .End()
@@ -206,7 +200,7 @@ std::vector<BrokenCase> BrokenStreams() {
              .End()
              .End()
              .Bytes(),
-         nullptr},
+         "A component named A already exists"},
         {"oversized short string", root().Raw({200, 'S'}).Bytes(), "Stream read error"},
         {"oversized block", root().Short("Data").Raw({10}).U32(0xFFFFFFFFu).Raw({1, 2}).Bytes(),
          "Stream read error"},

@@ -37,6 +37,29 @@ TEST(CodePageTest, UndecodableInputIsReplacedNotDropped) {
     EXPECT_EQ(Utf16ToCp950(u"x\xD800"), "x?");
 }
 
+// Bytes that do not decode, to code points and to UTF-8 alike: each becomes one U+FFFD and
+// decoding goes on at the next byte.
+TEST(CodePageTest, OddBytesAreReplacedOneAtATime) {
+    struct Case {
+        const char* Cp950;
+        std::u32string Unicode;
+        const char* Utf8;
+    };
+    const Case cases[] = {
+        {"a\xA4", U"a\uFFFD", "a\xEF\xBF\xBD"},                     // a lead byte at the end
+        {"\xA4\nb", U"\uFFFD\nb", "\xEF\xBF\xBD\nb"},               // a byte that cannot trail
+        {"\xA4\x41", U"\u4E59", "\xE4\xB9\x99"},                    // a letter can trail
+        {"\xFF\xFF", U"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // never a lead byte
+        {"\xFA\x40", U"\uFFFD@", "\xEF\xBF\xBD@"},                  // an unmapped pair
+        {"\xA3\xE1", U"\u20AC", "\xE2\x82\xAC"},                    // the euro sign
+        {"\x80", U"\u0080", "\xC2\x80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cp950ToUnicode(c.Cp950), c.Unicode) << c.Utf8;
+        EXPECT_EQ(Cp950ToUtf8(c.Cp950), c.Utf8);
+    }
+}
+
 TEST(FontFaceTest, TheWindowFontMeasuresThirteenPixels) {
     TFontFace& face = TFontFace::ForHeight(-11);
     EXPECT_EQ(face.Ascent(), 11);

@@ -99,22 +99,37 @@ TEST_F(ThreadTest, TerminateBeforeTheFirstRunSkipsExecute) {
 TEST_F(ThreadTest, CreatedRunningItStartsAtTheNextTurnOfTheLoopWithoutResume) {
     ShowBlackForm();
     TTestThread thread(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(thread.Runs, 0) << "ran before the loop turned";
     ASSERT_TRUE(PumpUntil([&] { return thread.Finished(); }));
     EXPECT_EQ(thread.Runs, 1);
 }
 
 TEST_F(ThreadTest, FreeOnTerminateFreesTheObjectOnItsOwnThread) {
+    // Where it was freed and where it ran, kept before `gone` is set, which publishes them.
     struct TFreed : TTestThread {
         using TTestThread::TTestThread;
-        ~TFreed() override { *Gone = true; }
+        ~TFreed() override {
+            *FreedOn = std::this_thread::get_id();
+            *RanOnCopy = RanOn;
+            *Gone = true;
+        }
         std::atomic<bool>* Gone = nullptr;
+        std::thread::id* FreedOn = nullptr;
+        std::thread::id* RanOnCopy = nullptr;
     };
     std::atomic<bool> gone{false};
+    std::thread::id freedOn, ranOn;
     auto* thread = new TFreed(true);
     thread->Gone = &gone;
+    thread->FreedOn = &freedOn;
+    thread->RanOnCopy = &ranOn;
     thread->FreeOnTerminate = true;
     thread->Resume();
-    EXPECT_TRUE(WaitUntil([&] { return gone.load(); }, Deadline));
+    ASSERT_TRUE(WaitUntil([&] { return gone.load(); }, Deadline));
+    EXPECT_NE(ranOn, std::thread::id()) << "Execute did not run";
+    EXPECT_EQ(freedOn, ranOn) << "freed on another thread than the one it ran on";
+    EXPECT_NE(freedOn, std::this_thread::get_id());
 }
 
 TEST_F(ThreadTest, SynchronizeRunsOnTheUiThreadBetweenMessagesAndRaisesItsErrorInTheWorker) {
@@ -214,6 +229,10 @@ struct EndCase {
     const char* Name;
     bool InPause;  // else: waiting for the loop to run its call
 };
+
+void PrintTo(const EndCase& place, std::ostream* os) {
+    *os << place.Name;
+}
 
 class ApplicationEndTest : public ThreadTest, public ::testing::WithParamInterface<EndCase> {};
 

@@ -107,11 +107,19 @@ protected:
     testsupport::XClient x;
 };
 
-class CommandLineTest : public SaverE2ETest,
-                        public ::testing::WithParamInterface<std::vector<std::string>> {};
+struct CommandLine {
+    const char* Name;
+    std::vector<std::string> Arguments;
+};
+
+void PrintTo(const CommandLine& line, std::ostream* os) {
+    *os << line.Name << " " << ::testing::PrintToString(line.Arguments);
+}
+
+class CommandLineTest : public SaverE2ETest, public ::testing::WithParamInterface<CommandLine> {};
 
 TEST_P(CommandLineTest, CoversTheScreenWhateverTheCommandLineAndEndsOnAPress) {
-    auto saver = Start(GetParam());
+    auto saver = Start(GetParam().Arguments);
     ASSERT_TRUE(WaitForSaver());
     auto window = x.FindTopLevel("TavroSaver01");
     ASSERT_TRUE(window);
@@ -126,12 +134,12 @@ TEST_P(CommandLineTest, CoversTheScreenWhateverTheCommandLineAndEndsOnAPress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"/s"},
-                                           std::vector<std::string>{"/p", "1234"},
-                                           std::vector<std::string>{"/c"},
-                                           std::vector<std::string>{"-root"},
-                                           std::vector<std::string>{"junk", "--x=\xE2\x9C\x93"}));
+                         ::testing::Values(CommandLine{"None", {}}, CommandLine{"Saver", {"/s"}},
+                                           CommandLine{"Preview", {"/p", "1234"}},
+                                           CommandLine{"Configure", {"/c"}},
+                                           CommandLine{"Root", {"-root"}},
+                                           CommandLine{"Junk", {"junk", "--x=\xE2\x9C\x93"}}),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
     auto saver = Start();

@@ -245,6 +245,10 @@ struct ScreenCase {
     int Depth;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.Width << "x" << c.Height << "x" << c.Depth;
+}
+
 class FullScreenWindow : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(FullScreenWindow, CoversTheScreenBorderless) {
@@ -289,11 +293,7 @@ TEST_P(FullScreenWindow, CoversTheScreenBorderless) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FullScreenWindow,
                          ::testing::Values(ScreenCase{640, 480, 24}, ScreenCase{1024, 768, 24},
                                            ScreenCase{800, 600, 16}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.Width) + "x" +
-                                    std::to_string(info.param.Height) + "x" +
-                                    std::to_string(info.param.Depth);
-                         });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // ---------------------------------------------------------------------------------------
 // Pixels
@@ -426,6 +426,10 @@ std::string ButtonName(Button button) {
             return "Right";
     }
     return "Unknown";
+}
+
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << ButtonName(c.Expected) << " (X button " << c.XButton << ")";
 }
 
 class MouseButtons : public ::testing::TestWithParam<ButtonCase> {};

@@ -31,7 +31,7 @@ inline std::vector<uint8_t> RealFormStream() {
 }
 
 // Runs the program expecting one error box; returns the box's black text pixels and keeps
-// the whole box in `box` when asked.
+// the whole box in `boxPixels` when given.
 inline int RunExpectingOneErrorBox(platform::HeadlessPlatform& desktop,
                                    std::vector<uint32_t>* boxPixels = nullptr) {
     ResetUnitState();

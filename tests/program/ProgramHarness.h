@@ -129,7 +129,8 @@ inline bool WaitForFirstPictureStep() {
 
 // Runs the program; once its first picture step has run, `step` is called each time it
 // waits for input, with the number of the wait, until it returns false, after which the
-// program is closed with a press.
+// program is closed with a press. A program that ends before that press, while the script
+// still runs, fails the test: the script's checks would otherwise stop unseen.
 inline int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<bool(int)> step) {
     ResetUnitState();
     HeldPictureSteps held;
@@ -150,6 +151,9 @@ inline int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<boo
     int result = RunProgram(desktop);
     if (started && !firstStepRan)
         throw std::runtime_error("no picture step came after activation");
+    if (!closing)
+        throw std::runtime_error("the program ended before its script did, after wait " +
+                                 std::to_string(waits));
     return result;
 }
 

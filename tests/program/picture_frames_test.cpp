@@ -212,6 +212,7 @@ TEST(PictureFramesTest, AFrameThatCannotDecodeShowsOneErrorBoxAndTheRestRunsOn) 
     platform::HeadlessPlatform desktop(1024, 768);
     ResetUnitState();
     int boxes = 0, idles = 0;
+    bool ranOn = false;
     std::vector<uint32_t> box;
     desktop.OnIdle = [&] {
         auto windows = desktop.Windows();
@@ -229,10 +230,12 @@ TEST(PictureFramesTest, AFrameThatCannotDecodeShowsOneErrorBoxAndTheRestRunsOn) 
         EXPECT_EQ(CountColour(window, {1, 33, 256, 200}, Black), 255 * 167) << "Image1 is empty";
         EXPECT_EQ(Mismatches(window, 1, {0, 0, 1024, 368}), 0);
         EXPECT_EQ(Mismatches(window, 2, {0, 0, 1024, 768}), 0);
+        ranOn = true;
         desktop.PostMouseDown(600, 100);
     };
     EXPECT_EQ(RunProgram(desktop), 0);
     EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(ranOn) << "the program ended before its window was checked after the box";
     EXPECT_TRUE(box == ErrorBoxFor("JPEG error #" + std::to_string(JERR_INPUT_EMPTY) +
                                        ": Empty input file.",
                                    1024, 768));

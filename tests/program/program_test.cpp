@@ -101,6 +101,10 @@ struct Ending {
     std::function<void(platform::HeadlessPlatform&)> Act;
 };
 
+void PrintTo(const Ending& ending, std::ostream* os) {
+    *os << ending.Name;
+}
+
 class EndingTest : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(EndingTest, EndsWithExitCodeZeroAndNoErrorBox) {

@@ -41,7 +41,7 @@ public:
 };
 
 // The worker's pause, run by the test: each pause is counted, and it lasts until the test
-// lets it end (or ends at once when `hold` is false, or lasts an hour when `long`).
+// lets it end (Held), ends at once (Instant) or lasts an hour (AnHourLong).
 class TestPause {
 public:
     enum Kind { Held, Instant, AnHourLong };
@@ -194,6 +194,10 @@ struct Before {
     const char* Name;
     std::function<void(platform::HeadlessPlatform&)> Make;
 };
+
+void PrintTo(const Before& before, std::ostream* os) {
+    *os << before.Name;
+}
 
 class CrosshairAfterAStepTest : public RotationTest,
                                 public ::testing::WithParamInterface<Before> {};
