@@ -319,8 +319,7 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
         y = bounds.y;
         w = size.X;
         h = size.Y;
-        // Full-screen state is asked of the window manager below, and only if one runs.
-        flags |= SDL_WINDOW_BORDERLESS;
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
     } else {
         w = std::max(1, options.Bounds.Width());
         h = std::max(1, options.Bounds.Height());
@@ -342,13 +341,6 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
         ThrowSdlError("SDL_CreateWindow");
     std::unique_ptr<SdlWindow> window(
         new SdlWindow(this, sdlWindow, options.FullScreen, options.Dialog));
-    // A borderless window at the screen's bounds already covers it on a bare X server; there
-    // SDL's full-screen state would only wait, at the show and again at the end, for a
-    // window manager's answer that never comes. Set on the hidden window, it takes effect
-    // when the window is shown.
-    if (options.FullScreen && sdlx11::WindowManagerRuns(sdlWindow) &&
-        SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        ThrowSdlError("SDL_SetWindowFullscreen");
 
     if (options.Dialog) {
         auto owner = std::find_if(windows_.begin(), windows_.end(),

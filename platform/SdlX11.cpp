@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
@@ -69,26 +68,6 @@ Connection ConnectionOf(SDL_Window* window) {
         !info.info.x11.display)
         return {};
     return {info.info.x11.display, ConnectionNumber(info.info.x11.display)};
-}
-
-bool WindowManagerRuns(SDL_Window* window) {
-    auto* display = static_cast<Display*>(ConnectionOf(window).Display);
-    if (!display)
-        return true;  // not X11 as we know it: leave full screen to SDL
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None)
-        return false;  // no client ever named the atom, so no window manager set it
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool set =
-        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &after, &data) == Success &&
-        type == XA_WINDOW && count == 1;
-    if (data)
-        XFree(data);
-    return set;
 }
 
 bool FlushAndCheckQueued(const Connection& connection) {

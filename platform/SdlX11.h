@@ -25,9 +25,6 @@ struct Connection {
     int Fd = -1;
 };
 Connection ConnectionOf(SDL_Window* window);
-// Whether a window manager runs on the X server behind `window`: the root window names its
-// check window (_NET_SUPPORTING_WM_CHECK), as every EWMH window manager's does.
-bool WindowManagerRuns(SDL_Window* window);
 // Sends the requests still buffered; true when events have already been read from the
 // server and wait in a queue (so the connection will not turn readable for them).
 bool FlushAndCheckQueued(const Connection& connection);
