@@ -7,7 +7,7 @@
 #   exit:  an XTest press of button 1 -> waitpid sees the saver gone (exit code must be 0).
 # With PEER_COMMAND (another program that fills the screen with a non-black window, e.g.
 # "xmessage -geometry 1920x1080+0+0 x"), its exec -> first non-black frame (a tenth of the
-# centre strip lit) is measured the same way, ended by SIGTERM, and the ratio of the
+# center strip lit) is measured the same way, ended by SIGTERM, and the ratio of the
 # medians is printed. Figures are wall-clock: on a loaded machine, compare runs made together.
 #
 # Usage: bench/first_frame.sh [-n RUNS] SAVER [PEER_COMMAND]
@@ -28,7 +28,7 @@ width=1920
 height=1080
 # Strips through the middle of the three picture frames, as X,Y,W,H.
 frames=(10,115,240,4 262,307,238,4 10,500,240,4)
-centre=0,$((height / 2 - 2)),$width,4
+center=0,$((height / 2 - 2)),$width,4
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 work=$(mktemp -d)
@@ -55,7 +55,7 @@ if [ -n "$peer" ]; then
   read -r -a command <<<"$peer"
   echo "peer ($peer): $runs runs (ms)"
   for ((run = 1; run <= runs; run++)); do
-    "$xshot" --launch 20000 "$centre" -- "${command[@]}" >>"$work/peer" ||
+    "$xshot" --launch 20000 "$center" -- "${command[@]}" >>"$work/peer" ||
       fail "peer run $run: no frame or it did not end on SIGTERM"
   done
   echo "  exec->frame $(stats "$work/peer" 1); SIGTERM->gone $(stats "$work/peer" 2)"

@@ -13,6 +13,6 @@ const TComponentFactory* FindComponentClass(const AnsiString& className);
 
 template <class T>
 void RegisterComponentClass(const AnsiString& className) {
-    RegisterComponentClass(className,
-                           [](TComponent* owner) -> TComponent* { return new T(owner); });
+    RegisterComponentClass(
+        className, [](TComponent* owner) -> TComponent* { return new T(owner); });
 }

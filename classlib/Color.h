@@ -1,4 +1,4 @@
-// Colour values of the class library: 0x00BBGGRR, or a system colour (high bit set).
+// Color values of the class library: 0x00BBGGRR, or a system color (high bit set).
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,9 @@ constexpr TColor clBtnText = static_cast<TColor>(0x80000012);
 constexpr TColor clActiveCaption = static_cast<TColor>(0x80000002);
 constexpr TColor clCaptionText = static_cast<TColor>(0x80000009);
 
-// Resolves system colours to the classic desktop scheme.
+// Resolves system colors to the classic desktop scheme.
 TColor ColorToRGB(TColor color);
-// The surface pixel (0x00RRGGBB) of a colour.
+// The surface pixel (0x00RRGGBB) of a color.
 uint32_t ColorToPixel(TColor color);
-// A colour by its name ("clLime"); false when the name is not a colour.
+// A color by its name ("clLime"); false when the name is not a color.
 bool IdentToColor(const AnsiString& ident, TColor& color);

@@ -87,7 +87,7 @@ public:
     void SetParentComponent(TComponent* parent) override;
 
 protected:
-    // Caption, font or colour changed; the default repaints the control.
+    // Caption, font or color changed; the default repaints the control.
     virtual void Changed() { Invalidate(); }
     // The font the control draws with: its own, or its parent's while ParentFont holds.
     const TFont& DrawingFont() const;

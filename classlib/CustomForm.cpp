@@ -1,6 +1,7 @@
 #include "CustomForm.h"
 
 #include "Application.h"
+#include "DesktopCall.h"
 #include "Screen.h"
 #include "StrUtils.h"
 
@@ -25,13 +26,13 @@ void TCustomForm::CreateHandle() {
     options.Bounds = BoundsRect();
     options.FullScreen = windowState_ == wsMaximized;
     options.Borderless = borderStyle_ == bsNone;
-    window_ = Application->Platform().CreateWindow(options);
+    window_ = DesktopCall([&] { return Application->Platform().CreateWindow(options); });
     Application->DecorateWindow(*window_);
     FetchSurface();
 }
 
 void TCustomForm::FetchSurface() {
-    surface_ = window_->Surface();
+    surface_ = DesktopCall([this] { return window_->Surface(); });
 }
 
 bool TCustomForm::GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty) {
@@ -50,7 +51,7 @@ void TCustomForm::SetTitle(const AnsiString& title) {
 void TCustomForm::Show() {
     CreateHandle();
     SetVisible(true);
-    window_->Show();
+    DesktopCall([this] { window_->Show(); });
     if (windowState_ == wsMaximized)
         SetBounds(0, 0, Screen->Width, Screen->Height);
     Invalidate();
@@ -151,7 +152,7 @@ void TCustomForm::Present() {
         return;
     std::vector<TRect> rects = dirty_.Take({0, 0, surface_.Width, surface_.Height});
     if (!rects.empty())
-        window_->Present(rects);
+        DesktopCall([&] { window_->Present(rects); });
 }
 
 const TTypeInfo& TCustomForm::StaticTypeInfo() {

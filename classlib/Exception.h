@@ -53,6 +53,11 @@ class EResNotFound : public Exception {
     using Exception::Exception;
 };
 
+// A failure of the desktop beneath the library, with the desktop's own text.
+class EOSError : public Exception {
+    using Exception::Exception;
+};
+
 class EThread : public Exception {
     using Exception::Exception;
 };

@@ -1,4 +1,4 @@
-// Unit Graphics: colours, pens, brushes, fonts, canvases, pictures.
+// Unit Graphics: colors, pens, brushes, fonts, canvases, pictures.
 #pragma once
 
 #include "Bitmap.h"

@@ -1,4 +1,4 @@
-// Icons stored in the executable: a group directory naming 16-colour 32 x 32 images in the
+// Icons stored in the executable: a group directory naming 16-color 32 x 32 images in the
 // icon resource format (bitmap header, palette, 4-bit pixels bottom-up, 1-bit mask).
 #pragma once
 

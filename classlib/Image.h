@@ -22,7 +22,7 @@ public:
 
 protected:
     // Stretched: the picture fills the frame. Otherwise it keeps its own size, at the
-    // top-left corner or centred.
+    // top-left corner or centered.
     void Paint() override;
 
 private:

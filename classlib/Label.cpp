@@ -43,12 +43,11 @@ void TLabel::LayOut() {
     AnsiString text = showAccelChar_ ? StripAccelChars(Caption) : AnsiString(Caption);
     lines_.assign(1, {});
     std::u32string codes = Cp950ToUnicode(text);
-    for (char32_t code : codes) {
+    for (char32_t code : codes)
         if (code == U'\n')
             lines_.emplace_back();
         else if (code != U'\r')
             lines_.back() += code;
-    }
     if (lines_.size() > 1 && lines_.back().empty())
         lines_.pop_back();
     if (IsLoading())

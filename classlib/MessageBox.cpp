@@ -16,12 +16,11 @@ constexpr int KeyReturn = 13, KeyEscape = 27, KeySpace = 32, KeyPadEnter = 0x400
 
 std::vector<AnsiString> SplitLines(const AnsiString& text) {
     std::vector<AnsiString> lines(1);
-    for (char c : text) {
+    for (char c : text)
         if (c == '\n')
             lines.emplace_back();
         else if (c != '\r')
             lines.back() += c;
-    }
     return lines;
 }
 }  // namespace

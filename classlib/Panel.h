@@ -1,5 +1,5 @@
-// TPanel: a child window that fills itself with its colour, draws its bevel, and shows its
-// caption on one line, centred both ways. A new caption repaints the panel alone.
+// TPanel: a child window that fills itself with its color, draws its bevel, and shows its
+// caption on one line, centered both ways. A new caption repaints the panel alone.
 #pragma once
 
 #include "WinControl.h"

@@ -1,4 +1,4 @@
-// The pen of a canvas: colour, width and raster mode of lines.
+// The pen of a canvas: color, width and raster mode of lines.
 #pragma once
 
 #include "Color.h"

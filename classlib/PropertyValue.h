@@ -29,7 +29,7 @@ public:
     bool AsBoolean() const;
     const std::vector<uint8_t>& AsBytes() const;
     const std::vector<AnsiString>& AsSet() const;
-    // A colour: an integer, or a colour name such as "clLime".
+    // A color: an integer, or a color name such as "clLime".
     int32_t AsColor() const;
 
     // A handler of the form, as the event type TEvent (a std::function).

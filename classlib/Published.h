@@ -62,7 +62,8 @@ typename TPublished<T>::Member PublishedField(const char* name, C* T::*field) {
 
 template <class T, class... Args>
 typename TPublished<T>::Member PublishedMethod(const char* name, void (T::*method)(Args...)) {
-    return {name, nullptr, [method](T& self) -> std::any {
+    return {name, nullptr,
+            [method](T& self) -> std::any {
                 T* object = &self;
                 return std::function<void(Args...)>([object, method](Args... args) {
                     (object->*method)(std::forward<Args>(args)...);

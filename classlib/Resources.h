@@ -21,7 +21,7 @@ struct TResourceData {
     explicit operator bool() const { return Data != nullptr; }
 };
 
-// Registers a table; returns true so it can initialise a static.
+// Registers a table; returns true so it can initialize a static.
 bool RegisterResources(const TResourceEntry* table, size_t count);
 void UnregisterResources(const TResourceEntry* table);
 

@@ -25,7 +25,7 @@ enum TTypeKind : uint8_t {
     tkString,       // a byte or wide string
     tkIdent,        // an identifier, kept as its text
     tkEnumeration,  // one of the property's named values
-    tkColor,        // a number or a colour name
+    tkColor,        // a number or a color name
     tkSet,          // a set of identifiers
     tkMethod,       // the name of one of the form's handlers
     tkBinary,       // a block of bytes

@@ -6,12 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Geometry.h"
 
 namespace platform {
+
+// A failure of the desktop beneath (no display, a window the server refused, ...), with the
+// desktop's own text. The class library passes that text on to the user.
+class Error : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Pixels are 0x00RRGGBB in a uint32_t; Pitch counts pixels, not bytes.
 struct PixelBuffer {

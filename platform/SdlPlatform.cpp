@@ -19,14 +19,14 @@ namespace platform {
 namespace {
 
 // SDL keeps one global state, so one platform at a time.
-std::atomic<bool> g_platformAlive{false};
+std::atomic<bool> platformAlive{false};
 
 // Until a window gives us SDL's X connection the wait can only watch the wake counter; it
 // looks at SDL's queue this often meanwhile.
 constexpr int NoConnectionPollMs = 50;
 
 [[noreturn]] void ThrowSdlError(const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+    throw Error(std::string(what) + ": " + SDL_GetError());
 }
 
 unsigned KeyModFlags(unsigned mod) {
@@ -84,12 +84,8 @@ bool IsDirectFormat(const SDL_Surface* surface) {
 // ---------------------------------------------------------------------------------------
 // SdlWindow
 
-SdlWindow::SdlWindow(SdlPlatform* platform, SDL_Window* window, bool fullScreen, bool dialog)
-    : platform_(platform),
-      window_(window),
-      id_(SDL_GetWindowID(window)),
-      fullScreen_(fullScreen),
-      dialog_(dialog) {}
+SdlWindow::SdlWindow(SdlPlatform* platform, SDL_Window* window, bool fullScreen)
+    : platform_(platform), window_(window), id_(SDL_GetWindowID(window)), fullScreen_(fullScreen) {}
 
 SdlWindow::~SdlWindow() {
     if (platform_)
@@ -215,9 +211,8 @@ void SdlWindow::SetIcon(const std::vector<uint32_t>& argb, int width, int height
     if (!window_)
         return;
     if (width <= 0 || height <= 0 ||
-        argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
         throw std::invalid_argument("SetIcon: the pixels do not fill the given size");
-    }
     // SDL wants a writable pointer although it only reads the icon.
     std::vector<uint32_t> pixels(argb.begin(), argb.begin() + width * height);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32,
@@ -232,9 +227,8 @@ void SdlWindow::SetIcon(const std::vector<uint32_t>& argb, int width, int height
 // SdlPlatform
 
 SdlPlatform::SdlPlatform() {
-    if (g_platformAlive.exchange(true)) {
+    if (platformAlive.exchange(true))
         throw std::logic_error("SdlPlatform: another instance is still alive");
-    }
     // Hints go in before SDL_Init and before any window surface exists. SDL_Quit clears
     // them, so each platform sets them again.
     //
@@ -247,7 +241,7 @@ SdlPlatform::SdlPlatform() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
     // The first click after the window appears is a real click.
     SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
-    // A modal box over the full-screen window takes the focus; that must not minimise it.
+    // A modal box over the full-screen window takes the focus; that must not minimize it.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0", SDL_HINT_OVERRIDE);
     // Closing a window is that window's business (CloseRequest); SDL_QUIT only comes from
     // SIGTERM or the end of the session.
@@ -267,8 +261,8 @@ SdlPlatform::SdlPlatform() {
 
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {
-        g_platformAlive = false;
-        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+        platformAlive = false;
+        throw Error(std::string("eventfd: ") + std::strerror(errno));
     }
     sdlx11::InstallErrorHandler();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -276,8 +270,8 @@ SdlPlatform::SdlPlatform() {
         SDL_Quit();
         sdlx11::RemoveErrorHandler();
         close(wakeFd_);
-        g_platformAlive = false;
-        throw std::runtime_error(message);
+        platformAlive = false;
+        throw Error(message);
     }
     // Either may be missing on an odd system; SetCursor then leaves the cursor alone.
     arrowCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -295,7 +289,7 @@ SdlPlatform::~SdlPlatform() {
     SDL_Quit();
     sdlx11::RemoveErrorHandler();
     close(wakeFd_);
-    g_platformAlive = false;
+    platformAlive = false;
 }
 
 TPoint SdlPlatform::ScreenSize() {
@@ -339,8 +333,7 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
     SDL_Window* sdlWindow = SDL_CreateWindow(options.Title.c_str(), x, y, w, h, flags);
     if (!sdlWindow)
         ThrowSdlError("SDL_CreateWindow");
-    std::unique_ptr<SdlWindow> window(
-        new SdlWindow(this, sdlWindow, options.FullScreen, options.Dialog));
+    std::unique_ptr<SdlWindow> window(new SdlWindow(this, sdlWindow, options.FullScreen));
 
     if (options.Dialog) {
         auto owner = std::find_if(windows_.begin(), windows_.end(),
@@ -380,10 +373,9 @@ void SdlPlatform::ApplyCursor(Cursor cursor) {
 SdlWindow* SdlPlatform::Find(uint32_t windowId) const {
     if (windowId == 0)
         return nullptr;
-    for (SdlWindow* window : windows_) {
+    for (SdlWindow* window : windows_)
         if (window->id_ == windowId)
             return window;
-    }
     return nullptr;
 }
 
@@ -393,87 +385,97 @@ SdlWindow* SdlPlatform::KeyboardTarget(uint32_t windowId) const {
     // SDL saw no keyboard focus (X's focus may follow the pointer when no window manager
     // runs): the keys go to the window shown last, while it is still visible.
     if (lastShown_ && lastShown_->window_ &&
-        (SDL_GetWindowFlags(lastShown_->window_) & SDL_WINDOW_SHOWN)) {
+        (SDL_GetWindowFlags(lastShown_->window_) & SDL_WINDOW_SHOWN))
         return lastShown_;
-    }
     return nullptr;
 }
 
 bool SdlPlatform::Translate(const SDL_Event& in, Event& out) {
     out = Event{};
     switch (in.type) {
-        case SDL_MOUSEMOTION: {
-            SdlWindow* target = Find(in.motion.windowID);
-            if (!target)
-                return false;
-            heldButtons_ = ButtonMaskFlags(in.motion.state);
-            out.Type = EventType::MouseMove;
-            out.Target = target;
-            out.X = in.motion.x;
-            out.Y = in.motion.y;
-            out.Shift = KeyModFlags(SDL_GetModState()) | heldButtons_;
-            return true;
-        }
+        case SDL_MOUSEMOTION:
+            return TranslateMotion(in.motion, out);
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            Button button;
-            unsigned flag;
-            if (!MapButton(in.button.button, button, flag))
-                return false;
-            SdlWindow* target = Find(in.button.windowID);
-            if (!target)
-                return false;
-            // Like the classic message flags: a press includes its own button, a release
-            // no longer does.
-            const bool down = in.type == SDL_MOUSEBUTTONDOWN;
-            if (down) {
-                heldButtons_ |= flag;
-            } else {
-                heldButtons_ &= ~flag;
-            }
-            out.Type = down ? EventType::MouseDown : EventType::MouseUp;
-            out.Target = target;
-            out.X = in.button.x;
-            out.Y = in.button.y;
-            out.MouseButton = button;
-            out.Shift = KeyModFlags(SDL_GetModState()) | heldButtons_;
-            return true;
-        }
+        case SDL_MOUSEBUTTONUP:
+            return TranslateButton(in.button, out);
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            SdlWindow* target = KeyboardTarget(in.key.windowID);
-            if (!target)
-                return false;
-            out.Type = in.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
-            out.Target = target;
-            out.Key = in.key.keysym.sym;
-            out.Shift = KeyModFlags(in.key.keysym.mod) | heldButtons_;
-            return true;
-        }
-        case SDL_WINDOWEVENT: {
-            SdlWindow* target = Find(in.window.windowID);
-            if (!target)
-                return false;
-            out.Target = target;
-            switch (in.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    out.Type = EventType::CloseRequest;
-                    return true;
-                case SDL_WINDOWEVENT_EXPOSED:
-                    out.Type = EventType::Exposed;
-                    return true;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    target->InvalidateSurface();
-                    out.Type = EventType::Resized;
-                    out.X = in.window.data1;
-                    out.Y = in.window.data2;
-                    return true;
-                default:
-                    return false;
-            }
-        }
+        case SDL_KEYUP:
+            return TranslateKey(in.key, out);
+        case SDL_WINDOWEVENT:
+            return TranslateWindowEvent(in.window, out);
         case SDL_QUIT:
             out.Type = EventType::Quit;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SdlPlatform::TranslateMotion(const SDL_MouseMotionEvent& in, Event& out) {
+    SdlWindow* target = Find(in.windowID);
+    if (!target)
+        return false;
+    heldButtons_ = ButtonMaskFlags(in.state);
+    out.Type = EventType::MouseMove;
+    out.Target = target;
+    out.X = in.x;
+    out.Y = in.y;
+    out.Shift = KeyModFlags(SDL_GetModState()) | heldButtons_;
+    return true;
+}
+
+bool SdlPlatform::TranslateButton(const SDL_MouseButtonEvent& in, Event& out) {
+    Button button;
+    unsigned flag;
+    if (!MapButton(in.button, button, flag))
+        return false;
+    SdlWindow* target = Find(in.windowID);
+    if (!target)
+        return false;
+    // Like the classic message flags: a press includes its own button, a release no longer
+    // does.
+    const bool down = in.type == SDL_MOUSEBUTTONDOWN;
+    if (down)
+        heldButtons_ |= flag;
+    else
+        heldButtons_ &= ~flag;
+    out.Type = down ? EventType::MouseDown : EventType::MouseUp;
+    out.Target = target;
+    out.X = in.x;
+    out.Y = in.y;
+    out.MouseButton = button;
+    out.Shift = KeyModFlags(SDL_GetModState()) | heldButtons_;
+    return true;
+}
+
+bool SdlPlatform::TranslateKey(const SDL_KeyboardEvent& in, Event& out) {
+    SdlWindow* target = KeyboardTarget(in.windowID);
+    if (!target)
+        return false;
+    out.Type = in.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+    out.Target = target;
+    out.Key = in.keysym.sym;
+    out.Shift = KeyModFlags(in.keysym.mod) | heldButtons_;
+    return true;
+}
+
+bool SdlPlatform::TranslateWindowEvent(const SDL_WindowEvent& in, Event& out) {
+    SdlWindow* target = Find(in.windowID);
+    if (!target)
+        return false;
+    out.Target = target;
+    switch (in.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            out.Type = EventType::CloseRequest;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.Type = EventType::Exposed;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            target->InvalidateSurface();
+            out.Type = EventType::Resized;
+            out.X = in.data1;
+            out.Y = in.data2;
             return true;
         default:
             return false;
@@ -491,10 +493,9 @@ bool SdlPlatform::WaitEvent(Event& event, int timeoutMs) {
         }
         SDL_PumpEvents();
         SDL_Event sdlEvent;
-        while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             if (Translate(sdlEvent, event))
                 return true;
-        }
         int left = -1;
         if (timeoutMs >= 0) {
             // Skipped events must not cost the caller the rest of the timeout.

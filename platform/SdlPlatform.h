@@ -22,6 +22,10 @@ struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Cursor;
 union SDL_Event;
+struct SDL_KeyboardEvent;
+struct SDL_MouseButtonEvent;
+struct SDL_MouseMotionEvent;
+struct SDL_WindowEvent;
 
 namespace platform {
 
@@ -44,14 +48,12 @@ public:
     // SDL's own handle and id, for code that needs to reach SDL directly.
     SDL_Window* Handle() const { return window_; }
     uint32_t Id() const { return id_; }
-    bool IsFullScreen() const { return fullScreen_; }
-    bool IsDialog() const { return dialog_; }
     // True while Surface() hands out a buffer of our own that Present converts.
     bool UsesShadowBuffer() const { return !shadow_.empty(); }
 
 private:
     friend class SdlPlatform;
-    SdlWindow(SdlPlatform* platform, SDL_Window* window, bool fullScreen, bool dialog);
+    SdlWindow(SdlPlatform* platform, SDL_Window* window, bool fullScreen);
     // Called when the platform goes away first: destroys the SDL window.
     void Detach();
     // The client size changed: the surface must be fetched again before drawing.
@@ -63,7 +65,6 @@ private:
     SDL_Window* window_;
     uint32_t id_;
     bool fullScreen_;
-    bool dialog_;
     SDL_Surface* surface_ = nullptr;  // the window surface as of the last Surface() call
     std::vector<uint32_t> shadow_;    // 0x00RRGGBB copy when the surface is not XRGB8888
     int shadowWidth_ = 0;
@@ -74,7 +75,7 @@ private:
 class SdlPlatform : public Platform {
 public:
     // Sets SDL's hints and starts its video subsystem on X11, whatever the environment asks
-    // for. Throws std::runtime_error with SDL's message when that fails (no X display:
+    // for. Throws platform::Error with SDL's message when that fails (no X display:
     // "SDL_Init: x11 not available"), std::logic_error when another SdlPlatform exists.
     SdlPlatform();
     ~SdlPlatform() override;
@@ -96,6 +97,10 @@ private:
     SdlWindow* KeyboardTarget(uint32_t windowId) const;
     // Turns one SDL event into ours; false for events we do not pass on.
     bool Translate(const SDL_Event& in, Event& out);
+    bool TranslateMotion(const SDL_MouseMotionEvent& in, Event& out);
+    bool TranslateButton(const SDL_MouseButtonEvent& in, Event& out);
+    bool TranslateKey(const SDL_KeyboardEvent& in, Event& out);
+    bool TranslateWindowEvent(const SDL_WindowEvent& in, Event& out);
     // Takes a pending wake-up, if there is one.
     bool TakeWake();
     // Sleeps until the X connection or the wake counter has something, a signal arrives or

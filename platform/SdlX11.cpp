@@ -14,19 +14,19 @@ namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 
-std::atomic<ErrorHandler> g_previousHandler{nullptr};
+std::atomic<ErrorHandler> previousHandler{nullptr};
 
 // The last windows destroyed, for the error handler, which may run on any thread that reads
 // from an X connection. Ids are handed out afresh by each connection, so a short memory is
 // enough for messages that were already on their way.
 constexpr size_t RememberedWindows = 64;
-std::atomic<unsigned long> g_goneWindows[RememberedWindows];
-std::atomic<size_t> g_nextGone{0};
+std::atomic<unsigned long> goneWindows[RememberedWindows];
+std::atomic<size_t> nextGone{0};
 
 bool WentAway(unsigned long id) {
     if (id == 0)
         return false;
-    for (const auto& gone : g_goneWindows)
+    for (const auto& gone : goneWindows)
         if (gone.load(std::memory_order_relaxed) == id)
             return true;
     return false;
@@ -36,7 +36,7 @@ int OnXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent &&
         WentAway(error->resourceid))
         return 0;
-    ErrorHandler previous = g_previousHandler.load();
+    ErrorHandler previous = previousHandler.load();
     return previous ? previous(display, error) : 0;
 }
 
@@ -45,11 +45,11 @@ int OnXError(Display* display, XErrorEvent* error) {
 void InstallErrorHandler() {
     ErrorHandler previous = XSetErrorHandler(OnXError);
     if (previous != OnXError)
-        g_previousHandler = previous;
+        previousHandler = previous;
 }
 
 void RemoveErrorHandler() {
-    XSetErrorHandler(g_previousHandler.load());
+    XSetErrorHandler(previousHandler.load());
 }
 
 void NoteWindowGoing(SDL_Window* window) {
@@ -57,8 +57,8 @@ void NoteWindowGoing(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
-    size_t slot = g_nextGone.fetch_add(1) % RememberedWindows;
-    g_goneWindows[slot].store(info.info.x11.window);
+    size_t slot = nextGone.fetch_add(1) % RememberedWindows;
+    goneWindows[slot].store(info.info.x11.window);
 }
 
 Connection ConnectionOf(SDL_Window* window) {

@@ -1,5 +1,5 @@
 // Text from the bitmap strikes of the Traditional Chinese font, found through fontconfig
-// and rasterised by FreeType. Glyphs are 1-bit masks, kept once loaded.
+// and rasterized by FreeType. Glyphs are 1-bit masks, kept once loaded.
 #pragma once
 
 #include <cstdint>

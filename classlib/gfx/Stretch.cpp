@@ -5,7 +5,7 @@
 
 namespace {
 
-// The source index under the centre of destination pixel `d` of `destSize`.
+// The source index under the center of destination pixel `d` of `destSize`.
 int SourceIndex(int d, int destSize, int sourceSize) {
     return static_cast<int>((2 * static_cast<int64_t>(d) + 1) * sourceSize / (2 * destSize));
 }

@@ -1,6 +1,6 @@
 // Nearest-sample scaling of a 24-bit picture onto the 32-bit surface: every destination
-// pixel takes the one source pixel under its centre, so whole rows and columns are
-// dropped or repeated and no colours are averaged.
+// pixel takes the one source pixel under its center, so whole rows and columns are
+// dropped or repeated and no colors are averaged.
 #pragma once
 
 #include <cstdint>

@@ -12,19 +12,19 @@ constexpr uint32_t Black = 0x000000, Lime = 0x00FF00, Silver = 0xC0C0C0;
 
 class ControlsTest : public AppFixture {};
 
-// Pixels of the given colour inside a rectangle of the surface.
-int CountColour(platform::HeadlessWindow& window, const TRect& r, uint32_t colour) {
+// Pixels of the given color inside a rectangle of the surface.
+int CountColor(platform::HeadlessWindow& window, const TRect& r, uint32_t color) {
     int count = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x)
-            count += window.SurfacePixel(x, y) == colour;
+            count += window.SurfacePixel(x, y) == color;
     return count;
 }
 
-TLabel* AddLabel(TForm* form, int left, int top, const AnsiString& caption, TColor colour) {
+TLabel* AddLabel(TForm* form, int left, int top, const AnsiString& caption, TColor color) {
     auto* label = new TLabel(form);
     label->SetParent(form);
-    label->Font->Color = colour;
+    label->Font->Color = color;
     label->Caption = caption;
     label->Left = left;
     label->Top = top;
@@ -66,8 +66,8 @@ TEST_F(ControlsTest, LabelIsOpaqueAndMovingItRepaintsOnlyItsOldAndNewPlace) {
     label->Color = clBlack;
     Settle();
     TRect cell = label->BoundsRect();
-    EXPECT_GT(CountColour(Window(), cell, Lime), 10);
-    EXPECT_EQ(CountColour(Window(), cell, Lime) + CountColour(Window(), cell, Black), cell.Area());
+    EXPECT_GT(CountColor(Window(), cell, Lime), 10);
+    EXPECT_EQ(CountColor(Window(), cell, Lime) + CountColor(Window(), cell, Black), cell.Area());
 
     Window().ClearPresents();
     label->Top = 97;
@@ -84,12 +84,12 @@ TEST_F(ControlsTest, LaterControlsCoverEarlierOnesAndHiddenOnesAreSkipped) {
     TLabel* above = AddLabel(form, 10, 10, "\xAE\x79\xAE\x79", clRed);
     Settle();
     TRect cell = below->BoundsRect();
-    EXPECT_EQ(CountColour(Window(), cell, Lime), 0);
-    EXPECT_GT(CountColour(Window(), cell, 0xFF0000), 10);
+    EXPECT_EQ(CountColor(Window(), cell, Lime), 0);
+    EXPECT_GT(CountColor(Window(), cell, 0xFF0000), 10);
     above->Visible = false;
     Settle();
-    EXPECT_GT(CountColour(Window(), cell, Lime), 10);
-    EXPECT_EQ(CountColour(Window(), cell, 0xFF0000), 0);
+    EXPECT_GT(CountColor(Window(), cell, Lime), 10);
+    EXPECT_EQ(CountColor(Window(), cell, 0xFF0000), 0);
 }
 
 TEST_F(ControlsTest, PanelIsAChildWindowThatCanvasDrawingNeverTouches) {
@@ -105,11 +105,11 @@ TEST_F(ControlsTest, PanelIsAChildWindowThatCanvasDrawingNeverTouches) {
     panel->SetBounds(100, 455, 449, 25);
     panel->Caption = "OK";
     Settle();
-    // The caption is centred: 12 pixels of text in 449, 13 in 25.
+    // The caption is centered: 12 pixels of text in 449, 13 in 25.
     TRect text = Bounds(100 + (449 - 12) / 2, 455 + (25 - 13) / 2, 12, 13);
-    EXPECT_GT(CountColour(Window(), text, Silver), 10);
-    EXPECT_EQ(CountColour(Window(), panel->BoundsRect(), Silver),
-              CountColour(Window(), text, Silver));
+    EXPECT_GT(CountColor(Window(), text, Silver), 10);
+    EXPECT_EQ(CountColor(Window(), panel->BoundsRect(), Silver),
+              CountColor(Window(), text, Silver));
 
     box->Canvas->Pen->Color = clWhite;
     box->Canvas->MoveTo(0, 470);

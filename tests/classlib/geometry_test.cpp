@@ -7,7 +7,7 @@
 namespace {
 
 // Counts the pixels of a region one by one, to check it against a plain bitmap.
-std::vector<bool> Rasterise(const TRegion& region, int width, int height) {
+std::vector<bool> Rasterize(const TRegion& region, int width, int height) {
     std::vector<bool> pixels(static_cast<size_t>(width) * height, false);
     for (const TRect& r : region.Rects())
         for (int y = r.Top; y < r.Bottom; ++y)
@@ -38,7 +38,7 @@ TEST(RegionTest, AddAndSubtractMatchAPixelModel) {
     apply({0, 0, 40, 1}, true);
     apply({5, 0, 6, 30}, false);
     apply({2, 2, 20, 12}, true);
-    EXPECT_EQ(Rasterise(region, w, h), model);
+    EXPECT_EQ(Rasterize(region, w, h), model);
     EXPECT_EQ(region.Area(), std::count(model.begin(), model.end(), true));
 }
 

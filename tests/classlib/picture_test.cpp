@@ -23,14 +23,15 @@ using namespace jpeg_samples;
 
 constexpr uint32_t Black = 0x000000;
 
-// A colour unique to each pixel of a small picture, so a drawn pixel tells where it came from.
+// A color unique to each pixel of a small picture, so a drawn pixel tells where it came from.
 uint32_t Unique(int x, int y) {
     return static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y);
 }
 
 // A picture with detail everywhere, so most of its stream is compressed data.
 std::vector<uint8_t> Detailed() {
-    return Encode(160, 120, [](int x, int y) { return Unique(x, y) * 2654435761u >> 8; });
+    return Encode(
+        160, 120, [](int x, int y) { return Unique(x, y) * 2654435761u >> 8; });
 }
 
 // The stream cut halfway between the start of its scan and its end.
@@ -186,11 +187,11 @@ protected:
         return bitmap;
     }
 
-    int CountOutside(const TRect& inside, uint32_t colour) {
+    int CountOutside(const TRect& inside, uint32_t color) {
         int count = 0;
         for (int y = 0; y < Window().Height(); ++y)
             for (int x = 0; x < Window().Width(); ++x)
-                count += !inside.Contains(x, y) && Pixel(x, y) == colour;
+                count += !inside.Contains(x, y) && Pixel(x, y) == color;
         return count;
     }
 };
@@ -241,13 +242,13 @@ TEST_F(PictureDrawTest, TheLaterFrameCoversTheSharedColumnUntilItIsHidden) {
     TImage* first = AddImage(form, Bounds(0, 10, 21, 20));
     TImage* second = AddImage(form, Bounds(20, 20, 21, 20));
     auto red = std::make_unique<TBitmap>(), blue = std::make_unique<TBitmap>();
-    for (auto [bitmap, colour] : {std::pair{red.get(), 0xFF0000u}, {blue.get(), 0x0000FFu}}) {
+    for (auto [bitmap, color] : {std::pair{red.get(), 0xFF0000u}, {blue.get(), 0x0000FFu}}) {
         bitmap->SetSize(3, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x) {
                 uint8_t* bgr = bitmap->ScanLine(y) + 3 * x;
-                bgr[0] = static_cast<uint8_t>(colour);
-                bgr[2] = static_cast<uint8_t>(colour >> 16);
+                bgr[0] = static_cast<uint8_t>(color);
+                bgr[2] = static_cast<uint8_t>(color >> 16);
             }
     }
     first->Picture->SetGraphic(std::move(red));
@@ -275,10 +276,10 @@ TEST_F(PictureDrawTest, DecodesOnceAtTheFirstPaintAndRedrawsTheKeptBitmap) {
     EXPECT_EQ(jpeg->DecodeCount(), 0);
     Settle();
     EXPECT_EQ(jpeg->DecodeCount(), 1);
-    // The colours are the picture's own, red kept apart from blue.
-    auto near = [](uint32_t pixel, uint32_t colour) {
+    // The colors are the picture's own, red kept apart from blue.
+    auto near = [](uint32_t pixel, uint32_t color) {
         for (int shift : {0, 8, 16})
-            if (std::abs(int(pixel >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 6)
+            if (std::abs(int(pixel >> shift & 0xFF) - int(color >> shift & 0xFF)) > 6)
                 return false;
         return true;
     };

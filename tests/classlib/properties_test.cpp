@@ -111,11 +111,11 @@ platform::HeadlessWindow& Show(TTestForm& form) {
     return static_cast<platform::HeadlessWindow&>(*form.DesktopWindow());
 }
 
-int CountColour(const platform::HeadlessWindow& window, const TRect& r, uint32_t colour) {
+int CountColor(const platform::HeadlessWindow& window, const TRect& r, uint32_t color) {
     int count = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x)
-            count += window.SurfacePixel(x, y) == colour;
+            count += window.SurfacePixel(x, y) == color;
     return count;
 }
 
@@ -194,7 +194,7 @@ std::vector<PropertyCase> Cases() {
          On<TPanel>([](auto& p, auto&) { EXPECT_EQ(p.Color, clRed); })},
         {"TLabel", "ParentColor", Bool(false), On<TLabel>([](auto& l, auto& f) {
              f.Color = clBlack;
-             EXPECT_EQ(l.Color, clBtnFace) << "took its parent's colour";
+             EXPECT_EQ(l.Color, clBtnFace) << "took its parent's color";
          })},
         {"TLabel", "ParentFont", Bool(false),
          On<TLabel>([](auto& l, auto& f) { EXPECT_TRUE(MeasuresWithItsOwnFont(l, f)); })},
@@ -247,7 +247,7 @@ std::vector<PropertyCase> Cases() {
              l.Color = clRed;
              l.Caption = "x";
              ASSERT_GT(l.Width, 0);
-             EXPECT_EQ(CountColour(Show(f), l.BoundsRect(), Red), 0) << "filled its background";
+             EXPECT_EQ(CountColor(Show(f), l.BoundsRect(), Red), 0) << "filled its background";
          })},
         {"TLabel", "ShowAccelChar", Bool(false), On<TLabel>([](auto& l, auto&) {
              l.Caption = "&&";
@@ -268,7 +268,7 @@ std::vector<PropertyCase> Cases() {
              i.Picture->ReadData(jpeg_samples::Record(jpeg_samples::Flat(16, 16, White)));
              platform::HeadlessWindow& window = Show(f);
              int left = (i.Width - 16) / 2, top = (i.Height - 16) / 2;
-             EXPECT_EQ(CountColour(window, Bounds(left, top, 16, 16), White), 256);
+             EXPECT_EQ(CountColor(window, Bounds(left, top, 16, 16), White), 256);
              EXPECT_EQ(window.SurfacePixel(0, 0), Black);
          })},
         {"TImage", "Proportional", Bool(true), Accepted},
@@ -428,12 +428,11 @@ TEST_F(PropertiesTest, RefusedValuesAndUnknownPropertiesFailWithTheirTexts) {
 // own rows.
 void CollectRows(const TTypeInfo& type, std::set<const TPropInfo*>& rows) {
     for (const TTypeInfo* t = &type; t; t = t->Parent ? &t->Parent() : nullptr)
-        for (const TPropInfo* row = t->Props; row != t->Props + t->Count; ++row) {
+        for (const TPropInfo* row = t->Props; row != t->Props + t->Count; ++row)
             if (row->Kind == tkClass)
                 CollectRows(row->Access.ObjectType(), rows);
             else
                 rows.insert(row);
-        }
 }
 
 TEST_F(PropertiesTest, TheCasesReachEveryProperty) {

@@ -86,10 +86,9 @@ protected:
         const RunResult withPrefix =
             RunToEnd({CMAKE_COMMAND, "--install", SAVER_BUILD_DIR, "--prefix", prefix.string()},
                      installed->Scratch);
-        for (const RunResult* result : {&withDestdir, &withPrefix}) {
+        for (const RunResult* result : {&withDestdir, &withPrefix})
             if (result->Code != 0)
                 installed->Failure += result->Output;
-        }
         installed->Prefixes["DESTDIR"] = destdir / "usr";
         installed->Prefixes["--prefix"] = prefix;
     }
@@ -298,7 +297,7 @@ std::vector<uint8_t> ReadPng(const fs::path& path, int& width, int& height) {
 }
 
 // Every theme icon is MAINICON as the executable carries it: each pixel the icon pixel
-// nearest its centre (k x k blocks at k times the size), clear where the mask is.
+// nearest its center (k x k blocks at k times the size), clear where the mask is.
 TEST_F(InstallTest, ThemeIconsHoldTheMainIconsPixels) {
     const std::vector<uint32_t> mainIcon = LoadIconResource("MAINICON");
     ASSERT_EQ(mainIcon.size(), static_cast<size_t>(IconSize * IconSize));

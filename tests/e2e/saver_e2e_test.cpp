@@ -165,7 +165,7 @@ TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
                x.GetPixel(x.Root(), px, 700) == CrossOnBlack &&
                x.GetPixel(x.Root(), 960, py) == CrossOnBlack &&
                x.GetPixel(x.Root(), 20, py) == CrossOnBlack &&
-               x.GetPixel(x.Root(), px, py) == 0;  // the crossing keeps its colour
+               x.GetPixel(x.Root(), px, py) == 0;  // the crossing keeps its color
     };
     x.MovePointer(900, 650);
     EXPECT_TRUE(WaitUntil([&] { return crossAt(900, 650); }, 5000));
@@ -500,6 +500,10 @@ struct NoDisplayCase {
     std::optional<std::string> Display;  // nullopt: unset
     std::optional<std::string> Driver;   // SDL_VIDEODRIVER; nullopt: unset
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 

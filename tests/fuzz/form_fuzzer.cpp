@@ -105,7 +105,7 @@ void ReadForm(const uint8_t* data, size_t size) {
 }
 
 void SetUpOnce() {
-    // A tiny screen: a maximised form gets a window of its size, allocated on every input.
+    // A tiny screen: a maximized form gets a window of its size, allocated on every input.
     static platform::HeadlessPlatform desktop(16, 16);
     RegisterStandardClasses();
     Screen = new TScreen(desktop);

@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path pictures = out / "small-pictures";
         std::filesystem::create_directories(pictures);
-        for (int number = 1; number <= tools::kPictureCount; ++number) {
+        for (int number = 1; number <= tools::PictureCount; ++number) {
             const tools::Bytes jpeg =
-                tools::EncodeJpeg(Shrink(tools::DrawPicture(number)), tools::kPictureQuality);
+                tools::EncodeJpeg(Shrink(tools::DrawPicture(number)), tools::PictureQuality);
             const std::string name = "Picture" + std::to_string(number) + ".jpg";
             tools::WriteFileBytes(pictures / name, jpeg);
             tools::WriteFileBytes(out / ("picture-small-" + std::to_string(number)),

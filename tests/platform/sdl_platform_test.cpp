@@ -36,7 +36,7 @@ using testsupport::XId;
 using testsupport::Xvfb;
 using testsupport::XWindowInfo;
 
-constexpr int kDeadlineMs = 5000;
+constexpr int DeadlineMs = 5000;
 
 // A private X server with SDL pointed at it, the platform on top, and our own connection
 // to drive and inspect the server.
@@ -73,7 +73,7 @@ WindowOptions PlainOptions(const std::string& title, TRect bounds, bool dialog =
 // Takes events until one matches; nullopt when the deadline passes first.
 std::optional<Event> NextEvent(platform::Platform& platform,
                                const std::function<bool(const Event&)>& match,
-                               int timeoutMs = kDeadlineMs) {
+                               int timeoutMs = DeadlineMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -102,7 +102,7 @@ std::vector<Event> Drain(platform::Platform& platform, int quietMs = 200) {
 // first Exposed for it.
 XWindowInfo ShowAndWait(Session& s, platform::Window& window, const std::string& title) {
     window.Show();
-    auto info = s.x.WaitForTopLevel(title, kDeadlineMs);
+    auto info = s.x.WaitForTopLevel(title, DeadlineMs);
     if (!info)
         throw std::runtime_error("window never became viewable: " + title);
     NextEvent(s.Platform(),
@@ -140,7 +140,7 @@ TEST(SdlPlatformLifecycle, StartsAndStopsRepeatedlyInOneProcess) {
             EXPECT_EQ(sdl.ScreenSize().X, 320);
             auto window = sdl.CreateWindow(FullScreenOptions(title));
             window->Show();
-            ASSERT_TRUE(x.WaitForTopLevel(title, kDeadlineMs));
+            ASSERT_TRUE(x.WaitForTopLevel(title, DeadlineMs));
             // Events still flow after a restart.
             sdl.Wake();
             auto wake = NextEvent(sdl, [](const Event& e) { return e.Type == EventType::Wake; });
@@ -148,7 +148,7 @@ TEST(SdlPlatformLifecycle, StartsAndStopsRepeatedlyInOneProcess) {
         }
         // With the platform gone, so is its window.
         EXPECT_TRUE(testsupport::WaitUntil(
-            [&] { return !x.FindTopLevel(title, /*viewableOnly=*/false); }, kDeadlineMs));
+            [&] { return !x.FindTopLevel(title, /*viewableOnly=*/false); }, DeadlineMs));
     }
 }
 
@@ -184,10 +184,10 @@ TEST(SdlPlatformLifecycle, WindowOutlivingThePlatformBecomesHarmless) {
         Session s(320, 240);
         window = s.Platform().CreateWindow(FullScreenOptions("orphan"));
         window->Show();
-        ASSERT_TRUE(s.x.WaitForTopLevel("orphan", kDeadlineMs));
+        ASSERT_TRUE(s.x.WaitForTopLevel("orphan", DeadlineMs));
         s.sdl.reset();
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return !s.x.FindTopLevel("orphan", false); },
-                                           kDeadlineMs));
+        EXPECT_TRUE(
+            testsupport::WaitUntil([&] { return !s.x.FindTopLevel("orphan", false); }, DeadlineMs));
     }
     EXPECT_EQ(window->Surface().Pixels, nullptr);
     window->Present({TRect{0, 0, 10, 10}});
@@ -201,9 +201,9 @@ struct HintCase {
 };
 
 TEST(SdlPlatformLifecycle, SetsItsHintsBeforeStartingSdl) {
-    // A stray environment setting must not undo the behaviour the program relies on.
+    // A stray environment setting must not undo the behavior the program relies on.
     ScopedEnv quitEnv("SDL_QUIT_ON_LAST_WINDOW_CLOSE", std::string("1"));
-    ScopedEnv minimiseEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", std::string("1"));
+    ScopedEnv minimizeEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", std::string("1"));
     ScopedEnv accelEnv("SDL_FRAMEBUFFER_ACCELERATION", std::nullopt);
     ScopedEnv signalEnv("SDL_NO_SIGNAL_HANDLERS", std::string("1"));
     ScopedEnv driverEnv("SDL_VIDEODRIVER", std::string("dummy"));
@@ -312,17 +312,17 @@ TEST_P(PresentPixels, OnlyThePresentedRectanglesReachTheScreen) {
     // 32-bit screens are drawn in place; others through our own buffer.
     EXPECT_EQ(sdlWindow->UsesShadowBuffer(), depth != 24);
 
-    // Colours that survive 5/6-bit channels unchanged.
-    constexpr uint32_t kBlue = 0x0000ff, kRed = 0xff0000, kGreen = 0x00ff00, kWhite = 0xffffff;
-    Fill(buffer, kBlue);
+    // Colors that survive 5/6-bit channels unchanged.
+    constexpr uint32_t Blue = 0x0000ff, Red = 0xff0000, Green = 0x00ff00, White = 0xffffff;
+    Fill(buffer, Blue);
     window->Present({TRect{0, 0, 320, 240}});
     auto shown = s.x.GetScreen();
-    EXPECT_EQ(std::count(shown.Pixels.begin(), shown.Pixels.end(), kBlue), 320 * 240);
+    EXPECT_EQ(std::count(shown.Pixels.begin(), shown.Pixels.end(), Blue), 320 * 240);
 
     // Draw everywhere, present two rectangles (one sticking out of the window, one wholly
     // outside, one empty).
-    Fill(buffer, kRed);
-    FillRect(buffer, TRect{300, 200, 320, 240}, kGreen);
+    Fill(buffer, Red);
+    FillRect(buffer, TRect{300, 200, 320, 240}, Green);
     const TRect a{10, 20, 50, 30};
     const TRect b{300, 200, 400, 300};
     window->Present({a, b, TRect{500, 500, 600, 600}, TRect{5, 5, 5, 50}});
@@ -331,7 +331,7 @@ TEST_P(PresentPixels, OnlyThePresentedRectanglesReachTheScreen) {
     int wrong = 0;
     for (int y = 0; y < 240; ++y) {
         for (int x = 0; x < 320; ++x) {
-            uint32_t expected = a.Contains(x, y) ? kRed : bClipped.Contains(x, y) ? kGreen : kBlue;
+            uint32_t expected = a.Contains(x, y) ? Red : bClipped.Contains(x, y) ? Green : Blue;
             if (shown.At(x, y) != expected && wrong++ < 5) {
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shown.At(x, y)
                               << " instead of " << expected;
@@ -341,12 +341,12 @@ TEST_P(PresentPixels, OnlyThePresentedRectanglesReachTheScreen) {
     EXPECT_EQ(wrong, 0);
 
     // Nothing presented, nothing changes.
-    Fill(buffer, kWhite);
+    Fill(buffer, White);
     window->Present({});
-    EXPECT_EQ(s.x.GetPixel(s.x.Root(), 100, 100), kBlue);
+    EXPECT_EQ(s.x.GetPixel(s.x.Root(), 100, 100), Blue);
     window->Present({TRect{100, 100, 101, 101}});
-    EXPECT_EQ(s.x.GetPixel(s.x.Root(), 100, 100), kWhite);
-    EXPECT_EQ(s.x.GetPixel(s.x.Root(), 101, 100), kBlue);
+    EXPECT_EQ(s.x.GetPixel(s.x.Root(), 100, 100), White);
+    EXPECT_EQ(s.x.GetPixel(s.x.Root(), 101, 100), Blue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PresentPixels, ::testing::Values(24, 16),
@@ -587,9 +587,8 @@ TEST(SdlPlatformInput, EventsOfADestroyedWindowAreDropped) {
     SDL_Delay(100);
     SDL_PumpEvents();
     window.reset();
-    for (const Event& e : Drain(s.Platform())) {
+    for (const Event& e : Drain(s.Platform()))
         EXPECT_EQ(e.Target, nullptr) << "event of type " << static_cast<int>(e.Type);
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -640,7 +639,7 @@ TEST(SdlPlatformEvents, WakeFromAnotherThreadEndsAnUnlimitedWait) {
     // Should Wake fail, a SIGTERM to this thread unblocks the wait (as Quit) and the test
     // fails instead of hanging.
     const pthread_t waiting = pthread_self();
-    Watchdog watchdog(kDeadlineMs, [waiting] { pthread_kill(waiting, SIGTERM); });
+    Watchdog watchdog(DeadlineMs, [waiting] { pthread_kill(waiting, SIGTERM); });
     Event event;
     ASSERT_TRUE(s.Platform().WaitEvent(event, -1));
     waker.join();
@@ -701,7 +700,7 @@ TEST(SdlPlatformEvents, UnknownEventsAreSkippedBeforeAKnownOne) {
     }
     s.Platform().Wake();
     Event event;
-    ASSERT_TRUE(s.Platform().WaitEvent(event, kDeadlineMs));
+    ASSERT_TRUE(s.Platform().WaitEvent(event, DeadlineMs));
     EXPECT_EQ(event.Type, EventType::Wake);
 }
 
@@ -734,7 +733,7 @@ TEST(SdlPlatformEvents, SigtermEndsAnUnlimitedWait) {
         kill(getpid(), SIGTERM);
     });
     // Should the signal not wake the wait, a wake-up does, and the test fails.
-    Watchdog watchdog(kDeadlineMs, [&] { s.Platform().Wake(); });
+    Watchdog watchdog(DeadlineMs, [&] { s.Platform().Wake(); });
     Event event;
     ASSERT_TRUE(s.Platform().WaitEvent(event, -1));
     sender.join();
@@ -761,7 +760,7 @@ TEST(SdlPlatformWindow, TitlesReachTheServerAsUtf8) {
          {"Screen saver", "Заставка", "\xe2\x9c\x93 done", "Einstellungen f\xc3\xbcr Bilder"}) {
         window->SetTitle(title);
         EXPECT_TRUE(
-            testsupport::WaitUntil([&] { return s.x.WindowName(info.Id) == title; }, kDeadlineMs))
+            testsupport::WaitUntil([&] { return s.x.WindowName(info.Id) == title; }, DeadlineMs))
             << "title on the server: " << s.x.WindowName(info.Id);
     }
 }
@@ -778,9 +777,8 @@ TEST(SdlPlatformWindow, IconReachesTheServer) {
     ASSERT_EQ(icon.size(), 2u + argb.size());
     EXPECT_EQ(icon[0], static_cast<unsigned long>(w));
     EXPECT_EQ(icon[1], static_cast<unsigned long>(h));
-    for (size_t i = 0; i < argb.size(); ++i) {
+    for (size_t i = 0; i < argb.size(); ++i)
         EXPECT_EQ(icon[2 + i], argb[i]) << "pixel " << i;
-    }
     EXPECT_THROW(window->SetIcon(argb, 4, 4), std::invalid_argument);
 }
 
@@ -789,14 +787,14 @@ TEST(SdlPlatformWindow, ShowAndHideMapAndUnmap) {
     auto window = s.Platform().CreateWindow(PlainOptions("toggle", Bounds(5, 6, 50, 40)));
     for (int round = 0; round < 2; ++round) {
         window->Show();
-        ASSERT_TRUE(s.x.WaitForTopLevel("toggle", kDeadlineMs));
+        ASSERT_TRUE(s.x.WaitForTopLevel("toggle", DeadlineMs));
         window->Hide();
         EXPECT_TRUE(testsupport::WaitUntil(
             [&] {
                 auto info = s.x.FindTopLevel("toggle", false);
                 return info && !info->Viewable;
             },
-            kDeadlineMs));
+            DeadlineMs));
     }
 }
 
@@ -810,7 +808,7 @@ TEST(SdlPlatformWindow, ExposedIsReportedWhenShown) {
     EXPECT_EQ(exposed->Target, window.get());
 }
 
-TEST(SdlPlatformWindow, DialogIsCentredModalAboveAndFocused) {
+TEST(SdlPlatformWindow, DialogIsCenterdModalAboveAndFocused) {
     Session s(800, 600);
     auto saver = s.Platform().CreateWindow(FullScreenOptions("saver"));
     XWindowInfo saverInfo = ShowAndWait(s, *saver, "saver");

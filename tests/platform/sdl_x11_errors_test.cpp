@@ -20,10 +20,10 @@ namespace {
 using testsupport::ScopedEnv;
 using testsupport::Xvfb;
 
-std::vector<XErrorEvent> g_passedOn;
+std::vector<XErrorEvent> passedOn;
 
 int RecordError(Display*, XErrorEvent* error) {
-    g_passedOn.push_back(*error);
+    passedOn.push_back(*error);
     return 0;
 }
 
@@ -72,7 +72,7 @@ TEST(SdlPlatformXErrors, AMessageToOneOfItsGoneWindowsIsDroppedAndEveryOtherErro
         };
         for (const ErrorCase& c : cases) {
             SCOPED_TRACE(c.Name);
-            g_passedOn.clear();
+            passedOn.clear();
             const Window target = c.OursAndGone ? ours : foreign;
             if (c.SendEvent) {
                 XEvent message{};
@@ -84,11 +84,11 @@ TEST(SdlPlatformXErrors, AMessageToOneOfItsGoneWindowsIsDroppedAndEveryOtherErro
                 XMapWindow(other, target);
             }
             XSync(other, False);
-            ASSERT_EQ(g_passedOn.size(), c.PassedOn ? 1u : 0u);
+            ASSERT_EQ(passedOn.size(), c.PassedOn ? 1u : 0u);
             if (c.PassedOn) {
-                EXPECT_EQ(g_passedOn[0].error_code, BadWindow);
-                EXPECT_EQ(g_passedOn[0].request_code, c.SendEvent ? X_SendEvent : X_MapWindow);
-                EXPECT_EQ(g_passedOn[0].resourceid, target);
+                EXPECT_EQ(passedOn[0].error_code, BadWindow);
+                EXPECT_EQ(passedOn[0].request_code, c.SendEvent ? X_SendEvent : X_MapWindow);
+                EXPECT_EQ(passedOn[0].resourceid, target);
             }
         }
         XCloseDisplay(other);

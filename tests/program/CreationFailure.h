@@ -42,7 +42,7 @@ inline int RunExpectingOneErrorBox(platform::HeadlessPlatform& desktop,
         ++boxes;
         EXPECT_TRUE(box.Options().Dialog);
         EXPECT_EQ(box.Title(), "TavroSaver01");
-        textPixels = CountColour(box, {62, 36, box.Width() - 16, 68}, Black);
+        textPixels = CountColor(box, {62, 36, box.Width() - 16, 68}, Black);
         if (boxPixels)
             *boxPixels = ScreenShot(box);
         desktop.PostKey(13);

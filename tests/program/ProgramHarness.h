@@ -32,11 +32,11 @@ inline void ResetUnitState() {
     ScreenHeight = MouseX = MouseY = CrossX = CrossY = CrossDrawn = PictureCount = LabelTop = 0;
 }
 
-inline int CountColour(const platform::HeadlessWindow& window, const TRect& r, uint32_t colour) {
+inline int CountColor(const platform::HeadlessWindow& window, const TRect& r, uint32_t color) {
     int count = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x)
-            count += window.ScreenPixel(x, y) == colour;
+            count += window.ScreenPixel(x, y) == color;
     return count;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 using namespace program_harness;
 
-constexpr uint32_t PenPixel = 0x50BB0F;  // the pen colour 0x0FBB50 as red, green, blue
+constexpr uint32_t PenPixel = 0x50BB0F;  // the pen color 0x0FBB50 as red, green, blue
 
 uint32_t Inverted(uint32_t pixel) {
     return ~(PenPixel ^ pixel) & 0xFFFFFF;
@@ -76,7 +76,7 @@ void ExpectMoved(const platform::HeadlessWindow& window, const std::vector<uint3
     EXPECT_EQ(outside, 0) << "pixels presented off the lines and the status line";
     // The status line shows silver text on black, never a line.
     platform::HeadlessWindow& w = const_cast<platform::HeadlessWindow&>(window);
-    EXPECT_EQ(CountColour(w, panel, Silver) + CountColour(w, panel, Black), panel.Area());
+    EXPECT_EQ(CountColor(w, panel, Silver) + CountColor(w, panel, Black), panel.Area());
 }
 
 // What a check sees: the screen before the action and where the crosshair was.
@@ -137,7 +137,7 @@ Action Move(Point to, int screenHeight) {
                     uint32_t was = before.Screen[at];
                     EXPECT_EQ(window.ScreenPixel(to.X, to.Y),
                               Hits(before.Cross, to.X, to.Y) % 2 ? Inverted(was) : was)
-                        << "the crossing keeps its colour";
+                        << "the crossing keeps its color";
                 }
             },
             to};
@@ -147,10 +147,12 @@ Action Move(Point to, int screenHeight) {
 Action Repaint(TRect area) {
     return {"repaint", [area](auto&) { Form1->InvalidateRect(area); },
             [=](const platform::HeadlessWindow& window, const Before& before) {
-                ExpectScreen(window, before.Screen, [&](int x, int y, uint32_t was) {
-                    return area.Contains(x, y) && Hits(before.Cross, x, y) % 2 ? Inverted(was)
-                                                                               : was;
-                });
+                ExpectScreen(
+                    window, before.Screen,
+                    [&](int x, int y, uint32_t was) {
+                        return area.Contains(x, y) && Hits(before.Cross, x, y) % 2 ? Inverted(was)
+                                                                                   : was;
+                    });
             },
             std::nullopt};
 }

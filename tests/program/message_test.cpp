@@ -98,8 +98,8 @@ TEST(MessageTest, TheMessageIsComposedFromItsPiecesAndLaidOutIn23Lines) {
         EXPECT_TRUE(Form1->Timer1->Enabled);
         EXPECT_EQ(Form1->Timer1->Interval, 200u);
         // Below the bottom edge: neither the designed caption nor the designed place shows
-        // (right of the frames, whose pictures may hold any colour).
-        EXPECT_EQ(CountColour(*desktop.MainWindow(), {514, 0, 1024, 768}, Lime), 0);
+        // (right of the frames, whose pictures may hold any color).
+        EXPECT_EQ(CountColor(*desktop.MainWindow(), {514, 0, 1024, 768}, Lime), 0);
         return false;
     });
 }
@@ -222,8 +222,8 @@ TEST(MessageTest, LimeTextFrom550OnABlackCellWithOneRowOfTextPerLine) {
         EXPECT_LE(cell.Bottom, 743) << "the status line must not cover this check";
         // Nothing but lime and black inside the cell, and no lime elsewhere right of the
         // frames.
-        EXPECT_EQ(CountColour(window, cell, Lime) + CountColour(window, cell, Black), cell.Area());
-        EXPECT_EQ(CountColour(window, {514, 0, 1024, 768}, Lime), CountColour(window, cell, Lime));
+        EXPECT_EQ(CountColor(window, cell, Lime) + CountColor(window, cell, Black), cell.Area());
+        EXPECT_EQ(CountColor(window, {514, 0, 1024, 768}, Lime), CountColor(window, cell, Lime));
         int leftmost = cell.Right, rightmost = cell.Left;
         for (int y = cell.Top; y < cell.Bottom; ++y)
             for (int x = cell.Left; x < cell.Right; ++x)
@@ -236,12 +236,11 @@ TEST(MessageTest, LimeTextFrom550OnABlackCellWithOneRowOfTextPerLine) {
         for (int line = 1; line <= 23; ++line) {
             TRect row = {cell.Left, cell.Top + (line - 1) * LineHeight, cell.Right,
                          cell.Top + line * LineHeight};
-            int lime = CountColour(window, row, Lime);
-            if (EmptyLine(line)) {
+            int lime = CountColor(window, row, Lime);
+            if (EmptyLine(line))
                 EXPECT_EQ(lime, 0) << "line " << line;
-            } else {
+            else
                 EXPECT_GT(lime, 0) << "line " << line;
-            }
         }
         return false;
     });
@@ -268,8 +267,7 @@ TEST(MessageTest, TheStatusLineCoversTheMessage) {
                 TRect cell = Form1->Label1->BoundsRect();
                 EXPECT_EQ(cell.Top, 732);
                 EXPECT_EQ(cell.Intersect(panel), (TRect{550, 743, cell.Right, 768}));
-                EXPECT_GT(CountColour(*desktop.MainWindow(), {550, 732, cell.Right, 743}, Lime),
-                          10);
+                EXPECT_GT(CountColor(*desktop.MainWindow(), {550, 732, cell.Right, 743}, Lime), 10);
             }
             return tick < 15;
         },

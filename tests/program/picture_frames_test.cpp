@@ -75,7 +75,7 @@ const Decoded& Picture(int frame) {
     return pictures[frame];
 }
 
-// The source pixel a frame pixel shows: the one under its centre, a whole pixel.
+// The source pixel a frame pixel shows: the one under its center, a whole pixel.
 uint32_t Expected(int frame, int x, int y) {
     const Frame& f = Frames[frame];
     const Decoded& picture = Picture(frame);
@@ -122,8 +122,8 @@ TEST(PictureFramesTest, ShowsTheThreePicturesScaledIntoTheirFramesWithLaterFrame
             EXPECT_EQ(Mismatches(window, 1, {257, 368, 1024, 768}), 0);
             EXPECT_EQ(Mismatches(window, 2, {0, 0, 1024, 768}), 0);
             // Beside the frames the window is black.
-            EXPECT_EQ(CountColour(window, {513, 1, 1024, 743}, Black), 511 * 742);
-            EXPECT_EQ(CountColour(window, {1, 585, 287, 743}, Black), 286 * 158);
+            EXPECT_EQ(CountColor(window, {513, 1, 1024, 743}, Black), 511 * 742);
+            EXPECT_EQ(CountColor(window, {1, 585, 287, 743}, Black), 286 * 158);
             Form1->Image2->Visible = false;
             return true;
         }
@@ -131,7 +131,7 @@ TEST(PictureFramesTest, ShowsTheThreePicturesScaledIntoTheirFramesWithLaterFrame
             // Without Image2 the shared column shows the last columns of Image1 and Image3.
             EXPECT_EQ(Mismatches(window, 0, {256, 200, 257, 249}), 0);
             EXPECT_EQ(Mismatches(window, 2, {256, 368, 257, 417}), 0);
-            EXPECT_EQ(CountColour(window, {257, 249, 513, 368}, Black), 256 * 119);
+            EXPECT_EQ(CountColor(window, {257, 249, 513, 368}, Black), 256 * 119);
             Form1->Image2->Visible = true;
             Form1->Invalidate();
             return true;
@@ -227,7 +227,7 @@ TEST(PictureFramesTest, AFrameThatCannotDecodeShowsOneErrorBoxAndTheRestRunsOn) 
             Form1->Invalidate();  // a later repaint neither decodes nor fails again
             return;
         }
-        EXPECT_EQ(CountColour(window, {1, 33, 256, 200}, Black), 255 * 167) << "Image1 is empty";
+        EXPECT_EQ(CountColor(window, {1, 33, 256, 200}, Black), 255 * 167) << "Image1 is empty";
         EXPECT_EQ(Mismatches(window, 1, {0, 0, 1024, 368}), 0);
         EXPECT_EQ(Mismatches(window, 2, {0, 0, 1024, 768}), 0);
         ranOn = true;

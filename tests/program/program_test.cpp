@@ -27,7 +27,7 @@ TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
         EXPECT_EQ(window.Icon().size(), 32u * 32u);
         EXPECT_EQ(window.Width(), 1024);
 
-        // Panel1 at the bottom centre with its designed caption in silver.
+        // Panel1 at the bottom center with its designed caption in silver.
         EXPECT_EQ(Form1->Panel1->Left, 287);
         EXPECT_EQ(Form1->Panel1->Top, 743);
         EXPECT_EQ(
@@ -35,9 +35,9 @@ TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
             "...\xAB\xF6\xA4\x55\xB7\xC6\xB9\xAB\xA5\xAA\xC1\xE4\xA7\x59\xA5\x69\xB5\xB2\xA7\xF4.."
             ".");
         TRect panel = Bounds(287, 743, 449, 25);
-        int silver = CountColour(window, panel, Silver);
+        int silver = CountColor(window, panel, Silver);
         EXPECT_GT(silver, 100);
-        EXPECT_EQ(silver + CountColour(window, panel, Black), panel.Area());
+        EXPECT_EQ(silver + CountColor(window, panel, Black), panel.Area());
         // The paint surface covers the screen; the label waits below the bottom edge.
         EXPECT_EQ(Form1->PaintBox1->Width, 1024);
         EXPECT_EQ(Form1->PaintBox1->Height, 768);
@@ -53,7 +53,7 @@ TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
         for (TRect rest :
              {TRect{1, 1, 1024, 32}, TRect{257, 1, 1024, 200}, TRect{513, 1, 1024, 743},
               TRect{1, 249, 256, 368}, TRect{257, 417, 1024, 743}, TRect{1, 585, 1024, 743}})
-            EXPECT_EQ(CountColour(window, rest, Black), rest.Area());
+            EXPECT_EQ(CountColor(window, rest, Black), rest.Area());
         // What was drawn has been presented.
         int unpresented = 0;
         for (int y = 0; y < 768; ++y)
@@ -66,7 +66,7 @@ TEST(ProgramTest, StartsFullScreenAndPaintsTheDesignedWindow) {
     EXPECT_EQ(desktop.WindowsCreated(), 1);
 }
 
-TEST(ProgramTest, PanelIsCentredWithTruncationTowardZero) {
+TEST(ProgramTest, PanelIsCenterdWithTruncationTowardZero) {
     const std::pair<int, int> cases[] = {{1024, 287}, {446, -1}, {448, 0}, {449, 0}, {1920, 735}};
     for (auto [width, left] : cases) {
         platform::HeadlessPlatform desktop(width, 600);
@@ -90,7 +90,7 @@ TEST(ProgramTest, ALaterResizeLaysOutAgain) {
         EXPECT_EQ(Form1->Panel1->Top, 575);
         EXPECT_EQ(Form1->PaintBox1->Width, 800);
         EXPECT_EQ(Form1->PaintBox1->Height, 600);
-        EXPECT_GT(CountColour(*desktop.MainWindow(), Bounds(175, 575, 449, 25), Silver), 100);
+        EXPECT_GT(CountColor(*desktop.MainWindow(), Bounds(175, 575, 449, 25), Silver), 100);
         return false;
     });
 }
@@ -181,6 +181,26 @@ TEST(CreationFailureTest, ABrokenFormStreamShowsOneErrorBoxAndNoWindow) {
     platform::HeadlessPlatform desktop(800, 600);
     EXPECT_GT(RunExpectingOneErrorBox(desktop), 20);
     EXPECT_EQ(Form1, nullptr);
+}
+
+// A desktop that refuses to make the saver's window, the way an X server out of resources does.
+class RefusingDesktop : public platform::HeadlessPlatform {
+public:
+    using HeadlessPlatform::HeadlessPlatform;
+    std::unique_ptr<platform::Window> CreateWindow(
+        const platform::WindowOptions& options) override {
+        if (!options.Dialog)
+            throw platform::Error("SDL_CreateWindow: BadAlloc (insufficient resources)");
+        return HeadlessPlatform::CreateWindow(options);
+    }
+};
+
+TEST(CreationFailureTest, ADesktopFailureShowsTheDesktopsOwnText) {
+    RefusingDesktop desktop(800, 600);
+    std::vector<uint32_t> box;
+    RunExpectingOneErrorBox(desktop, &box);
+    EXPECT_TRUE(box == ErrorBoxFor("SDL_CreateWindow: BadAlloc (insufficient resources)", 800, 600))
+        << "the box must carry the desktop's message, not an empty text";
 }
 
 class TFailingComponent : public TComponent {

@@ -53,7 +53,8 @@ public:
             changed_.notify_all();
             if (kind_ == AnHourLong)
                 return AnHour;
-            changed_.wait(guard, [&] { return kind_ == Instant || released_ >= begun_; });
+            changed_.wait(
+                guard, [&] { return kind_ == Instant || released_ >= begun_; });
             return 0;
         };
     }
@@ -175,7 +176,7 @@ TEST_F(RotationTest, TheFirstStepNeedsNoPauseAndTheFramesFollowTheFiveStepCycle)
             EXPECT_EQ(Shown(images[i]), shown[i]) << "Image" << i + 1;
             // A shown frame looks as in step 1; a hidden one leaves its area black.
             const TRect& r = OwnArea[i];
-            int differs = 0, black = CountColour(Window(), r, Black);
+            int differs = 0, black = CountColor(Window(), r, Black);
             for (int y = r.Top; y < r.Bottom; ++y)
                 for (int x = r.Left; x < r.Right; ++x)
                     differs += Window().ScreenPixel(x, y) != allShown[y * Width + x];

@@ -11,10 +11,10 @@
 
 namespace jpeg_samples {
 
-// A baseline stream of `width` x `height` whose pixel (x, y) has the colour
-// `colour(x, y)` (0xRRGGBB), at quality 100 with 2 x 2 chroma subsampling.
+// A baseline stream of `width` x `height` whose pixel (x, y) has the color
+// `color(x, y)` (0xRRGGBB), at quality 100 with 2 x 2 chroma subsampling.
 inline std::vector<uint8_t> Encode(int width, int height,
-                                   const std::function<uint32_t(int, int)>& colour) {
+                                   const std::function<uint32_t(int, int)>& color) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -33,7 +33,7 @@ inline std::vector<uint8_t> Encode(int width, int height,
     while (cinfo.next_scanline < cinfo.image_height) {
         int y = static_cast<int>(cinfo.next_scanline);
         for (int x = 0; x < width; ++x) {
-            uint32_t c = colour(x, y);
+            uint32_t c = color(x, y);
             row[3 * x] = static_cast<uint8_t>(c >> 16);
             row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
             row[3 * x + 2] = static_cast<uint8_t>(c);
@@ -48,8 +48,9 @@ inline std::vector<uint8_t> Encode(int width, int height,
     return stream;
 }
 
-inline std::vector<uint8_t> Flat(int width, int height, uint32_t colour) {
-    return Encode(width, height, [colour](int, int) { return colour; });
+inline std::vector<uint8_t> Flat(int width, int height, uint32_t color) {
+    return Encode(
+        width, height, [color](int, int) { return color; });
 }
 
 // Overwrites the frame header's height and width (the first SOF0 marker).

@@ -107,9 +107,8 @@ Subprocess::Subprocess(const Options& options) : argv_(options.Argv) {
 
     // The child reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
+    if (pipe2(report, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("Subprocess: pipe: ") + strerror(errno));
-    }
 
     pid_ = fork();
     if (pid_ < 0) {

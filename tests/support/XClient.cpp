@@ -48,11 +48,9 @@ private:
                 return 0;
             }
         }
-        for (ErrorTrap* trap = current_; trap; trap = trap->outer_) {
-            if (trap->previous_ && trap->previous_ != &ErrorTrap::Handle) {
+        for (ErrorTrap* trap = current_; trap; trap = trap->outer_)
+            if (trap->previous_ && trap->previous_ != &ErrorTrap::Handle)
                 return trap->previous_(display, error);
-            }
-        }
         return 0;
     }
 
@@ -205,9 +203,8 @@ std::optional<XWindowInfo> XClient::Describe(XId window) {
     XWindowAttributes attributes;
     {
         ErrorTrap trap(display_);
-        if (!XGetWindowAttributes(display_, window, &attributes) || trap.Failed()) {
+        if (!XGetWindowAttributes(display_, window, &attributes) || trap.Failed())
             return std::nullopt;
-        }
     }
     XWindowInfo info;
     info.Id = window;
@@ -237,26 +234,23 @@ std::vector<XWindowInfo> XClient::TopLevelWindows() {
         Window root, parent;
         Window* children = nullptr;
         unsigned count = 0;
-        if (XQueryTree(display_, Root(), &root, &parent, &children, &count)) {
+        if (XQueryTree(display_, Root(), &root, &parent, &children, &count))
             ids.assign(children, children + count);
-        }
         if (children)
             XFree(children);
     }
     std::vector<XWindowInfo> windows;
-    for (XId id : ids) {
+    for (XId id : ids)
         if (auto info = Describe(id))
             windows.push_back(*info);
-    }
     return windows;
 }
 
 std::optional<XWindowInfo> XClient::FindTopLevel(const std::string& name, bool viewableOnly) {
     auto windows = TopLevelWindows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         if (it->Name == name && (!viewableOnly || it->Viewable))
             return *it;
-    }
     return std::nullopt;
 }
 
@@ -283,9 +277,8 @@ std::vector<uint32_t> XClient::Property32(XId window, const std::string& propert
         if (format == 32) {
             // Xlib hands format-32 items over as longs, sign-extended on 64-bit systems.
             const long* items = reinterpret_cast<const long*>(data);
-            for (unsigned long i = 0; i < count; ++i) {
+            for (unsigned long i = 0; i < count; ++i)
                 values.push_back(static_cast<uint32_t>(items[i]));
-            }
         }
         XFree(data);
     }
@@ -310,9 +303,8 @@ std::vector<std::string> XClient::AtomListProperty(XId window, const std::string
 std::optional<XId> XClient::TransientFor(XId window) {
     ErrorTrap trap(display_);
     Window owner = None;
-    if (!XGetTransientForHint(display_, window, &owner) || trap.Failed() || owner == None) {
+    if (!XGetTransientForHint(display_, window, &owner) || trap.Failed() || owner == None)
         return std::nullopt;
-    }
     return owner;
 }
 

@@ -99,9 +99,8 @@ Xvfb::Xvfb(int width, int height, int depth)
 Xvfb::Xvfb(const Options& options) : options_(options), logPath_(MakeLogPath()) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.StartTimeoutMs);
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("Xvfb: pipe: ") + strerror(errno));
-    }
     Fd readEnd(pipeFds[0]);
     Fd writeEnd(pipeFds[1]);
 
@@ -175,19 +174,17 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {
     if (const char* old = getenv(name_.c_str()))
         old_ = old;
-    if (value) {
+    if (value)
         setenv(name_.c_str(), value->c_str(), 1);
-    } else {
+    else
         unsetenv(name_.c_str());
-    }
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (old_) {
+    if (old_)
         setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
+    else
         unsetenv(name_.c_str());
-    }
 }
 
 }  // namespace testsupport

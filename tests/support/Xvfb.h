@@ -2,7 +2,7 @@
 // choosing, ready to accept clients when the constructor returns, and stopped (SIGTERM,
 // then SIGKILL) when the object goes away.
 //
-//   testsupport::Xvfb xvfb(800, 600);                          // 24-bit colour
+//   testsupport::Xvfb xvfb(800, 600);                          // 24-bit color
 //   testsupport::ScopedEnv display("DISPLAY", xvfb.Display());  // for SDL in this process
 //   testsupport::XClient x(xvfb.Display());                     // to drive and inspect it
 //

@@ -35,9 +35,8 @@ public:
         Append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     }
     void Utf16(std::u16string_view text) {
-        for (char16_t unit : text) {
+        for (char16_t unit : text)
             U16(unit);
-        }
     }
 
     const Bytes& Data() const { return bytes_; }

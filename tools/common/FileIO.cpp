@@ -16,26 +16,22 @@ namespace {
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in)
         FailOn(path, "open for reading");
-    }
     std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    if (in.bad())
         FailOn(path, "read");
-    }
     return contents;
 }
 
 void WriteAll(const std::string& path, const char* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    if (!out)
         FailOn(path, "open for writing");
-    }
     out.write(data, static_cast<std::streamsize>(size));
     out.close();
-    if (!out) {
+    if (!out)
         FailOn(path, "write");
-    }
 }
 
 }  // namespace

@@ -9,13 +9,12 @@ namespace tools {
 
 namespace {
 
-constexpr size_t kStoredBlockMax = 65535;
+constexpr size_t StoredBlockMax = 65535;
 
 // PNG stores its numbers big-endian, unlike the resources ByteWriter is made for.
 void Be32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
+    for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(value >> shift));
-    }
 }
 
 void Chunk(Bytes& out, std::string_view type, const Bytes& data) {
@@ -31,7 +30,7 @@ Bytes ZlibStored(const Bytes& raw) {
     Bytes out = {0x78, 0x01};  // deflate, 32 KB window, no dictionary, fastest
     size_t at = 0;
     do {
-        const size_t length = std::min(kStoredBlockMax, raw.size() - at);
+        const size_t length = std::min(StoredBlockMax, raw.size() - at);
         const bool last = at + length == raw.size();
         out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00: stored
         out.push_back(static_cast<uint8_t>(length));
@@ -53,17 +52,15 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
         std::array<uint32_t, 256> entries{};
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
+            for (int k = 0; k < 8; ++k)
                 c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
             entries[n] = c;
         }
         return entries;
     }();
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i)
         crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    }
     return ~crc;
 }
 
@@ -76,17 +73,14 @@ uint32_t Adler32(const uint8_t* data, size_t size) {
     return b << 16 | a;
 }
 
-Bytes EncodePalettePng(int width, int height, const std::vector<RgbaColour>& palette,
+Bytes EncodePalettePng(int width, int height, const std::vector<RgbaColor>& palette,
                        const std::vector<uint8_t>& indices) {
-    if (width <= 0 || height <= 0 || indices.size() != static_cast<size_t>(width) * height) {
+    if (width <= 0 || height <= 0 || indices.size() != static_cast<size_t>(width) * height)
         throw std::invalid_argument("the pixels do not fill the given size");
-    }
-    if (palette.empty() || palette.size() > 256) {
-        throw std::invalid_argument("a palette holds 1 to 256 colours");
-    }
-    if (*std::max_element(indices.begin(), indices.end()) >= palette.size()) {
-        throw std::invalid_argument("a pixel names a colour past the palette");
-    }
+    if (palette.empty() || palette.size() > 256)
+        throw std::invalid_argument("a palette holds 1 to 256 colors");
+    if (*std::max_element(indices.begin(), indices.end()) >= palette.size())
+        throw std::invalid_argument("a pixel names a color past the palette");
 
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
@@ -95,19 +89,17 @@ Bytes EncodePalettePng(int width, int height, const std::vector<RgbaColour>& pal
     header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, adaptive, plain
     Chunk(png, "IHDR", header);
 
-    Bytes colours, alphas;
-    for (const RgbaColour& colour : palette) {
-        colours.insert(colours.end(), {colour.Red, colour.Green, colour.Blue});
-        alphas.push_back(colour.Alpha);
+    Bytes colors, alphas;
+    for (const RgbaColor& color : palette) {
+        colors.insert(colors.end(), {color.Red, color.Green, color.Blue});
+        alphas.push_back(color.Alpha);
     }
     // tRNS may stop at the last entry that is not opaque.
-    while (!alphas.empty() && alphas.back() == 255) {
+    while (!alphas.empty() && alphas.back() == 255)
         alphas.pop_back();
-    }
-    Chunk(png, "PLTE", colours);
-    if (!alphas.empty()) {
+    Chunk(png, "PLTE", colors);
+    if (!alphas.empty())
         Chunk(png, "tRNS", alphas);
-    }
 
     Bytes raw;
     raw.reserve(static_cast<size_t>(width + 1) * height);

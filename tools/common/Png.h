@@ -10,13 +10,13 @@
 
 namespace tools {
 
-struct RgbaColour {
+struct RgbaColor {
     uint8_t Red, Green, Blue, Alpha;
 };
 
 // Indices row after row, top row first; every index must name a palette entry (at most
 // 256). Throws std::invalid_argument otherwise or when the sizes do not match.
-Bytes EncodePalettePng(int width, int height, const std::vector<RgbaColour>& palette,
+Bytes EncodePalettePng(int width, int height, const std::vector<RgbaColor>& palette,
                        const std::vector<uint8_t>& indices);
 
 // The CRC-32 of PNG chunks and the Adler-32 of zlib streams.

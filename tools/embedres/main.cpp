@@ -12,18 +12,17 @@
 
 namespace {
 
-constexpr int kArgsPerResource = 4;
+constexpr int ArgsPerResource = 4;
 
 std::vector<tools::EmbeddedResource> LoadResources(int argc, char** argv) {
     std::vector<tools::EmbeddedResource> resources;
-    for (int i = 2; i + kArgsPerResource <= argc; i += kArgsPerResource) {
+    for (int i = 2; i + ArgsPerResource <= argc; i += ArgsPerResource) {
         tools::EmbeddedResource resource;
         resource.Type = argv[i];
         resource.Name = argv[i + 1];
         const std::optional<uint32_t> language = tools::ParseDecimal(argv[i + 2], 0xFFFF);
-        if (!language) {
+        if (!language)
             throw std::invalid_argument("invalid language id '" + std::string(argv[i + 2]) + "'");
-        }
         resource.Language = *language;
         resource.Data = tools::ReadFileBytes(argv[i + 3]);
         resources.push_back(std::move(resource));
@@ -34,7 +33,7 @@ std::vector<tools::EmbeddedResource> LoadResources(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 + kArgsPerResource || (argc - 2) % kArgsPerResource != 0) {
+    if (argc < 2 + ArgsPerResource || (argc - 2) % ArgsPerResource != 0) {
         std::cerr
             << "usage: embedres out.cpp TYPE NAME LANGUAGE FILE [TYPE NAME LANGUAGE FILE ...]\n";
         return 2;

@@ -10,14 +10,12 @@ namespace tools {
 
 namespace {
 
-constexpr size_t kMaxShortString = 255;
+constexpr size_t MaxShortString = 255;
 
 bool IsAscii(const std::u16string& text) {
-    for (char16_t unit : text) {
-        if (unit >= 0x80) {
+    for (char16_t unit : text)
+        if (unit >= 0x80)
             return false;
-        }
-    }
     return true;
 }
 
@@ -78,14 +76,12 @@ std::string Describe(const Token& token) {
 CompiledForm FormParser::Compile() {
     out_.Append("TPF0");
     const Token first = lexer_.Next();
-    if (!first.IsKeyword("object")) {
+    if (!first.IsKeyword("object"))
         Fail(first.Line, "expected 'object', found " + Describe(first));
-    }
     CompileObject(first);
     const Token rest = lexer_.Next();
-    if (rest.Kind != TokenKind::EndOfInput) {
+    if (rest.Kind != TokenKind::EndOfInput)
         Fail(rest.Line, "unexpected " + Describe(rest) + " after the last 'end'");
-    }
     return CompiledForm{out_.Take(), std::move(pictureFiles_)};
 }
 
@@ -101,9 +97,8 @@ void FormParser::CompileObject(const Token& objectKeyword) {
     for (;;) {
         const Token token = lexer_.Next();
         if (token.IsKeyword("end")) {
-            if (!inChildren) {
+            if (!inChildren)
                 out_.U8(0);
-            }
             out_.U8(0);
             return;
         }
@@ -143,17 +138,14 @@ void FormParser::CompileValue(const Token& first) {
         case TokenKind::HexData:
             return WriteBinary(first);
         case TokenKind::Word:
-            if (first.IsKeyword("true") || first.IsKeyword("false")) {
+            if (first.IsKeyword("true") || first.IsKeyword("false"))
                 return WriteKind(first.IsKeyword("true") ? ValueKind::True : ValueKind::False);
-            }
-            if (IsPictureRecord(first)) {
+            if (IsPictureRecord(first))
                 return WritePicture(first);
-            }
             return WriteIdentifier(first);
         case TokenKind::Symbol:
-            if (first.IsSymbol('[')) {
+            if (first.IsSymbol('['))
                 return WriteSet();
-            }
             break;
         case TokenKind::EndOfInput:
             break;
@@ -218,12 +210,10 @@ void FormParser::WriteSet() {
         const Token element = Expect(TokenKind::Word, "a set element");
         WriteShortString(element.Text, element.Line, "set element");
         const Token separator = lexer_.Next();
-        if (separator.IsSymbol(']')) {
+        if (separator.IsSymbol(']'))
             break;
-        }
-        if (!separator.IsSymbol(',')) {
+        if (!separator.IsSymbol(','))
             Fail(separator.Line, "expected ',' or ']' in set, found " + Describe(separator));
-        }
     }
     out_.U8(0);
 }
@@ -239,9 +229,8 @@ void FormParser::WriteBinary(const Token& data) {
 void FormParser::WritePicture(const Token& keyword) {
     const Token className = Expect(TokenKind::Word, "a graphic class name");
     const Token fileName = Expect(TokenKind::String, "a quoted file name");
-    if (!IsAscii(fileName.String)) {
+    if (!IsAscii(fileName.String))
         Fail(fileName.Line, "picture file names must be ASCII");
-    }
     const std::filesystem::path path =
         std::filesystem::path(baseDirectory_) / AsciiToString(fileName.String);
     Bytes picture;
@@ -250,9 +239,8 @@ void FormParser::WritePicture(const Token& keyword) {
     } catch (const std::runtime_error& error) {
         Fail(fileName.Line, error.what());
     }
-    if (picture.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    if (picture.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         Fail(keyword.Line, "picture file " + path.string() + " is too large");
-    }
     pictureFiles_.push_back(path.string());
 
     WriteKind(ValueKind::Binary);
@@ -263,7 +251,7 @@ void FormParser::WritePicture(const Token& keyword) {
 }
 
 void FormParser::WriteShortString(const std::string& text, int line, const char* what) {
-    if (text.size() > kMaxShortString) {
+    if (text.size() > MaxShortString) {
         Fail(line, std::string(what) + " is " + std::to_string(text.size()) +
                        " bytes long; the limit is 255");
     }
@@ -273,17 +261,15 @@ void FormParser::WriteShortString(const std::string& text, int line, const char*
 
 Token FormParser::Expect(TokenKind kind, const char* what) {
     Token token = lexer_.Next();
-    if (token.Kind != kind) {
+    if (token.Kind != kind)
         Fail(token.Line, std::string("expected ") + what + ", found " + Describe(token));
-    }
     return token;
 }
 
 void FormParser::ExpectSymbol(char symbol) {
     const Token token = lexer_.Next();
-    if (!token.IsSymbol(symbol)) {
+    if (!token.IsSymbol(symbol))
         Fail(token.Line, std::string("expected '") + symbol + "', found " + Describe(token));
-    }
 }
 
 }  // namespace

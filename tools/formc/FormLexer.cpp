@@ -10,7 +10,7 @@ namespace tools {
 
 namespace {
 
-constexpr int64_t kIntegerSaturation = int64_t{1} << 40;
+constexpr int64_t IntegerSaturation = int64_t{1} << 40;
 
 bool IsWordStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
@@ -23,38 +23,31 @@ bool IsDigit(char c) {
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
+    if (c >= '0' && c <= '9')
         return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
+    if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
+    if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    }
     return -1;
 }
 
 }  // namespace
 
 bool Token::IsKeyword(std::string_view keyword) const {
-    if (Kind != TokenKind::Word || Text.size() != keyword.size()) {
+    if (Kind != TokenKind::Word || Text.size() != keyword.size())
         return false;
-    }
-    for (size_t i = 0; i < keyword.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(Text[i])) != keyword[i]) {
+    for (size_t i = 0; i < keyword.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(Text[i])) != keyword[i])
             return false;
-        }
-    }
     return true;
 }
 
 FormLexer::FormLexer(std::string_view text, std::string sourceName)
     : text_(text), sourceName_(std::move(sourceName)) {
-    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-    if (text_.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-        pos_ = kUtf8Bom.size();
-    }
+    constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+    if (text_.substr(0, Utf8Bom.size()) == Utf8Bom)
+        pos_ = Utf8Bom.size();
 }
 
 void FormLexer::Fail(int line, const std::string& message) const {
@@ -71,9 +64,8 @@ Token FormLexer::Next() {
 }
 
 const Token& FormLexer::Peek() {
-    if (!peeked_) {
+    if (!peeked_)
         peeked_ = Lex();
-    }
     return *peeked_;
 }
 
@@ -90,17 +82,15 @@ Token FormLexer::Start(TokenKind kind) const {
 
 void FormLexer::SkipWhitespace() {
     while (!AtEnd() && std::isspace(static_cast<unsigned char>(Current()))) {
-        if (Current() == '\n') {
+        if (Current() == '\n')
             ++line_;
-        }
         ++pos_;
     }
 }
 
 Token FormLexer::Lex() {
-    if (!AtEnd()) {
+    if (!AtEnd())
         lastTokenEndLine_ = line_;
-    }
     SkipWhitespace();
     if (AtEnd()) {
         // Point at the last line with text, where something was left open, rather
@@ -110,18 +100,14 @@ Token FormLexer::Lex() {
         return end;
     }
     const char c = Current();
-    if (IsWordStart(c)) {
+    if (IsWordStart(c))
         return LexWord();
-    }
-    if (IsDigit(c) || (c == '-' && IsDigit(LookAhead(1)))) {
+    if (IsDigit(c) || (c == '-' && IsDigit(LookAhead(1))))
         return LexInteger();
-    }
-    if (c == '\'' || c == '#') {
+    if (c == '\'' || c == '#')
         return LexString();
-    }
-    if (c == '{') {
+    if (c == '{')
         return LexHexData();
-    }
     Token token = Start(TokenKind::Symbol);
     token.Text = std::string(1, c);
     ++pos_;
@@ -132,9 +118,8 @@ Token FormLexer::Lex() {
 Token FormLexer::LexWord() {
     Token token = Start(TokenKind::Word);
     const size_t begin = pos_;
-    while (IsWordChar(Current()) || (Current() == '.' && IsWordStart(LookAhead(1)))) {
+    while (IsWordChar(Current()) || (Current() == '.' && IsWordStart(LookAhead(1))))
         ++pos_;
-    }
     token.Text = std::string(text_.substr(begin, pos_ - begin));
     return token;
 }
@@ -143,12 +128,11 @@ Token FormLexer::LexInteger() {
     Token token = Start(TokenKind::Integer);
     const size_t begin = pos_;
     const bool negative = Current() == '-';
-    if (negative) {
+    if (negative)
         ++pos_;
-    }
     int64_t magnitude = 0;
     while (IsDigit(Current())) {
-        magnitude = std::min(magnitude * 10 + (Current() - '0'), kIntegerSaturation);
+        magnitude = std::min(magnitude * 10 + (Current() - '0'), IntegerSaturation);
         ++pos_;
     }
     if (IsWordChar(Current()) || Current() == '.') {
@@ -163,13 +147,11 @@ Token FormLexer::LexInteger() {
 // A string is a run of 'quoted' parts and #code characters with nothing between them.
 Token FormLexer::LexString() {
     Token token = Start(TokenKind::String);
-    while (Current() == '\'' || Current() == '#') {
-        if (Current() == '\'') {
+    while (Current() == '\'' || Current() == '#')
+        if (Current() == '\'')
             LexQuotedPart(token.String);
-        } else {
+        else
             LexCharacterCode(token.String);
-        }
-    }
     return token;
 }
 
@@ -177,13 +159,11 @@ void FormLexer::LexQuotedPart(std::u16string& out) {
     std::string utf8;
     ++pos_;  // opening quote
     for (;;) {
-        if (AtEnd() || Current() == '\n' || Current() == '\r') {
+        if (AtEnd() || Current() == '\n' || Current() == '\r')
             Fail(line_, "unterminated string");
-        }
         if (Current() == '\'') {
-            if (LookAhead(1) != '\'') {
+            if (LookAhead(1) != '\'')
                 break;
-            }
             ++pos_;  // '' stands for one quote
         }
         utf8 += Current();
@@ -191,25 +171,22 @@ void FormLexer::LexQuotedPart(std::u16string& out) {
     }
     ++pos_;  // closing quote
     std::optional<std::u16string> units = Utf8ToUtf16(utf8);
-    if (!units) {
+    if (!units)
         Fail(line_, "string is not valid UTF-8");
-    }
     out += *units;
 }
 
 void FormLexer::LexCharacterCode(std::u16string& out) {
     ++pos_;  // '#'
-    if (!IsDigit(Current())) {
+    if (!IsDigit(Current()))
         Fail(line_, "expected a decimal character code after '#'");
-    }
     int64_t code = 0;
     while (IsDigit(Current())) {
-        code = std::min(code * 10 + (Current() - '0'), kIntegerSaturation);
+        code = std::min(code * 10 + (Current() - '0'), IntegerSaturation);
         ++pos_;
     }
-    if (code > 0xFFFF) {
+    if (code > 0xFFFF)
         Fail(line_, "character code #" + std::to_string(code) + " does not fit in UTF-16");
-    }
     out.push_back(static_cast<char16_t>(code));
 }
 
@@ -220,18 +197,15 @@ Token FormLexer::LexHexData() {
     int pendingHighNibble = -1;
     for (;;) {
         SkipWhitespace();
-        if (AtEnd()) {
+        if (AtEnd())
             Fail(token.Line, "unterminated binary data: missing '}'");
-        }
         const char c = Current();
         ++pos_;
-        if (c == '}') {
+        if (c == '}')
             break;
-        }
         const int nibble = HexValue(c);
-        if (nibble < 0) {
+        if (nibble < 0)
             Fail(line_, std::string("invalid character '") + c + "' in binary data");
-        }
         if (pendingHighNibble < 0) {
             pendingHighNibble = nibble;
         } else {
@@ -239,9 +213,8 @@ Token FormLexer::LexHexData() {
             pendingHighNibble = -1;
         }
     }
-    if (pendingHighNibble >= 0) {
+    if (pendingHighNibble >= 0)
         Fail(line_, "binary data has an odd number of hex digits");
-    }
     return token;
 }
 

@@ -15,11 +15,10 @@ namespace {
 std::string EscapeForMake(const std::string& path) {
     std::string escaped;
     for (char c : path) {
-        if (c == ' ' || c == '#') {
+        if (c == ' ' || c == '#')
             escaped += '\\';
-        } else if (c == '$') {
+        else if (c == '$')
             escaped += '$';
-        }
         escaped += c;
     }
     return escaped;
@@ -28,9 +27,8 @@ std::string EscapeForMake(const std::string& path) {
 std::string DependencyList(const std::string& output, const std::string& input,
                            const tools::CompiledForm& form) {
     std::string text = EscapeForMake(output) + ": " + EscapeForMake(input);
-    for (const std::string& picture : form.PictureFiles) {
+    for (const std::string& picture : form.PictureFiles)
         text += " \\\n  " + EscapeForMake(picture);
-    }
     return text + "\n";
 }
 
@@ -48,17 +46,15 @@ int main(int argc, char** argv) {
         depfile = argv[2];
         first = 3;
     }
-    if (argc - first != 2) {
+    if (argc - first != 2)
         return Usage();
-    }
     const std::string input = argv[first];
     const std::string output = argv[first + 1];
     try {
         const tools::CompiledForm form = tools::CompileFormFile(input);
         tools::WriteFileBytes(output, form.Stream);
-        if (!depfile.empty()) {
+        if (!depfile.empty())
             tools::WriteFileText(depfile, DependencyList(output, input, form));
-        }
     } catch (const tools::FormError& error) {
         std::cerr << error.what() << "\n";
         return 1;

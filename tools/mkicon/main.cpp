@@ -21,9 +21,8 @@ int Usage() {
 
 int main(int argc, char** argv) {
     const bool png = argc > 1 && std::string(argv[1]) == "--png";
-    if (png ? argc < 4 || argc % 2 != 0 : argc != 3) {
+    if (png ? argc < 4 || argc % 2 != 0 : argc != 3)
         return Usage();
-    }
     try {
         const tools::IconPicture picture = tools::DrawSaverIcon();
         if (png) {

@@ -15,10 +15,10 @@ namespace tools {
 
 namespace {
 
-constexpr uint8_t kMarkerPrefix = 0xFF;
-constexpr uint8_t kSoi = 0xD8;
-constexpr uint8_t kSos = 0xDA;
-constexpr uint8_t kDqt = 0xDB;
+constexpr uint8_t MarkerPrefix = 0xFF;
+constexpr uint8_t Soi = 0xD8;
+constexpr uint8_t Sos = 0xDA;
+constexpr uint8_t Dqt = 0xDB;
 
 [[noreturn]] void ThrowLibraryError(j_common_ptr info) {
     char text[JMSG_LENGTH_MAX];
@@ -70,8 +70,8 @@ void WriteApplicationSegments(j_compress_ptr info, int quality) {
     WriteSegment(info, JPEG_APP0, jfif);
 
     ByteWriter tag;
-    tag.Append(std::string_view(kPictureTag, sizeof kPictureTag));  // with its NUL
-    tag.U8(kPictureTagVersion);
+    tag.Append(std::string_view(PictureTag, sizeof PictureTag));  // with its NUL
+    tag.U8(PictureTagVersion);
     tag.U8(static_cast<uint8_t>(quality));
     WriteSegment(info, JPEG_APP0 + 12, tag);
 
@@ -85,13 +85,11 @@ void WriteApplicationSegments(j_compress_ptr info, int quality) {
 }
 
 size_t SegmentLength(const Bytes& stream, size_t at) {
-    if (at + 4 > stream.size()) {
+    if (at + 4 > stream.size())
         throw std::runtime_error("JPEG stream ends inside a segment header");
-    }
     const size_t length = (static_cast<size_t>(stream[at + 2]) << 8) | stream[at + 3];
-    if (length < 2 || at + 2 + length > stream.size()) {
+    if (length < 2 || at + 2 + length > stream.size())
         throw std::runtime_error("JPEG segment length runs past the stream");
-    }
     return length;
 }
 
@@ -99,9 +97,8 @@ size_t SegmentLength(const Bytes& stream, size_t at) {
 
 Bytes EncodeJpeg(const RgbImage& image, int quality) {
     if (image.Width <= 0 || image.Height <= 0 ||
-        image.Pixels.size() != static_cast<size_t>(image.Width) * image.Height * 3) {
+        image.Pixels.size() != static_cast<size_t>(image.Width) * image.Height * 3)
         throw std::runtime_error("picture pixels do not match its size");
-    }
     Compressor compressor;
     jpeg_compress_struct* info = &compressor.Info;
     jpeg_mem_dest(info, &compressor.Output, &compressor.OutputSize);
@@ -128,42 +125,38 @@ Bytes EncodeJpeg(const RgbImage& image, int quality) {
     jpeg_finish_compress(info);
 
     const Bytes encoded(compressor.Output, compressor.Output + compressor.OutputSize);
-    return MergeQuantisationTables(encoded);
+    return MergeQuantizationTables(encoded);
 }
 
-Bytes MergeQuantisationTables(const Bytes& stream) {
-    if (stream.size() < 2 || stream[0] != kMarkerPrefix || stream[1] != kSoi) {
+Bytes MergeQuantizationTables(const Bytes& stream) {
+    if (stream.size() < 2 || stream[0] != MarkerPrefix || stream[1] != Soi)
         throw std::runtime_error("JPEG stream does not start with SOI");
-    }
     ByteWriter out;
     out.Append(stream.data(), 2);
     size_t at = 2;
     while (true) {
-        if (at + 2 > stream.size() || stream[at] != kMarkerPrefix) {
+        if (at + 2 > stream.size() || stream[at] != MarkerPrefix)
             throw std::runtime_error("JPEG stream has no marker where a segment should start");
-        }
         const uint8_t marker = stream[at + 1];
         const size_t length = SegmentLength(stream, at);
-        if (marker == kSos) {
+        if (marker == Sos)
             break;
-        }
-        if (marker != kDqt) {
+        if (marker != Dqt) {
             out.Append(stream.data() + at, 2 + length);
             at += 2 + length;
             continue;
         }
         Bytes tables;
-        while (at + 1 < stream.size() && stream[at] == kMarkerPrefix && stream[at + 1] == kDqt) {
+        while (at + 1 < stream.size() && stream[at] == MarkerPrefix && stream[at + 1] == Dqt) {
             const size_t tableLength = SegmentLength(stream, at);
             tables.insert(tables.end(), stream.begin() + at + 4,
                           stream.begin() + at + 2 + tableLength);
             at += 2 + tableLength;
         }
-        if (tables.size() + 2 > 0xFFFF) {
-            throw std::runtime_error("quantisation tables do not fit in one segment");
-        }
-        out.U8(kMarkerPrefix);
-        out.U8(kDqt);
+        if (tables.size() + 2 > 0xFFFF)
+            throw std::runtime_error("quantization tables do not fit in one segment");
+        out.U8(MarkerPrefix);
+        out.U8(Dqt);
         Big16(out, static_cast<uint16_t>(tables.size() + 2));
         out.Append(tables);
     }

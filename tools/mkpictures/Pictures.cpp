@@ -11,17 +11,17 @@ namespace tools {
 namespace {
 
 // Channel values 0 to 255 as floats, so light can be added and blended before rounding.
-struct Colour {
+struct Color {
     float R, G, B;
 };
 
-Colour operator+(Colour a, Colour b) {
+Color operator+(Color a, Color b) {
     return {a.R + b.R, a.G + b.G, a.B + b.B};
 }
-Colour operator*(Colour a, float k) {
+Color operator*(Color a, float k) {
     return {a.R * k, a.G * k, a.B * k};
 }
-Colour Mix(Colour a, Colour b, float t) {
+Color Mix(Color a, Color b, float t) {
     return a * (1.0f - t) + b * t;
 }
 
@@ -90,25 +90,22 @@ struct Wave {
 };
 float Ridge(float x, float base, std::initializer_list<Wave> waves) {
     float y = base;
-    for (const Wave& wave : waves) {
+    for (const Wave& wave : waves)
         y += wave.Amplitude * std::sin(x * wave.Frequency + wave.Phase);
-    }
     return y;
 }
 
 struct Stop {
     float At;
-    Colour Value;
+    Color Value;
 };
-Colour Gradient(std::initializer_list<Stop> stops, float t) {
+Color Gradient(std::initializer_list<Stop> stops, float t) {
     const Stop* previous = stops.begin();
-    if (t <= previous->At) {
+    if (t <= previous->At)
         return previous->Value;
-    }
     for (const Stop* stop = stops.begin() + 1; stop != stops.end(); ++stop) {
-        if (t <= stop->At) {
+        if (t <= stop->At)
             return Mix(previous->Value, stop->Value, SmoothStep(previous->At, stop->At, t));
-        }
         previous = stop;
     }
     return previous->Value;
@@ -155,22 +152,22 @@ public:
     explicit Canvas(PictureSize size)
         : width_(size.Width),
           height_(size.Height),
-          pixels_(static_cast<size_t>(size.Width) * size.Height, Colour{0, 0, 0}) {}
+          pixels_(static_cast<size_t>(size.Width) * size.Height, Color{0, 0, 0}) {}
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    Colour& At(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+    Color& At(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
 
-    void Blend(int x, int y, Colour colour, float alpha) {
+    void Blend(int x, int y, Color color, float alpha) {
         if (alpha > 0) {
-            Colour& pixel = At(x, y);
-            pixel = Mix(pixel, colour, std::min(alpha, 1.0f));
+            Color& pixel = At(x, y);
+            pixel = Mix(pixel, color, std::min(alpha, 1.0f));
         }
     }
 
-    // Fills every pixel whose centre lies inside the shape within the given bounds.
+    // Fills every pixel whose center lies inside the shape within the given bounds.
     template <typename Shape>
-    void Fill(float left, float top, float right, float bottom, Colour colour, Shape shape,
+    void Fill(float left, float top, float right, float bottom, Color color, Shape shape,
               float opacity = 1.0f) {
         const int x0 = std::max(0, static_cast<int>(std::floor(left)) - 1);
         const int y0 = std::max(0, static_cast<int>(std::floor(top)) - 1);
@@ -179,19 +176,19 @@ public:
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const float coverage = Clamp01(0.5f - shape(x + 0.5f, y + 0.5f));
-                Blend(x, y, colour, coverage * opacity);
+                Blend(x, y, color, coverage * opacity);
             }
         }
     }
 
-    void FillCircle(float cx, float cy, float radius, Colour colour, float opacity = 1.0f) {
-        Fill(cx - radius, cy - radius, cx + radius, cy + radius, colour, Circle(cx, cy, radius),
+    void FillCircle(float cx, float cy, float radius, Color color, float opacity = 1.0f) {
+        Fill(cx - radius, cy - radius, cx + radius, cy + radius, color, Circle(cx, cy, radius),
              opacity);
     }
-    void FillBox(float left, float top, float right, float bottom, Colour colour) {
-        Fill(left, top, right, bottom, colour, Box(left, top, right, bottom));
+    void FillBox(float left, float top, float right, float bottom, Color color) {
+        Fill(left, top, right, bottom, color, Box(left, top, right, bottom));
     }
-    void FillConvex(std::vector<Point> corners, Colour colour) {
+    void FillConvex(std::vector<Point> corners, Color color) {
         float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
         for (const Point& p : corners) {
             left = std::min(left, p.X);
@@ -199,22 +196,21 @@ public:
             top = std::min(top, p.Y);
             bottom = std::max(bottom, p.Y);
         }
-        Fill(left, top, right, bottom, colour, Convex(std::move(corners)));
+        Fill(left, top, right, bottom, color, Convex(std::move(corners)));
     }
 
     // Everything below the ridge line, from its first pixel to the bottom edge.
     template <typename Line>
-    void FillBelow(Line ridge, Colour colour) {
+    void FillBelow(Line ridge, Color color) {
         for (int x = 0; x < width_; ++x) {
             const float edge = ridge(x + 0.5f);
-            for (int y = std::max(0, static_cast<int>(edge) - 1); y < height_; ++y) {
-                Blend(x, y, colour, Clamp01(y + 0.5f - edge + 0.5f));
-            }
+            for (int y = std::max(0, static_cast<int>(edge) - 1); y < height_; ++y)
+                Blend(x, y, color, Clamp01(y + 0.5f - edge + 0.5f));
         }
     }
 
     // Additive light falling off as a Gaussian around a point.
-    void Glow(float cx, float cy, float radius, Colour colour, float strength) {
+    void Glow(float cx, float cy, float radius, Color color, float strength) {
         const int x0 = std::max(0, static_cast<int>(cx - 3 * radius));
         const int x1 = std::min(width_ - 1, static_cast<int>(cx + 3 * radius));
         const int y0 = std::max(0, static_cast<int>(cy - 3 * radius));
@@ -224,8 +220,8 @@ public:
                 const float dx = (x + 0.5f - cx) / radius;
                 const float dy = (y + 0.5f - cy) / radius;
                 const float k = strength * std::exp(-0.5f * (dx * dx + dy * dy));
-                Colour& pixel = At(x, y);
-                pixel = pixel + colour * k;
+                Color& pixel = At(x, y);
+                pixel = pixel + color * k;
             }
         }
     }
@@ -233,7 +229,7 @@ public:
     RgbImage ToImage() const {
         RgbImage image{width_, height_, {}};
         image.Pixels.reserve(pixels_.size() * 3);
-        for (const Colour& pixel : pixels_) {
+        for (const Color& pixel : pixels_) {
             for (float channel : {pixel.R, pixel.G, pixel.B}) {
                 image.Pixels.push_back(
                     static_cast<uint8_t>(std::lround(std::clamp(channel, 0.0f, 255.0f))));
@@ -244,15 +240,14 @@ public:
 
 private:
     int width_, height_;
-    std::vector<Colour> pixels_;
+    std::vector<Color> pixels_;
 };
 
 void FillVertical(Canvas& canvas, float horizon, std::initializer_list<Stop> stops) {
     for (int y = 0; y < canvas.Height(); ++y) {
-        const Colour colour = Gradient(stops, (y + 0.5f) / horizon);
-        for (int x = 0; x < canvas.Width(); ++x) {
-            canvas.At(x, y) = colour;
-        }
+        const Color color = Gradient(stops, (y + 0.5f) / horizon);
+        for (int x = 0; x < canvas.Width(); ++x)
+            canvas.At(x, y) = color;
     }
 }
 
@@ -260,19 +255,17 @@ void FillVertical(Canvas& canvas, float horizon, std::initializer_list<Stop> sto
 // of its size, which keeps whole pixels only.
 void DrawStars(Canvas& canvas, Random& random, int count, float bottom, Point avoid,
                float avoidRadius) {
-    const Colour tints[] = {{255, 250, 238}, {206, 218, 255}, {255, 226, 192}};
+    const Color tints[] = {{255, 250, 238}, {206, 218, 255}, {255, 226, 192}};
     for (int i = 0; i < count; ++i) {
         const float x = random.Range(0, static_cast<float>(canvas.Width()));
         const float y = bottom * std::pow(random.Uniform(), 1.3f);
         const float brightness = std::pow(random.Uniform(), 2.5f);
-        const Colour tint = tints[random.Next() % 3];
-        if (std::hypot(x - avoid.X, y - avoid.Y) < avoidRadius) {
+        const Color tint = tints[random.Next() % 3];
+        if (std::hypot(x - avoid.X, y - avoid.Y) < avoidRadius)
             continue;
-        }
         const float radius = 1.0f + 2.0f * brightness;
-        if (brightness > 0.45f) {
+        if (brightness > 0.45f)
             canvas.Glow(x, y, radius * 2.5f, tint, 0.28f * brightness);
-        }
         canvas.FillCircle(x, y, radius, tint, 0.4f + 0.6f * brightness);
     }
 }
@@ -287,20 +280,19 @@ void DrawWindow(Canvas& canvas, float left, float top, float width, float height
         return std::min(body, arch);
     };
     if (lit) {
-        const Colour warm = Mix(Colour{255, 196, 112}, Colour{255, 232, 170}, random.Uniform());
-        canvas.Glow(left + half, top + height / 2, width * 1.2f, Colour{255, 170, 80}, 0.10f);
+        const Color warm = Mix(Color{255, 196, 112}, Color{255, 232, 170}, random.Uniform());
+        canvas.Glow(left + half, top + height / 2, width * 1.2f, Color{255, 170, 80}, 0.10f);
         canvas.Fill(left, top, left + width, top + height, warm, shape);
     } else {
-        canvas.Fill(left, top, left + width, top + height, Colour{24, 26, 44}, shape);
+        canvas.Fill(left, top, left + width, top + height, Color{24, 26, 44}, shape);
     }
 }
 
 // A tree as a trunk under a crown of overlapping discs.
-void DrawTree(Canvas& canvas, float baseX, float baseY, float height, Colour colour,
-              Random& random) {
+void DrawTree(Canvas& canvas, float baseX, float baseY, float height, Color color, Random& random) {
     const float trunkWidth = std::max(2.0f, height * 0.05f);
     canvas.FillBox(baseX - trunkWidth / 2, baseY - height * 0.45f, baseX + trunkWidth / 2, baseY,
-                   colour);
+                   color);
     const float crownY = baseY - height * 0.68f;
     const float crownRadius = height * 0.2f;
     for (int i = 0; i < 6; ++i) {
@@ -308,26 +300,26 @@ void DrawTree(Canvas& canvas, float baseX, float baseY, float height, Colour col
         const float reach = random.Range(0.45f, 0.85f) * crownRadius;
         canvas.FillCircle(baseX + std::cos(angle) * reach * 1.2f,
                           crownY + std::sin(angle) * reach * 0.9f,
-                          crownRadius * random.Range(0.65f, 0.9f), colour);
+                          crownRadius * random.Range(0.65f, 0.9f), color);
     }
-    canvas.FillCircle(baseX, crownY, crownRadius * 0.9f, colour);
+    canvas.FillCircle(baseX, crownY, crownRadius * 0.9f, color);
 }
 
 // A light's reflection on still water: short streaks under it, fading with depth.
-void LightOnWater(Canvas& canvas, float x, float top, int streaks, float width, Colour colour,
+void LightOnWater(Canvas& canvas, float x, float top, int streaks, float width, Color color,
                   float strength) {
     for (int i = 0; i < streaks; ++i) {
         const float y = top + i * 6.0f;
         const float half = width * (1.0f + 0.25f * i);
         const float fade = strength * (1.0f - static_cast<float>(i) / streaks);
-        canvas.Fill(x - half, y, x + half, y + 3, colour, Box(x - half, y, x + half, y + 3), fade);
+        canvas.Fill(x - half, y, x + half, y + 3, color, Box(x - half, y, x + half, y + 3), fade);
     }
 }
 
 // Picture 1: an old campus hall with a clock tower, lit windows, lamps along the path
 // to its door, under a crescent moon and a sky full of stars.
 RgbImage DrawCampusNight() {
-    Canvas canvas(kPictureSizes[0]);
+    Canvas canvas(PictureSizes[0]);
     Random random(0x7A1C0001);
     const float ground = 590;
     FillVertical(
@@ -339,39 +331,36 @@ RgbImage DrawCampusNight() {
         for (int x = 0; x < canvas.Width(); ++x) {
             const float across = (y - 40 - x * 0.42f) / 70.0f;
             const float band = std::exp(-across * across);
-            if (band < 0.02f) {
+            if (band < 0.02f)
                 continue;
-            }
             const float cloud = FractalNoise(x * 0.012f, y * 0.012f, 11, 3);
-            canvas.Blend(x, y, Colour{110, 118, 176},
-                         band * SmoothStep(0.35f, 0.8f, cloud) * 0.22f);
+            canvas.Blend(x, y, Color{110, 118, 176}, band * SmoothStep(0.35f, 0.8f, cloud) * 0.22f);
         }
     }
 
     const Point moon{742, 112};
     DrawStars(canvas, random, 330, 540, moon, 80);
-    canvas.Glow(moon.X, moon.Y, 60, Colour{120, 130, 170}, 0.35f);
-    canvas.Fill(moon.X - 45, moon.Y - 45, moon.X + 45, moon.Y + 45, Colour{250, 240, 204},
+    canvas.Glow(moon.X, moon.Y, 60, Color{120, 130, 170}, 0.35f);
+    canvas.Fill(moon.X - 45, moon.Y - 45, moon.X + 45, moon.Y + 45, Color{250, 240, 204},
                 [&](float x, float y) {
                     return std::max(Circle(moon.X, moon.Y, 44)(x, y),
                                     -Circle(moon.X + 18, moon.Y - 10, 40)(x, y));
                 });
 
     // Trees and hedges behind the hall, then the lawn.
-    const Colour far{14, 16, 34};
+    const Color far{14, 16, 34};
     canvas.FillBelow(
         [](float x) {
             return Ridge(x, 548, {{10, 0.021f, 0.5f}, {6, 0.057f, 2.0f}, {3, 0.13f, 1.0f}});
         },
         far);
     for (int y = static_cast<int>(ground); y < canvas.Height(); ++y) {
-        const Colour lawn = Mix(Colour{16, 22, 30}, Colour{5, 7, 10}, (y - ground) / 109.0f);
-        for (int x = 0; x < canvas.Width(); ++x) {
+        const Color lawn = Mix(Color{16, 22, 30}, Color{5, 7, 10}, (y - ground) / 109.0f);
+        for (int x = 0; x < canvas.Width(); ++x)
             canvas.At(x, y) = lawn;
-        }
     }
 
-    const Colour hall{9, 10, 22};
+    const Color hall{9, 10, 22};
     // Wings with low roofs.
     canvas.FillBox(140, 492, 270, ground, hall);
     canvas.FillConvex({{134, 494}, {276, 494}, {262, 474}, {148, 474}}, hall);
@@ -387,9 +376,9 @@ RgbImage DrawCampusNight() {
     canvas.FillBox(443, 206, 491, 256, hall);
     canvas.FillConvex({{437, 210}, {497, 210}, {467, 150}}, hall);
     canvas.FillBox(465, 128, 469, 152, hall);
-    canvas.Glow(467, 305, 20, Colour{200, 170, 110}, 0.25f);
-    canvas.FillCircle(467, 305, 18, Colour{214, 196, 150});
-    canvas.FillCircle(467, 305, 14.5f, Colour{232, 218, 176});
+    canvas.Glow(467, 305, 20, Color{200, 170, 110}, 0.25f);
+    canvas.FillCircle(467, 305, 18, Color{214, 196, 150});
+    canvas.FillCircle(467, 305, 14.5f, Color{232, 218, 176});
     canvas.FillBox(465.5f, 293, 468.5f, 306, hall);  // hands at ten past twelve
     canvas.FillConvex({{466, 304}, {468, 306}, {478, 300}, {477, 298}}, hall);
     DrawWindow(canvas, 455, 220, 24, 30, true, random);  // the belfry's lamp
@@ -397,31 +386,27 @@ RgbImage DrawCampusNight() {
     // Windows: two floors on the main block, one on each wing.
     for (int floor = 0; floor < 2; ++floor) {
         for (float x = 284; x < 654; x += 32) {
-            if (x > 378 && x < 548) {
+            if (x > 378 && x < 548)
                 continue;  // the portico
-            }
             DrawWindow(canvas, x, 470.0f + floor * 62, 15, 36, random.Uniform() < 0.55f, random);
         }
     }
-    for (float x = 154; x < 260; x += 28) {
+    for (float x = 154; x < 260; x += 28)
         DrawWindow(canvas, x, 516, 14, 30, random.Uniform() < 0.5f, random);
-    }
-    for (float x = 676; x < 790; x += 28) {
+    for (float x = 676; x < 790; x += 28)
         DrawWindow(canvas, x, 516, 14, 30, random.Uniform() < 0.5f, random);
-    }
     // Portico columns in front of the lit entrance.
-    canvas.Glow(467, 565, 40, Colour{255, 180, 90}, 0.30f);
-    canvas.FillBox(400, 462, 534, ground, Colour{60, 44, 40});
-    canvas.Fill(447, 526, 487, ground, Colour{255, 214, 140}, [](float x, float y) {
+    canvas.Glow(467, 565, 40, Color{255, 180, 90}, 0.30f);
+    canvas.FillBox(400, 462, 534, ground, Color{60, 44, 40});
+    canvas.Fill(447, 526, 487, ground, Color{255, 214, 140}, [](float x, float y) {
         return std::min(Box(447, 546, 487, 590)(x, y), Circle(467, 546, 20)(x, y));
     });
-    for (float x = 398; x < 540; x += 27) {
+    for (float x = 398; x < 540; x += 27)
         canvas.FillBox(x, 456, x + 9, ground, hall);
-    }
 
     // The path to the door, lamps on both sides, and trees at the edges.
-    canvas.FillConvex({{450, ground}, {484, ground}, {600, 699}, {334, 699}}, Colour{40, 36, 44});
-    canvas.Glow(467, 600, 34, Colour{255, 190, 110}, 0.22f);
+    canvas.FillConvex({{450, ground}, {484, ground}, {600, 699}, {334, 699}}, Color{40, 36, 44});
+    canvas.Glow(467, 600, 34, Color{255, 190, 110}, 0.22f);
     const struct {
         float Offset, Base, Height;
     } lamps[] = {{42, 616, 44}, {72, 652, 60}, {108, 699, 80}};
@@ -430,24 +415,24 @@ RgbImage DrawCampusNight() {
             const float x = 467 + side * lamp.Offset * 1.6f;
             const float width = lamp.Height * 0.08f;
             canvas.FillBox(x - width / 2, lamp.Base - lamp.Height, x + width / 2, lamp.Base,
-                           Colour{6, 7, 12});
+                           Color{6, 7, 12});
             const float top = lamp.Base - lamp.Height - lamp.Height * 0.09f;
-            canvas.Glow(x, top, lamp.Height * 0.45f, Colour{255, 196, 110}, 0.35f);
-            canvas.FillCircle(x, top, lamp.Height * 0.1f, Colour{255, 236, 180});
+            canvas.Glow(x, top, lamp.Height * 0.45f, Color{255, 196, 110}, 0.35f);
+            canvas.FillCircle(x, top, lamp.Height * 0.1f, Color{255, 236, 180});
         }
     }
-    const Colour treeColour{5, 7, 15};
-    DrawTree(canvas, 60, 640, 300, treeColour, random);
-    DrawTree(canvas, 150, 604, 190, treeColour, random);
-    DrawTree(canvas, 880, 650, 330, treeColour, random);
-    DrawTree(canvas, 800, 606, 170, treeColour, random);
+    const Color treeColor{5, 7, 15};
+    DrawTree(canvas, 60, 640, 300, treeColor, random);
+    DrawTree(canvas, 150, 604, 190, treeColor, random);
+    DrawTree(canvas, 880, 650, 330, treeColor, random);
+    DrawTree(canvas, 800, 606, 170, treeColor, random);
     return canvas.ToImage();
 }
 
 // Picture 2: a path winding between trees towards the afterglow of a sunset, with
 // clouds lit from below, the evening star and fireflies over the grass.
 RgbImage DrawDuskPath() {
-    Canvas canvas(kPictureSizes[1]);
+    Canvas canvas(PictureSizes[1]);
     Random random(0x7A1C0002);
     const float horizon = 480;
     FillVertical(canvas, horizon,
@@ -456,60 +441,58 @@ RgbImage DrawDuskPath() {
                   {0.6f, {148, 84, 142}},
                   {0.83f, {228, 132, 128}},
                   {1.0f, {252, 188, 126}}});
-    canvas.Glow(520, 486, 150, Colour{255, 170, 100}, 0.4f);
+    canvas.Glow(520, 486, 150, Color{255, 170, 100}, 0.4f);
 
     // Long clouds lit from below.
     for (int y = 120; y < 420; ++y) {
         const float band = SmoothStep(120, 200, y) * (1.0f - SmoothStep(360, 420, y));
-        const Colour lit = Mix(Colour{128, 84, 146}, Colour{255, 168, 150}, (y - 120) / 300.0f);
+        const Color lit = Mix(Color{128, 84, 146}, Color{255, 168, 150}, (y - 120) / 300.0f);
         for (int x = 0; x < canvas.Width(); ++x) {
             const float cloud = FractalNoise(x * 0.005f, y * 0.028f, 23, 4);
             canvas.Blend(x, y, lit, band * SmoothStep(0.5f, 0.72f, cloud) * 0.6f);
         }
     }
     DrawStars(canvas, random, 46, 170, Point{0, 0}, 0);
-    canvas.Glow(196, 92, 9, Colour{255, 250, 230}, 0.5f);
-    canvas.FillCircle(196, 92, 3.2f, Colour{255, 252, 240});
+    canvas.Glow(196, 92, 9, Color{255, 250, 230}, 0.5f);
+    canvas.FillCircle(196, 92, 3.2f, Color{255, 252, 240});
 
     // Hills in the haze, then the meadow.
     canvas.FillBelow(
         [](float x) {
             return Ridge(x, 446, {{14, 0.009f, 1.3f}, {6, 0.031f, 0.2f}});
         },
-        Colour{132, 84, 132});
+        Color{132, 84, 132});
     canvas.FillBelow(
         [](float x) {
             return Ridge(x, 482, {{12, 0.013f, 3.9f}, {5, 0.044f, 1.1f}});
         },
-        Colour{80, 50, 102});
+        Color{80, 50, 102});
     const float meadow = 506;
     canvas.FillBelow(
         [&](float x) {
             return Ridge(x, meadow, {{3, 0.02f, 0.7f}});
         },
-        Colour{44, 30, 64});
+        Color{44, 30, 64});
     for (int y = static_cast<int>(meadow) + 4; y < canvas.Height(); ++y) {
-        const Colour grass = Mix(Colour{44, 30, 64}, Colour{14, 10, 26},
-                                 SmoothStep(meadow, static_cast<float>(canvas.Height()), y));
-        for (int x = 0; x < canvas.Width(); ++x) {
+        const Color grass = Mix(Color{44, 30, 64}, Color{14, 10, 26},
+                                SmoothStep(meadow, static_cast<float>(canvas.Height()), y));
+        for (int x = 0; x < canvas.Width(); ++x)
             canvas.At(x, y) = grass;
-        }
     }
 
     // The path, narrowing and winding away to the hills.
     const float depth = canvas.Height() - meadow;
-    const auto pathCentre = [](float t) {
+    const auto pathCenter = [](float t) {
         return 470 + 80 * std::sin(2.8f * (1 - t) + 0.4f) * (1 - t) - 10 * t;
     };
     const auto pathHalfWidth = [](float t) { return 3 + 190 * std::pow(t, 1.5f); };
     for (int y = static_cast<int>(meadow); y < canvas.Height(); ++y) {
         const float t = (y + 0.5f - meadow) / depth;
-        const float centre = pathCentre(t);
+        const float center = pathCenter(t);
         const float half = pathHalfWidth(t);
-        const Colour stone = Mix(Colour{204, 138, 136}, Colour{82, 58, 92}, std::pow(t, 0.6f));
-        for (int x = 0; x < canvas.Width(); ++x) {
-            canvas.Blend(x, y, stone, Clamp01(half - std::fabs(x + 0.5f - centre) + 0.5f));
-        }
+        const Color stone = Mix(Color{204, 138, 136}, Color{82, 58, 92}, std::pow(t, 0.6f));
+        for (int x = 0; x < canvas.Width(); ++x)
+            canvas.Blend(x, y, stone, Clamp01(half - std::fabs(x + 0.5f - center) + 0.5f));
     }
 
     // Trees along both sides, far ones first and paler in the haze.
@@ -517,12 +500,12 @@ RgbImage DrawDuskPath() {
         const float t = 0.05f * std::pow(1.46f, static_cast<float>(k));
         for (float side : {-1.0f, 1.0f}) {
             const float jitter = random.Range(0.9f, 1.15f);
-            const float x = pathCentre(std::min(t, 1.0f)) +
+            const float x = pathCenter(std::min(t, 1.0f)) +
                             side * (pathHalfWidth(std::min(t, 1.0f)) + 24 + 150 * t) * jitter;
             const float y = meadow + t * depth;
-            const Colour colour =
-                Mix(Colour{84, 54, 104}, Colour{14, 8, 24}, std::sqrt(std::min(t, 1.0f)));
-            DrawTree(canvas, x, y, 40 + 380 * t * jitter, colour, random);
+            const Color color =
+                Mix(Color{84, 54, 104}, Color{14, 8, 24}, std::sqrt(std::min(t, 1.0f)));
+            DrawTree(canvas, x, y, 40 + 380 * t * jitter, color, random);
         }
     }
 
@@ -530,8 +513,8 @@ RgbImage DrawDuskPath() {
     for (int i = 0; i < 34; ++i) {
         const float x = random.Range(20, 914);
         const float y = random.Range(530, 690);
-        canvas.Glow(x, y, 9, Colour{255, 196, 90}, 0.35f);
-        canvas.FillCircle(x, y, random.Range(1.6f, 2.8f), Colour{255, 240, 160}, 0.9f);
+        canvas.Glow(x, y, 9, Color{255, 196, 90}, 0.35f);
+        canvas.FillCircle(x, y, random.Range(1.6f, 2.8f), Color{255, 240, 160}, 0.9f);
     }
     return canvas.ToImage();
 }
@@ -539,19 +522,19 @@ RgbImage DrawDuskPath() {
 // Picture 3: a full moon over a still lake; a pavilion with a lamp on the near shore,
 // village lights along the far one, and a small boat with a lantern.
 RgbImage DrawMoonLake() {
-    Canvas canvas(kPictureSizes[2]);
+    Canvas canvas(PictureSizes[2]);
     Random random(0x7A1C0003);
     const float shore = 420;
     FillVertical(canvas, shore, {{0.0f, {3, 8, 22}}, {0.6f, {12, 26, 56}}, {1.0f, {38, 62, 100}}});
     const Point moon{612, 160};
     DrawStars(canvas, random, 122, 390, moon, 110);
-    canvas.Glow(moon.X, moon.Y, 80, Colour{140, 160, 205}, 0.35f);
-    canvas.FillCircle(moon.X, moon.Y, 56, Colour{248, 244, 228});
+    canvas.Glow(moon.X, moon.Y, 80, Color{140, 160, 205}, 0.35f);
+    canvas.FillCircle(moon.X, moon.Y, 56, Color{248, 244, 228});
     const struct {
         float Dx, Dy, Radius;
     } seas[] = {{-18, -14, 17}, {10, -22, 11}, {16, 8, 14}, {-8, 20, 9}, {-30, 8, 8}};
     for (const auto& sea : seas) {
-        canvas.FillCircle(moon.X + sea.Dx, moon.Y + sea.Dy, sea.Radius, Colour{222, 218, 206},
+        canvas.FillCircle(moon.X + sea.Dx, moon.Y + sea.Dy, sea.Radius, Color{222, 218, 206},
                           0.55f);
     }
 
@@ -560,19 +543,19 @@ RgbImage DrawMoonLake() {
         [](float x) {
             return Ridge(x, 392, {{20, 0.006f, 2.2f}, {9, 0.021f, 0.4f}, {3, 0.07f, 1.7f}});
         },
-        Colour{16, 26, 50});
+        Color{16, 26, 50});
     canvas.FillBelow(
         [](float x) {
             const float rise = SmoothStep(660, 934, x);
             return 418 - 70 * rise * rise + 4 * std::sin(x * 0.05f);
         },
-        Colour{10, 16, 34});
+        Color{10, 16, 34});
 
     // The water, with a band of ripples under the moon.
     const float depth = canvas.Height() - shore;
     for (int y = static_cast<int>(shore); y < canvas.Height(); ++y) {
         const float t = (y + 0.5f - shore) / depth;
-        const Colour water = Mix(Colour{30, 50, 86}, Colour{4, 9, 22}, std::sqrt(t));
+        const Color water = Mix(Color{30, 50, 86}, Color{4, 9, 22}, std::sqrt(t));
         for (int x = 0; x < canvas.Width(); ++x) {
             const float ripple = FractalNoise(x * 0.01f, y * 0.16f / (0.3f + t), 31, 2);
             canvas.At(x, y) = water * (0.95f + 0.1f * ripple);
@@ -585,15 +568,15 @@ RgbImage DrawMoonLake() {
         const float spread = 26 + 110 * t;
         const int streaks = 2 + static_cast<int>(random.Next() % 3);
         for (int i = 0; i < streaks; ++i) {
-            const float centre = moon.X + spread * (random.Uniform() + random.Uniform() - 1.0f);
+            const float center = moon.X + spread * (random.Uniform() + random.Uniform() - 1.0f);
             const float half = random.Range(8, 30) * (0.6f + t);
             const float strength = (1.0f - 0.6f * t) * random.Range(0.5f, 0.95f) *
-                                   (1.0f - std::fabs(centre - moon.X) / (spread * 1.2f));
+                                   (1.0f - std::fabs(center - moon.X) / (spread * 1.2f));
             canvas.Fill(
-                centre - half - thickness, y, centre + half + thickness, y + thickness,
-                Colour{236, 232, 206},
+                center - half - thickness, y, center + half + thickness, y + thickness,
+                Color{236, 232, 206},
                 [=](float px, float py) {
-                    const float dx = std::max(0.0f, std::fabs(px - centre) - half);
+                    const float dx = std::max(0.0f, std::fabs(px - center) - half);
                     const float dy = std::fabs(py - (y + thickness / 2)) - thickness / 2;
                     return std::max(dy, dx - thickness);
                 },
@@ -606,14 +589,14 @@ RgbImage DrawMoonLake() {
     for (int i = 0; i < 11; ++i) {
         const float x = random.Range(300, 560);
         const float y = random.Range(405, 414);
-        canvas.Glow(x, y, 6, Colour{255, 190, 100}, 0.3f);
-        canvas.FillCircle(x, y, 2.2f, Colour{255, 214, 140});
+        canvas.Glow(x, y, 6, Color{255, 190, 100}, 0.3f);
+        canvas.FillCircle(x, y, 2.2f, Color{255, 214, 140});
         LightOnWater(canvas, x, 424, 2 + static_cast<int>(random.Next() % 3), 2.5f,
-                     Colour{255, 190, 110}, 0.5f);
+                     Color{255, 190, 110}, 0.5f);
     }
 
     // The near shore: a hill on the left running down to the water, mirrored in it.
-    const Colour land{7, 11, 22};
+    const Color land{7, 11, 22};
     const float waterline = 432;
     const auto hill = [](float x) { return 368 + 64 * SmoothStep(150, 340, x); };
     for (int x = 0; x < 340; ++x) {
@@ -631,11 +614,10 @@ RgbImage DrawMoonLake() {
     // A pavilion with a lamp on the hill, and a pine beside it.
     const float cx = 92, base = 370;
     const Point lamp{cx, base - 34};
-    canvas.Glow(lamp.X, lamp.Y + 6, 30, Colour{255, 176, 90}, 0.45f);
-    canvas.FillCircle(lamp.X, lamp.Y, 6, Colour{255, 226, 160});
-    for (float dx : {-54.0f, -26.0f, 26.0f, 54.0f}) {
+    canvas.Glow(lamp.X, lamp.Y + 6, 30, Color{255, 176, 90}, 0.45f);
+    canvas.FillCircle(lamp.X, lamp.Y, 6, Color{255, 226, 160});
+    for (float dx : {-54.0f, -26.0f, 26.0f, 54.0f})
         canvas.FillBox(cx + dx - 3, base - 70, cx + dx + 3, base - 4, land);
-    }
     canvas.FillBox(cx - 64, base - 8, cx + 64, base + 2, land);
     canvas.FillConvex(
         {{cx - 72, base - 64}, {cx + 72, base - 64}, {cx + 38, base - 88}, {cx - 38, base - 88}},
@@ -645,7 +627,7 @@ RgbImage DrawMoonLake() {
     canvas.FillConvex({{cx + 86, base - 74}, {cx + 64, base - 62}, {cx + 56, base - 70}}, land);
     canvas.FillConvex({{cx - 38, base - 86}, {cx + 38, base - 86}, {cx, base - 116}}, land);
     canvas.FillBox(cx - 2, base - 130, cx + 2, base - 112, land);
-    LightOnWater(canvas, lamp.X, waterline + 14, 7, 6, Colour{255, 180, 100}, 0.45f);
+    LightOnWater(canvas, lamp.X, waterline + 14, 7, 6, Color{255, 180, 100}, 0.45f);
     const float pineX = 222, pineBase = hill(222) + 4;
     canvas.FillBox(pineX - 5, pineBase - 60, pineX + 5, pineBase, land);
     for (int tier = 0; tier < 5; ++tier) {
@@ -655,12 +637,12 @@ RgbImage DrawMoonLake() {
     }
 
     // A boat with a lantern.
-    const Colour boat{5, 8, 18};
+    const Color boat{5, 8, 18};
     canvas.FillConvex({{336, 560}, {436, 560}, {420, 576}, {352, 576}}, boat);
     canvas.FillBox(380, 520, 384, 561, boat);
-    canvas.Glow(404, 548, 12, Colour{255, 180, 90}, 0.45f);
-    canvas.FillCircle(404, 550, 4, Colour{255, 222, 150});
-    LightOnWater(canvas, 404, 582, 5, 4, Colour{255, 180, 100}, 0.4f);
+    canvas.Glow(404, 548, 12, Color{255, 180, 90}, 0.45f);
+    canvas.FillCircle(404, 550, 4, Color{255, 222, 150});
+    LightOnWater(canvas, 404, 582, 5, 4, Color{255, 180, 100}, 0.4f);
     return canvas.ToImage();
 }
 
@@ -680,7 +662,7 @@ RgbImage DrawPicture(int number) {
 }
 
 Bytes MakePicture(int number) {
-    return EncodeJpeg(DrawPicture(number), kPictureQuality);
+    return EncodeJpeg(DrawPicture(number), PictureQuality);
 }
 
 }  // namespace tools

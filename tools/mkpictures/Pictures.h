@@ -8,14 +8,14 @@
 
 namespace tools {
 
-constexpr int kPictureCount = 3;
-constexpr int kPictureQuality = 61;  // one quality, so all three share their tables
+constexpr int PictureCount = 3;
+constexpr int PictureQuality = 61;  // one quality, so all three share their tables
 
 struct PictureSize {
     int Width, Height;
 };
 // Indexed by picture number minus one.
-constexpr PictureSize kPictureSizes[kPictureCount] = {{934, 699}, {934, 701}, {934, 698}};
+constexpr PictureSize PictureSizes[PictureCount] = {{934, 699}, {934, 701}, {934, 698}};
 
 // number is 1, 2 or 3; anything else throws std::out_of_range.
 RgbImage DrawPicture(int number);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        for (int number = 1; number <= tools::kPictureCount; ++number) {
+        for (int number = 1; number <= tools::PictureCount; ++number) {
             const std::string path =
                 std::string(argv[1]) + "/Picture" + std::to_string(number) + ".jpg";
             tools::WriteFileBytes(path, tools::MakePicture(number));

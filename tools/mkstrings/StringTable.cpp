@@ -8,28 +8,25 @@
 namespace tools {
 
 unsigned StringBlockId(unsigned stringId) {
-    return stringId / kStringsPerBlock + 1;
+    return stringId / StringsPerBlock + 1;
 }
 
 Bytes BuildStringBlock(const std::vector<StringTableEntry>& entries) {
-    if (entries.empty()) {
+    if (entries.empty())
         throw std::invalid_argument("a string block needs at least one string");
-    }
     const unsigned block = StringBlockId(entries.front().Id);
-    std::array<std::optional<std::u16string>, kStringsPerBlock> slots;
+    std::array<std::optional<std::u16string>, StringsPerBlock> slots;
     for (const StringTableEntry& entry : entries) {
         const std::string id = std::to_string(entry.Id);
         if (StringBlockId(entry.Id) != block) {
             throw std::invalid_argument("string " + id + " is not in block " +
                                         std::to_string(block));
         }
-        if (entry.Text.size() > std::numeric_limits<uint16_t>::max()) {
+        if (entry.Text.size() > std::numeric_limits<uint16_t>::max())
             throw std::invalid_argument("string " + id + " is too long");
-        }
-        std::optional<std::u16string>& slot = slots[entry.Id % kStringsPerBlock];
-        if (slot) {
+        std::optional<std::u16string>& slot = slots[entry.Id % StringsPerBlock];
+        if (slot)
             throw std::invalid_argument("string " + id + " is given twice");
-        }
         slot = entry.Text;
     }
 

@@ -11,7 +11,7 @@
 
 namespace tools {
 
-constexpr unsigned kStringsPerBlock = 16;
+constexpr unsigned StringsPerBlock = 16;
 
 struct StringTableEntry {
     unsigned Id;

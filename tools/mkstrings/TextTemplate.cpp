@@ -68,13 +68,11 @@ std::string FillTemplate(std::string_view text, const std::map<std::string, std:
     size_t at = 0;
     while (at < text.size()) {
         const size_t open = text.find('@', at);
-        if (open == std::string_view::npos) {
+        if (open == std::string_view::npos)
             break;
-        }
         size_t close = open + 1;
-        while (close < text.size() && IsNameCharacter(text[close])) {
+        while (close < text.size() && IsNameCharacter(text[close]))
             ++close;
-        }
         if (close == open + 1 || close == text.size() || text[close] != '@') {
             out.append(text.substr(at, open + 1 - at));  // a plain @
             at = open + 1;
@@ -82,9 +80,8 @@ std::string FillTemplate(std::string_view text, const std::map<std::string, std:
         }
         const std::string name(text.substr(open + 1, close - open - 1));
         const auto value = values.find(name);
-        if (value == values.end()) {
+        if (value == values.end())
             throw std::invalid_argument("no value for @" + name + "@");
-        }
         out.append(text.substr(at, open - at));
         out += EscapeText(value->second, format);
         at = close + 1;

@@ -33,19 +33,16 @@ std::vector<tools::SourceString> ReadStrings(const std::string& path) {
 
 int Fill(int argc, char** argv) {
     const std::string format = argv[2];
-    if (format != "desktop" && format != "xml") {
+    if (format != "desktop" && format != "xml")
         return Usage();
-    }
     std::map<std::string, std::string> values;
-    for (const tools::SourceString& string : ReadStrings(argv[3])) {
+    for (const tools::SourceString& string : ReadStrings(argv[3]))
         values["STRING_" + std::to_string(string.Id)] = string.Text;
-    }
     for (int i = 6; i < argc; ++i) {
         const std::string definition = argv[i];
         const size_t equals = definition.find('=');
-        if (equals == std::string::npos || equals == 0) {
+        if (equals == std::string::npos || equals == 0)
             return Usage();
-        }
         values[definition.substr(0, equals)] = definition.substr(equals + 1);
     }
     const tools::TextFormat textFormat =
@@ -63,13 +60,11 @@ int Fill(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "block" && argc == 4) && !(mode == "fill" && argc >= 6)) {
+    if (!(mode == "block" && argc == 4) && !(mode == "fill" && argc >= 6))
         return Usage();
-    }
     try {
-        if (mode == "fill") {
+        if (mode == "fill")
             return Fill(argc, argv);
-        }
         tools::WriteFileBytes(argv[3],
                               tools::BuildStringBlock(tools::ToTableEntries(ReadStrings(argv[2]))));
     } catch (const std::exception& error) {

@@ -33,9 +33,8 @@ inline Bytes operator+(Bytes left, const Bytes& right) {
 
 inline uint32_t ReadLittleEndian(const Bytes& bytes, size_t offset, size_t size) {
     uint32_t value = 0;
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i)
         value |= static_cast<uint32_t>(bytes.at(offset + i)) << (8 * i);
-    }
     return value;
 }
 

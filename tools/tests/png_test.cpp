@@ -47,7 +47,7 @@ TEST(PngTest, ChecksumsMatchTheirStandardCheckValues) {
 // Sizes around the 65535-byte limit of a stored deflate block, so some images take one
 // block, some exactly fill it and some need several.
 TEST(PngTest, LibpngReadsBackEveryPixelAndAlpha) {
-    const std::vector<RgbaColour> palette = {
+    const std::vector<RgbaColor> palette = {
         {0, 0, 0, 255}, {255, 0, 0, 255}, {1, 2, 3, 128}, {9, 9, 9, 0}, {0, 255, 255, 255}};
     const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {255, 256}, {299, 300}, {700, 300}};
     for (auto [width, height] : sizes) {
@@ -61,9 +61,9 @@ TEST(PngTest, LibpngReadsBackEveryPixelAndAlpha) {
         ASSERT_EQ(decoded.Height, height);
         int wrong = 0;
         for (size_t i = 0; i < indices.size(); ++i) {
-            const RgbaColour& want = palette[indices[i]];
+            const RgbaColor& want = palette[indices[i]];
             const uint8_t* got = &decoded.Rgba[i * 4];
-            // Where alpha is 0 the colour does not matter.
+            // Where alpha is 0 the color does not matter.
             const bool same = got[3] == want.Alpha &&
                               (want.Alpha == 0 ||
                                (got[0] == want.Red && got[1] == want.Green && got[2] == want.Blue));
@@ -74,18 +74,18 @@ TEST(PngTest, LibpngReadsBackEveryPixelAndAlpha) {
 }
 
 TEST(PngTest, RejectsPixelsThatDoNotFitTheImageOrPalette) {
-    const std::vector<RgbaColour> two = {{0, 0, 0, 255}, {1, 1, 1, 255}};
+    const std::vector<RgbaColor> two = {{0, 0, 0, 255}, {1, 1, 1, 255}};
     struct Case {
         int Width, Height;
-        std::vector<RgbaColour> Palette;
+        std::vector<RgbaColor> Palette;
         std::vector<uint8_t> Indices;
     };
     const Case cases[] = {
-        {2, 2, two, {0, 1, 1}},                                   // too few pixels
-        {0, 1, two, {}},                                          // no width
-        {2, 1, two, {0, 2}},                                      // index past the palette
-        {1, 1, {}, {0}},                                          // no palette
-        {1, 1, std::vector<RgbaColour>(257, {0, 0, 0, 0}), {0}},  // palette too long
+        {2, 2, two, {0, 1, 1}},                                  // too few pixels
+        {0, 1, two, {}},                                         // no width
+        {2, 1, two, {0, 2}},                                     // index past the palette
+        {1, 1, {}, {0}},                                         // no palette
+        {1, 1, std::vector<RgbaColor>(257, {0, 0, 0, 0}), {0}},  // palette too long
     };
     for (const Case& c : cases) {
         EXPECT_THROW(EncodePalettePng(c.Width, c.Height, c.Palette, c.Indices),
@@ -94,7 +94,7 @@ TEST(PngTest, RejectsPixelsThatDoNotFitTheImageOrPalette) {
     }
 }
 
-// Each pixel of a theme icon is the icon pixel under its centre; clear pixels get alpha 0.
+// Each pixel of a theme icon is the icon pixel under its center; clear pixels get alpha 0.
 TEST(PngTest, IconPngIsTheIconByNearestSample) {
     const IconPicture picture = DrawSaverIcon();
     for (int side : {32, 48, 64, 256, 20}) {
@@ -105,15 +105,15 @@ TEST(PngTest, IconPngIsTheIconByNearestSample) {
         int wrong = 0;
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
-                // The source pixel whose square holds this pixel's centre.
-                const double centreX = (x + 0.5) * kIconSide / side;
-                const double centreY = (y + 0.5) * kIconSide / side;
-                const uint8_t pixel = picture[static_cast<int>(centreY)][static_cast<int>(centreX)];
+                // The source pixel whose square holds this pixel's center.
+                const double centerX = (x + 0.5) * IconSide / side;
+                const double centerY = (y + 0.5) * IconSide / side;
+                const uint8_t pixel = picture[static_cast<int>(centerY)][static_cast<int>(centerX)];
                 const uint8_t* got = &decoded.Rgba[(static_cast<size_t>(y) * side + x) * 4];
-                if (pixel == kClearPixel) {
+                if (pixel == ClearPixel) {
                     wrong += got[3] != 0;
                 } else {
-                    const RgbColour& want = kVgaPalette[pixel];
+                    const RgbColor& want = VgaPalette[pixel];
                     wrong += got[3] != 255 || got[0] != want.Red || got[1] != want.Green ||
                              got[2] != want.Blue;
                 }

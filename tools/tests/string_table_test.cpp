@@ -38,9 +38,8 @@ TEST(StringTableTest, IdsPlaceTextWithinTheirBlock) {
 TEST(StringTableTest, BlockIdsCoverSixteenStringsEach) {
     const std::pair<unsigned, unsigned> cases[] = {{0, 1},  {1, 1},  {15, 1},
                                                    {16, 2}, {31, 2}, {32, 3}};
-    for (auto [stringId, blockId] : cases) {
+    for (auto [stringId, blockId] : cases)
         EXPECT_EQ(StringBlockId(stringId), blockId) << "string " << stringId;
-    }
 }
 
 TEST(StringTableTest, RejectsEntriesThatCannotShareABlock) {
@@ -50,9 +49,8 @@ TEST(StringTableTest, RejectsEntriesThatCannotShareABlock) {
         {{3, u"a"}, {3, u"b"}},              // same id twice
         {{2, std::u16string(65536, u'x')}},  // count does not fit 16 bits
     };
-    for (const auto& entries : cases) {
+    for (const auto& entries : cases)
         EXPECT_THROW(BuildStringBlock(entries), std::invalid_argument) << entries.size();
-    }
 }
 
 }  // namespace

@@ -73,9 +73,8 @@ TEST(EmbedSourceTest, RejectsNamesThatCannotBeCxxLiterals) {
         {{"RCDATA", "line\nbreak", 0, {1}}},
         {{"RCDATA", "caf\xC3\xA9", 0, {1}}},
     };
-    for (const auto& resources : cases) {
+    for (const auto& resources : cases)
         EXPECT_THROW(GenerateEmbedSource(resources), std::invalid_argument);
-    }
 }
 
 }  // namespace

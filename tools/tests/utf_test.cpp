@@ -21,7 +21,7 @@ TEST_P(Utf8DecodeTest, ConvertsToUtf16) {
     EXPECT_EQ(Utf8ToUtf16(GetParam().Input), GetParam().Expected);
 }
 
-const Utf8Case kWellFormedCases[] = {
+const Utf8Case WellFormedCases[] = {
     Utf8Case{"Empty", "", u""},
     Utf8Case{"Ascii", "Tavro", u"Tavro"},
     Utf8Case{"TwoByte", "\xC3\xA9", u"\u00E9"},
@@ -31,7 +31,7 @@ const Utf8Case kWellFormedCases[] = {
     Utf8Case{"HighestCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
 };
 
-INSTANTIATE_TEST_SUITE_P(WellFormed, Utf8DecodeTest, ::testing::ValuesIn(kWellFormedCases),
+INSTANTIATE_TEST_SUITE_P(WellFormed, Utf8DecodeTest, ::testing::ValuesIn(WellFormedCases),
                          [](const ::testing::TestParamInfo<Utf8Case>& info) {
                              return std::string(info.param.Label);
                          });
@@ -51,7 +51,7 @@ TEST_P(Utf8RejectTest, RejectsMalformedInput) {
     EXPECT_FALSE(Utf8ToUtf16(GetParam().Input));
 }
 
-const MalformedCase kMalformedCases[] = {
+const MalformedCase MalformedCases[] = {
     MalformedCase{"LoneContinuation", "a\x80"},
     MalformedCase{"TruncatedAtEnd", "\xE5\xA4"},
     MalformedCase{"MissingContinuation", "\xE5\x41\x42"},
@@ -62,7 +62,7 @@ const MalformedCase kMalformedCases[] = {
     MalformedCase{"InvalidLead", "\xF8\x88\x80\x80\x80"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Malformed, Utf8RejectTest, ::testing::ValuesIn(kMalformedCases),
+INSTANTIATE_TEST_SUITE_P(Malformed, Utf8RejectTest, ::testing::ValuesIn(MalformedCases),
                          [](const ::testing::TestParamInfo<MalformedCase>& info) {
                              return std::string(info.param.Label);
                          });

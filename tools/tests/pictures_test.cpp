@@ -24,18 +24,18 @@ namespace {
 
 // The libjpeg-turbo release the committed pictures were encoded with; another release
 // may pick other Huffman codes for the same pixels.
-constexpr int kCommittedWithLibjpegTurbo = 2001005;
+constexpr int CommittedWithLibjpegTurbo = 2001005;
 
-constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSof0 = 0xC0, kDht = 0xC4, kSos = 0xDA, kDqt = 0xDB;
-constexpr uint8_t kApp0 = 0xE0, kApp12 = 0xEC, kApp14 = 0xEE;
-constexpr size_t kSharedHeaderBytes = 189;  // SOI through the quantisation tables
+constexpr uint8_t Soi = 0xD8, Eoi = 0xD9, Sof0 = 0xC0, Dht = 0xC4, Sos = 0xDA, Dqt = 0xDB;
+constexpr uint8_t App0 = 0xE0, App12 = 0xEC, App14 = 0xEE;
+constexpr size_t SharedHeaderBytes = 189;  // SOI through the quantization tables
 
 struct PictureCase {
     int Number;
     const char* File;
     int Width, Height;
 };
-const PictureCase kPictures[] = {
+const PictureCase PictureCases[] = {
     {1, "Picture1.jpg", 934, 699},
     {2, "Picture2.jpg", 934, 701},
     {3, "Picture3.jpg", 934, 698},
@@ -56,19 +56,16 @@ std::vector<Segment> HeaderSegments(const Bytes& stream) {
     std::vector<Segment> segments;
     size_t at = 2;
     while (true) {
-        if (at + 4 > stream.size() || stream[at] != 0xFF) {
+        if (at + 4 > stream.size() || stream[at] != 0xFF)
             throw std::runtime_error("no segment at offset " + std::to_string(at));
-        }
         const size_t length = (static_cast<size_t>(stream[at + 2]) << 8) | stream[at + 3];
-        if (length < 2 || at + 2 + length > stream.size()) {
+        if (length < 2 || at + 2 + length > stream.size())
             throw std::runtime_error("bad segment length at offset " + std::to_string(at));
-        }
         segments.push_back(
             {stream[at + 1], at, Bytes(stream.begin() + at + 4, stream.begin() + at + 2 + length)});
         at += 2 + length;
-        if (segments.back().Marker == kSos) {
+        if (segments.back().Marker == Sos)
             return segments;
-        }
     }
 }
 
@@ -90,16 +87,14 @@ std::vector<std::pair<size_t, uint8_t>> MarkersAfterScanHeader(const Bytes& stre
 std::map<std::pair<int, int>, Bytes> HuffmanTables(const std::vector<Segment>& segments) {
     std::map<std::pair<int, int>, Bytes> tables;
     for (const Segment& segment : segments) {
-        if (segment.Marker != kDht) {
+        if (segment.Marker != Dht)
             continue;
-        }
         size_t at = 0;
         while (at < segment.Body.size()) {
             const uint8_t kind = segment.Body.at(at);
             size_t values = 0;
-            for (size_t i = 1; i <= 16; ++i) {
+            for (size_t i = 1; i <= 16; ++i)
                 values += segment.Body.at(at + i);
-            }
             const size_t size = 17 + values;
             const auto key = std::make_pair(kind >> 4, kind & 0x0F);
             EXPECT_EQ(tables.count(key), 0u) << "table sent twice: " << int(kind);
@@ -113,40 +108,39 @@ std::map<std::pair<int, int>, Bytes> HuffmanTables(const std::vector<Segment>& s
 
 TEST(PicturesTest, CommittedPicturesHaveTheSaverStreamForm) {
     std::vector<Bytes> huffmanBytes;
-    const Bytes first = Committed(kPictures[0]);
-    for (const PictureCase& picture : kPictures) {
+    const Bytes first = Committed(PictureCases[0]);
+    for (const PictureCase& picture : PictureCases) {
         SCOPED_TRACE(picture.File);
         const Bytes stream = Committed(picture);
-        ASSERT_GT(stream.size(), kSharedHeaderBytes);
-        EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 2), (Bytes{0xFF, kSoi}));
-        EXPECT_EQ(Bytes(stream.end() - 2, stream.end()), (Bytes{0xFF, kEoi}));
-        EXPECT_EQ(Bytes(stream.begin(), stream.begin() + kSharedHeaderBytes),
-                  Bytes(first.begin(), first.begin() + kSharedHeaderBytes));
+        ASSERT_GT(stream.size(), SharedHeaderBytes);
+        EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 2), (Bytes{0xFF, Soi}));
+        EXPECT_EQ(Bytes(stream.end() - 2, stream.end()), (Bytes{0xFF, Eoi}));
+        EXPECT_EQ(Bytes(stream.begin(), stream.begin() + SharedHeaderBytes),
+                  Bytes(first.begin(), first.begin() + SharedHeaderBytes));
 
         const std::vector<Segment> segments = HeaderSegments(stream);
         std::vector<uint8_t> order;
-        for (const Segment& segment : segments) {
+        for (const Segment& segment : segments)
             order.push_back(segment.Marker);
-        }
         ASSERT_GE(order.size(), 7u);
         // APP0, APP12, APP14, one DQT, SOF0, then only DHT segments up to the one SOS.
         EXPECT_EQ(std::vector<uint8_t>(order.begin(), order.begin() + 5),
-                  (std::vector<uint8_t>{kApp0, kApp12, kApp14, kDqt, kSof0}));
-        EXPECT_EQ(std::set<uint8_t>(order.begin() + 5, order.end() - 1), std::set<uint8_t>{kDht});
-        EXPECT_EQ(segments[4].Offset, kSharedHeaderBytes) << "the frame header follows the tables";
+                  (std::vector<uint8_t>{App0, App12, App14, Dqt, Sof0}));
+        EXPECT_EQ(std::set<uint8_t>(order.begin() + 5, order.end() - 1), std::set<uint8_t>{Dht});
+        EXPECT_EQ(segments[4].Offset, SharedHeaderBytes) << "the frame header follows the tables";
 
         EXPECT_EQ(segments[0].Body, Raw(std::string_view("JFIF\0\x01\x02\0\0\x64\0\x64\0\0", 14)));
         ASSERT_EQ(segments[1].Body.size(), 15u);
         EXPECT_EQ(Bytes(segments[1].Body.begin(), segments[1].Body.begin() + 14),
                   Raw(std::string_view("TavroPicture\0\x01", 14)));
-        EXPECT_EQ(segments[1].Body[14], kPictureQuality);
+        EXPECT_EQ(segments[1].Body[14], PictureQuality);
         EXPECT_EQ(segments[2].Body, Raw(std::string_view("Adobe\0\x64\0\0\0\0\x01", 12)));
 
         // Both 8-bit tables in the one DQT segment: precision 0, slots 0 and 1.
-        const Bytes& quantisation = segments[3].Body;
-        ASSERT_EQ(quantisation.size(), 130u);
-        EXPECT_EQ(quantisation[0], 0x00);
-        EXPECT_EQ(quantisation[65], 0x01);
+        const Bytes& quantization = segments[3].Body;
+        ASSERT_EQ(quantization.size(), 130u);
+        EXPECT_EQ(quantization[0], 0x00);
+        EXPECT_EQ(quantization[65], 0x01);
 
         const Bytes frame{8,
                           static_cast<uint8_t>(picture.Height >> 8),
@@ -235,7 +229,7 @@ Decoded Decode(const Bytes& stream) {
 
 // The committed files decode cleanly to their sizes and show what the generator draws.
 TEST(PicturesTest, CommittedPicturesDecodeToTheDrawings) {
-    for (const PictureCase& picture : kPictures) {
+    for (const PictureCase& picture : PictureCases) {
         SCOPED_TRACE(picture.File);
         const Decoded decoded = Decode(Committed(picture));
         EXPECT_EQ(decoded.Warnings, 0);
@@ -245,20 +239,19 @@ TEST(PicturesTest, CommittedPicturesDecodeToTheDrawings) {
         const RgbImage drawing = DrawPicture(picture.Number);
         ASSERT_EQ(drawing.Pixels.size(), decoded.Pixels.size());
         double error = 0;
-        for (size_t i = 0; i < drawing.Pixels.size(); ++i) {
+        for (size_t i = 0; i < drawing.Pixels.size(); ++i)
             error += std::abs(int(drawing.Pixels[i]) - int(decoded.Pixels[i]));
-        }
         EXPECT_LT(error / drawing.Pixels.size(), 2.5) << "mean error per channel";
     }
 }
 
 TEST(PicturesTest, GeneratorIsDeterministicAndMadeTheCommittedFiles) {
     EXPECT_EQ(MakePicture(1), MakePicture(1));
-    if (LIBJPEG_TURBO_VERSION_NUMBER != kCommittedWithLibjpegTurbo) {
+    if (LIBJPEG_TURBO_VERSION_NUMBER != CommittedWithLibjpegTurbo) {
         GTEST_SKIP() << "the committed pictures were encoded with libjpeg-turbo "
-                     << kCommittedWithLibjpegTurbo;
+                     << CommittedWithLibjpegTurbo;
     }
-    for (const PictureCase& picture : kPictures) {
+    for (const PictureCase& picture : PictureCases) {
         SCOPED_TRACE(picture.File);
         EXPECT_TRUE(MakePicture(picture.Number) == Committed(picture))
             << "run mkpictures res from the repository root to remake it";
@@ -268,31 +261,30 @@ TEST(PicturesTest, GeneratorIsDeterministicAndMadeTheCommittedFiles) {
 // A stream skeleton: SOI, the given segments, then a scan whose data holds bytes that
 // look like a DQT segment and must pass through untouched.
 Bytes Stream(const Bytes& segments) {
-    const Bytes scan{0xFF, kSos, 0, 8, 1, 1, 0, 0, 63, 0};
-    const Bytes data{0x12, 0xFF, 0x00, 0xFF, kDqt, 0x00, 0x04, 0x01, 0x02, 0xFF, kEoi};
-    return Bytes{0xFF, kSoi} + segments + scan + data;
+    const Bytes scan{0xFF, Sos, 0, 8, 1, 1, 0, 0, 63, 0};
+    const Bytes data{0x12, 0xFF, 0x00, 0xFF, Dqt, 0x00, 0x04, 0x01, 0x02, 0xFF, Eoi};
+    return Bytes{0xFF, Soi} + segments + scan + data;
 }
 
-const Bytes kApp{0xFF, kApp0, 0, 4, 'h', 'i'};
-const Bytes kTable0{0xFF, kDqt, 0, 6, 0x00, 1, 2, 3};
-const Bytes kTable1{0xFF, kDqt, 0, 5, 0x01, 4, 5};
-const Bytes kFrame{0xFF, kSof0, 0, 3, 8};
+const Bytes App{0xFF, App0, 0, 4, 'h', 'i'};
+const Bytes Table0{0xFF, Dqt, 0, 6, 0x00, 1, 2, 3};
+const Bytes Table1{0xFF, Dqt, 0, 5, 0x01, 4, 5};
+const Bytes Frame{0xFF, Sof0, 0, 3, 8};
 
-TEST(PicturesTest, MergeJoinsAdjacentQuantisationSegments) {
+TEST(PicturesTest, MergeJoinsAdjacentQuantizationSegments) {
     const struct {
         const char* Label;
         Bytes Input, Expected;
     } cases[] = {
-        {"two tables", Stream(kApp + kTable0 + kTable1 + kFrame),
-         Stream(kApp + Bytes{0xFF, kDqt, 0, 9, 0x00, 1, 2, 3, 0x01, 4, 5} + kFrame)},
-        {"one table", Stream(kTable0 + kFrame), Stream(kTable0 + kFrame)},
-        {"no table", Stream(kApp + kFrame), Stream(kApp + kFrame)},
-        {"runs apart", Stream(kTable0 + kApp + kTable1 + kTable0),
-         Stream(kTable0 + kApp + Bytes{0xFF, kDqt, 0, 9, 0x01, 4, 5, 0x00, 1, 2, 3})},
+        {"two tables", Stream(App + Table0 + Table1 + Frame),
+         Stream(App + Bytes{0xFF, Dqt, 0, 9, 0x00, 1, 2, 3, 0x01, 4, 5} + Frame)},
+        {"one table", Stream(Table0 + Frame), Stream(Table0 + Frame)},
+        {"no table", Stream(App + Frame), Stream(App + Frame)},
+        {"runs apart", Stream(Table0 + App + Table1 + Table0),
+         Stream(Table0 + App + Bytes{0xFF, Dqt, 0, 9, 0x01, 4, 5, 0x00, 1, 2, 3})},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(MergeQuantisationTables(c.Input), c.Expected) << c.Label;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(MergeQuantizationTables(c.Input), c.Expected) << c.Label;
 }
 
 TEST(PicturesTest, MergeRefusesStreamsItCannotWalk) {
@@ -301,15 +293,14 @@ TEST(PicturesTest, MergeRefusesStreamsItCannotWalk) {
         Bytes Input;
     } cases[] = {
         {"empty", {}},
-        {"no SOI", Bytes{0xFF, kEoi} + kTable0},
-        {"length past the end", Bytes{0xFF, kSoi, 0xFF, kDqt, 0, 9, 0x00, 1}},
-        {"length below two", Bytes{0xFF, kSoi, 0xFF, kApp0, 0, 1} + kTable0},
-        {"no scan", Bytes{0xFF, kSoi} + kTable0 + kTable1},
-        {"garbage between segments", Bytes{0xFF, kSoi} + kTable0 + Bytes{0x00} + kFrame},
+        {"no SOI", Bytes{0xFF, Eoi} + Table0},
+        {"length past the end", Bytes{0xFF, Soi, 0xFF, Dqt, 0, 9, 0x00, 1}},
+        {"length below two", Bytes{0xFF, Soi, 0xFF, App0, 0, 1} + Table0},
+        {"no scan", Bytes{0xFF, Soi} + Table0 + Table1},
+        {"garbage between segments", Bytes{0xFF, Soi} + Table0 + Bytes{0x00} + Frame},
     };
-    for (const auto& c : cases) {
-        EXPECT_THROW(MergeQuantisationTables(c.Input), std::runtime_error) << c.Label;
-    }
+    for (const auto& c : cases)
+        EXPECT_THROW(MergeQuantizationTables(c.Input), std::runtime_error) << c.Label;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_P(FormValueTest, EncodesKindAndBytes) {
     EXPECT_EQ(CompileText(SinglePropertyForm(c.Text)), SinglePropertyStream(c.Expected));
 }
 
-const ValueCase kValueCases[] = {
+const ValueCase ValueCases[] = {
     ValueCase{"Zero", "0", {2, 0}},
     ValueCase{"Int8Max", "127", {2, 0x7F}},
     ValueCase{"Int8Min", "-128", {2, 0x80}},
@@ -85,7 +85,7 @@ const ValueCase kValueCases[] = {
     ValueCase{"EmptyHexBlock", "{ }", {10, 0, 0, 0, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(ValueKinds, FormValueTest, ::testing::ValuesIn(kValueCases),
+INSTANTIATE_TEST_SUITE_P(ValueKinds, FormValueTest, ::testing::ValuesIn(ValueCases),
                          [](const ::testing::TestParamInfo<ValueCase>& info) {
                              return std::string(info.param.Label);
                          });
@@ -140,9 +140,9 @@ TEST_P(FormErrorTest, ReportsLineAndCause) {
     }
 }
 
-const std::string kLongName(256, 'N');
+const std::string LongName(256, 'N');
 
-const ErrorCase kErrorCases[] = {
+const ErrorCase ErrorCases[] = {
     ErrorCase{"UnterminatedString", "object A: T\n  P = 'abc\nend\n", 2, "unterminated string"},
     ErrorCase{"MissingEnd", "object A: T\n  P = 1\n  object B: T\n  end\n", 4,
               "missing 'end' for object 'A' begun at line 1"},
@@ -150,12 +150,12 @@ const ErrorCase kErrorCases[] = {
     ErrorCase{"IntegerAboveInt16", SinglePropertyForm("32768"), 2, "16-bit range"},
     ErrorCase{"IntegerBelowInt16", SinglePropertyForm("-32769"), 2, "16-bit range"},
     ErrorCase{"HugeInteger", SinglePropertyForm("99999999999999999999999"), 2, "16-bit range"},
-    ErrorCase{"LongPropertyName", "object A: T\n  " + kLongName + " = 1\nend\n", 2, "255"},
-    ErrorCase{"LongObjectName", "object " + kLongName + ": T\nend\n", 1, "object name"},
-    ErrorCase{"LongClassName", "object A: " + kLongName + "\nend\n", 1, "class name"},
+    ErrorCase{"LongPropertyName", "object A: T\n  " + LongName + " = 1\nend\n", 2, "255"},
+    ErrorCase{"LongObjectName", "object " + LongName + ": T\nend\n", 1, "object name"},
+    ErrorCase{"LongClassName", "object A: " + LongName + "\nend\n", 1, "class name"},
     ErrorCase{"LongByteString", SinglePropertyForm("'" + std::string(256, 'x') + "'"), 2, "string"},
-    ErrorCase{"LongIdentifier", SinglePropertyForm(kLongName), 2, "identifier"},
-    ErrorCase{"LongSetElement", SinglePropertyForm("[" + kLongName + "]"), 2, "set element"},
+    ErrorCase{"LongIdentifier", SinglePropertyForm(LongName), 2, "identifier"},
+    ErrorCase{"LongSetElement", SinglePropertyForm("[" + LongName + "]"), 2, "set element"},
     ErrorCase{"NotAnObject", "inherited A: T\nend\n", 1, "expected 'object'"},
     ErrorCase{"TextAfterLastEnd", "object A: T\nend\nobject B: T\nend\n", 3,
               "after the last 'end'"},
@@ -176,7 +176,7 @@ const ErrorCase kErrorCases[] = {
               "no-such.jpg"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, FormErrorTest, ::testing::ValuesIn(kErrorCases),
+INSTANTIATE_TEST_SUITE_P(Faults, FormErrorTest, ::testing::ValuesIn(ErrorCases),
                          [](const ::testing::TestParamInfo<ErrorCase>& info) {
                              return std::string(info.param.Label);
                          });

@@ -35,9 +35,8 @@ TEST(StringSourceTest, ReadsIdsAndQuotedTexts) {
         {"65535 \"\xE5\xA4\x9C #\"", {{65535, "\xE5\xA4\x9C #"}}},  // UTF-8, a # inside
         {"", {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(ParseStringSource(c.Source), c.Expected) << c.Source;
-    }
 }
 
 TEST(StringSourceTest, RejectsMalformedLinesNamingThem) {
@@ -101,9 +100,8 @@ TEST(TextTemplateTest, EscapesTextForEachFormat) {
          "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
         {"\xE5\xA4\x9C", TextFormat::Xml, "\xE5\xA4\x9C"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(EscapeText(c.Text, c.Format), c.Expected) << c.Text;
-    }
 }
 
 TEST(TextTemplateTest, FillsPlaceholdersAndLeavesOtherAtSigns) {
@@ -121,9 +119,8 @@ TEST(TextTemplateTest, FillsPlaceholdersAndLeavesOtherAtSigns) {
         {"@@APP_ID@", "@org.x.Y"},
         {"", ""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(FillTemplate(c.Template, values, TextFormat::Xml), c.Expected) << c.Template;
-    }
 }
 
 TEST(TextTemplateTest, PlaceholderWithoutValueIsAnError) {

@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
 
 struct Screen {
     Screen()
-        : xvfb(kWidth, kHeight, 24),
+        : xvfb(ScreenWidth, ScreenHeight, 24),
           display("DISPLAY", xvfb.Display()),
           driver("SDL_VIDEODRIVER", std::string("x11")) {
         sdl.emplace();
@@ -32,15 +32,13 @@ struct Screen {
         window = sdl->CreateWindow(options);
         window->Show();
         testsupport::XClient x(xvfb.Display());
-        if (!x.WaitForTopLevel(options.Title, 10000)) {
+        if (!x.WaitForTopLevel(options.Title, 10000))
             throw std::runtime_error("the window never appeared");
-        }
         buffer = window->Surface();
-        for (int y = 0; y < buffer.Height; ++y) {
+        for (int y = 0; y < buffer.Height; ++y)
             for (int x = 0; x < buffer.Width; ++x)
                 buffer.Row(y)[x] = (x * 7) ^ (y * 13);
-        }
-        window->Present({TRect{0, 0, kWidth, kHeight}});
+        window->Present({TRect{0, 0, ScreenWidth, ScreenHeight}});
     }
 
     testsupport::Xvfb xvfb;
@@ -51,13 +49,13 @@ struct Screen {
     platform::PixelBuffer buffer;
 };
 
-Screen* g_screen = nullptr;
+Screen* activeScreen = nullptr;
 
 // Changes the pixels a present will copy, so every round ships new content.
 void Touch(const std::vector<TRect>& rects, uint32_t value) {
     for (const TRect& r : rects) {
-        g_screen->buffer.Row(r.Top)[r.Left] = value;
-        g_screen->buffer.Row(r.Bottom - 1)[r.Right - 1] = value;
+        activeScreen->buffer.Row(r.Top)[r.Left] = value;
+        activeScreen->buffer.Row(r.Bottom - 1)[r.Right - 1] = value;
     }
 }
 
@@ -68,23 +66,23 @@ void RunPresent(benchmark::State& state, const std::vector<TRect>& rects) {
     uint32_t value = 0;
     for (auto _ : state) {
         Touch(rects, ++value);
-        g_screen->window->Present(rects);
+        activeScreen->window->Present(rects);
     }
     state.SetItemsProcessed(state.iterations() * pixels);
     state.counters["pixels"] = static_cast<double>(pixels);
 }
 
 void BM_PresentFullFrame(benchmark::State& state) {
-    RunPresent(state, {TRect{0, 0, kWidth, kHeight}});
+    RunPresent(state, {TRect{0, 0, ScreenWidth, ScreenHeight}});
 }
 
 void BM_PresentOneRow(benchmark::State& state) {
-    RunPresent(state, {Bounds(0, kHeight / 2, kWidth, 1)});
+    RunPresent(state, {Bounds(0, ScreenHeight / 2, ScreenWidth, 1)});
 }
 
 void BM_PresentFourLines(benchmark::State& state) {
-    RunPresent(state, {Bounds(0, 100, kWidth, 1), Bounds(0, 900, kWidth, 1),
-                       Bounds(300, 0, 1, kHeight), Bounds(1500, 0, 1, kHeight)});
+    RunPresent(state, {Bounds(0, 100, ScreenWidth, 1), Bounds(0, 900, ScreenWidth, 1),
+                       Bounds(300, 0, 1, ScreenHeight), Bounds(1500, 0, 1, ScreenHeight)});
 }
 
 BENCHMARK(BM_PresentFullFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -98,11 +96,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medians_[name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
                 singles_[name] = run.GetAdjustedRealTime();
-            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -129,7 +126,7 @@ int main(int argc, char** argv) {
         return 1;
 
     Screen screen;
-    g_screen = &screen;
+    activeScreen = &screen;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak RSS after the window is up and one full frame shown: %.1f MB\n",
@@ -151,6 +148,6 @@ int main(int argc, char** argv) {
     }
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak RSS at the end: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    g_screen = nullptr;
+    activeScreen = nullptr;
     return 0;
 }
