@@ -6,19 +6,28 @@
 #include "Startup.h"
 #include "Unit1.h"
 //---------------------------------------------------------------------------
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    try {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    try
+    {
         Application->Initialize();
         Application->HelpFile = "TavroSaver螢幕保護程式";
         Application->Title = "TavroSaver01";
         Application->CreateForm(__classid(TForm1), &Form1);
         Application->Run();
-    } catch (Exception& exception) {
+    }
+    catch (Exception &exception)
+    {
         Application->ShowException(&exception);
-    } catch (...) {
-        try {
+    }
+    catch (...)
+    {
+        try
+        {
             throw Exception("");
-        } catch (Exception& exception) {
+        }
+        catch (Exception &exception)
+        {
             Application->ShowException(&exception);
         }
     }

@@ -4,7 +4,7 @@
 //---------------------------------------------------------------------------
 #include "Unit1.h"
 //---------------------------------------------------------------------------
-TForm1* Form1;
+TForm1 *Form1;
 
 int ScreenHeight;
 int MouseX, MouseY;
@@ -13,27 +13,27 @@ int CrossDrawn;
 int PictureCount;
 int LabelTop;
 
-const TPublished<TForm1> TForm1::Published(
-    "TForm1", {
-                  PublishedField("Panel1", &TForm1::Panel1),
-                  PublishedField("Image1", &TForm1::Image1),
-                  PublishedField("Image2", &TForm1::Image2),
-                  PublishedField("Image3", &TForm1::Image3),
-                  PublishedField("PaintBox1", &TForm1::PaintBox1),
-                  PublishedField("Label1", &TForm1::Label1),
-                  PublishedField("Timer1", &TForm1::Timer1),
-                  PublishedMethod("FormClose", &TForm1::FormClose),
-                  PublishedMethod("FormMouseMove", &TForm1::FormMouseMove),
-                  PublishedMethod("FormActivate", &TForm1::FormActivate),
-                  PublishedMethod("FormMouseDown", &TForm1::FormMouseDown),
-                  PublishedMethod("FormResize", &TForm1::FormResize),
-                  PublishedMethod("PaintBox1MouseDown", &TForm1::PaintBox1MouseDown),
-                  PublishedMethod("PaintBox1MouseMove", &TForm1::PaintBox1MouseMove),
-                  PublishedMethod("PaintBox1Paint", &TForm1::PaintBox1Paint),
-                  PublishedMethod("Timer1Timer", &TForm1::Timer1Timer),
-              });
+const TPublished<TForm1> TForm1::Published("TForm1", {
+    PublishedField("Panel1", &TForm1::Panel1),
+    PublishedField("Image1", &TForm1::Image1),
+    PublishedField("Image2", &TForm1::Image2),
+    PublishedField("Image3", &TForm1::Image3),
+    PublishedField("PaintBox1", &TForm1::PaintBox1),
+    PublishedField("Label1", &TForm1::Label1),
+    PublishedField("Timer1", &TForm1::Timer1),
+    PublishedMethod("FormClose", &TForm1::FormClose),
+    PublishedMethod("FormMouseMove", &TForm1::FormMouseMove),
+    PublishedMethod("FormActivate", &TForm1::FormActivate),
+    PublishedMethod("FormMouseDown", &TForm1::FormMouseDown),
+    PublishedMethod("FormResize", &TForm1::FormResize),
+    PublishedMethod("PaintBox1MouseDown", &TForm1::PaintBox1MouseDown),
+    PublishedMethod("PaintBox1MouseMove", &TForm1::PaintBox1MouseMove),
+    PublishedMethod("PaintBox1Paint", &TForm1::PaintBox1Paint),
+    PublishedMethod("Timer1Timer", &TForm1::Timer1Timer),
+});
 //---------------------------------------------------------------------------
-__fastcall TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+__fastcall TForm1::TForm1(TComponent *Owner) : TForm(Owner)
+{
     LabelTop = Screen->Height;
 
     AnsiString Message = "曾經年輕 ~ 曾經夢想...\n";
@@ -57,14 +57,16 @@ __fastcall TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     Timer1->Enabled = true;
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::FormResize(TObject* Sender) {
+void __fastcall TForm1::FormResize(TObject *Sender)
+{
     Panel1->Top = Form1->Height - Panel1->Height;
     Panel1->Left = (Form1->Width - Panel1->Width) / 2;
     PaintBox1->Width = Screen->Width;
     PaintBox1->Height = Screen->Height;
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::FormActivate(TObject* Sender) {
+void __fastcall TForm1::FormActivate(TObject *Sender)
+{
     ScreenHeight = Screen->Height;
     PictureCount = 0;
     CrossDrawn = 0;
@@ -74,25 +76,31 @@ void __fastcall TForm1::FormActivate(TObject* Sender) {
     SaverThread->Resume();
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift,
-                                      int X, int Y) {
+void __fastcall TForm1::FormMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift,
+                                      int X, int Y)
+{
     Form1->Close();
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::PaintBox1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift,
-                                           int X, int Y) {
+void __fastcall TForm1::PaintBox1MouseDown(TObject *Sender, TMouseButton Button,
+                                           TShiftState Shift, int X, int Y)
+{
     Form1->Close();
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {}
+void __fastcall TForm1::FormMouseMove(TObject *Sender, TShiftState Shift, int X, int Y)
+{
+}
 //---------------------------------------------------------------------------
-void __fastcall TForm1::FormClose(TObject* Sender, TCloseAction& Action) {
+void __fastcall TForm1::FormClose(TObject *Sender, TCloseAction &Action)
+{
     Timer1->Enabled = false;
     if (SaverThread)  // none when it could not be created
         SaverThread->Terminate();
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::Timer1Timer(TObject* Sender) {
+void __fastcall TForm1::Timer1Timer(TObject *Sender)
+{
     int h = Label1->Height;
     if (h + LabelTop < -5) {
         LabelTop = Screen->Height;
@@ -102,7 +110,8 @@ void __fastcall TForm1::Timer1Timer(TObject* Sender) {
     }
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::PaintBox1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+void __fastcall TForm1::PaintBox1MouseMove(TObject *Sender, TShiftState Shift, int X, int Y)
+{
     MouseX = X;
     MouseY = Y;
     PaintBox1Paint(Sender);
@@ -110,8 +119,9 @@ void __fastcall TForm1::PaintBox1MouseMove(TObject* Sender, TShiftState Shift, i
                       "  ... 按下滑鼠左鍵即可結束...    powered by Tavro Message";
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::PaintBox1Paint(TObject* Sender) {
-    TCanvas* Canvas = PaintBox1->Canvas;
+void __fastcall TForm1::PaintBox1Paint(TObject *Sender)
+{
+    TCanvas *Canvas = PaintBox1->Canvas;
     if (CrossDrawn == 1) {
         Canvas->MoveTo(0, CrossY);
         Canvas->LineTo(1500, CrossY);
@@ -129,7 +139,8 @@ void __fastcall TForm1::PaintBox1Paint(TObject* Sender) {
     CrossY = MouseY;
 }
 //---------------------------------------------------------------------------
-void __fastcall TForm1::RotatePictures(TObject* Sender) {
+void __fastcall TForm1::RotatePictures(TObject *Sender)
+{
     PictureCount++;
     int Phase = PictureCount % 5;
     Image1->Visible = Phase != 0;

@@ -5,13 +5,17 @@
 #include "Unit2.h"
 #include "Unit1.h"
 //---------------------------------------------------------------------------
-__fastcall TSaverThread::TSaverThread(bool CreateSuspended) : TThread(CreateSuspended) {}
+__fastcall TSaverThread::TSaverThread(bool CreateSuspended) : TThread(CreateSuspended)
+{
+}
 //---------------------------------------------------------------------------
-void __fastcall TSaverThread::SyncRotate() {
+void __fastcall TSaverThread::SyncRotate()
+{
     Form1->RotatePictures(NULL);
 }
 //---------------------------------------------------------------------------
-void __fastcall TSaverThread::Execute() {
+void __fastcall TSaverThread::Execute()
+{
     // The stop request is looked at only after a pause: a step asked for is always
     // followed by one more pause. The pause is counted from the end of the step, so a
     // late step makes every later one late as well.

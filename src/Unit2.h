@@ -7,7 +7,8 @@
 //---------------------------------------------------------------------------
 #include "Classes.h"
 //---------------------------------------------------------------------------
-class TSaverThread : public TThread {
+class TSaverThread : public TThread
+{
 private:
     void __fastcall SyncRotate();
 
