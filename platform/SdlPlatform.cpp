@@ -313,7 +313,12 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
         y = bounds.y;
         w = size.X;
         h = size.Y;
-        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // No SDL full-screen flag: SDL would ask a window manager for the state once the
+        // window is mapped and then wait 100 ms for an answer that a bare X server never
+        // gives, at the show and again at the end, and it would resize the window (a second
+        // surface). The state goes on the hidden window instead (below), where a window
+        // manager takes it as the window is mapped, without a round of questions.
+        flags |= SDL_WINDOW_BORDERLESS;
     } else {
         w = std::max(1, options.Bounds.Width());
         h = std::max(1, options.Bounds.Height());
@@ -334,6 +339,8 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
     if (!sdlWindow)
         ThrowSdlError("SDL_CreateWindow");
     std::unique_ptr<SdlWindow> window(new SdlWindow(this, sdlWindow, options.FullScreen));
+    if (options.FullScreen)
+        sdlx11::AskFullScreenAtMap(sdlWindow);
 
     if (options.Dialog) {
         auto owner = std::find_if(windows_.begin(), windows_.end(),
