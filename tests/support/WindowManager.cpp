@@ -1,5 +1,7 @@
 #include "WindowManager.h"
 
+#include <X11/Xlib.h>
+
 #include <stdexcept>
 
 #include "Deadline.h"
@@ -15,18 +17,28 @@ WindowManager::WindowManager(const std::string& display, int timeoutMs) {
     options.StdoutPath = "/dev/null";
     options.StderrPath = "/dev/null";
     process_ = std::make_unique<Subprocess>(options);
-    // A manager is up once the root window names a check window that names itself
-    // (_NET_SUPPORTING_WM_CHECK on both), the sign every EWMH manager gives.
+    // A manager is up once it frames a window that is mapped: it announces itself
+    // (_NET_SUPPORTING_WM_CHECK) before it handles map requests, and a window mapped in
+    // between would never be mapped at all.
     XClient x(display);
+    Display* raw = x.Raw();
+    const Window probe = XCreateSimpleWindow(raw, DefaultRootWindow(raw), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(raw, probe);
+    x.Sync();
     const bool up = WaitUntil(
         [&] {
-            auto check = x.Property32(x.Root(), "_NET_SUPPORTING_WM_CHECK");
-            if (check.size() != 1)
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(raw, probe, &root, &parent, &children, &count))
                 return false;
-            auto self = x.Property32(check[0], "_NET_SUPPORTING_WM_CHECK");
-            return self.size() == 1 && self[0] == check[0];
+            if (children)
+                XFree(children);
+            return parent != root;
         },
         timeoutMs);
+    XDestroyWindow(raw, probe);
+    x.Sync();
     if (!up)
         throw std::runtime_error("openbox did not come up on " + display + " (" +
                                  process_->Describe() + ")");

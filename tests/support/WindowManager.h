@@ -1,7 +1,7 @@
 // A real window manager (openbox, from Debian) on a test's X server, for the cases that
 // must hold on a desktop as well as on a bare server: it reparents top-level windows into
 // frames of its own and answers their full-screen requests. Started by the constructor,
-// which returns once the manager has announced itself on the root window; stopped when the
+// which returns once the manager frames the windows that are mapped; stopped when the
 // object goes away.
 //
 //   testsupport::Xvfb xvfb(800, 600);
