@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +80,24 @@ bool IsDirectFormat(const SDL_Surface* surface) {
             surface->format->format == SDL_PIXELFORMAT_ARGB8888);
 }
 
+// Backs a new window surface with memory in one go. Fresh shared memory is otherwise
+// mapped a page at a time as the first paint touches it, two thousand faults for a
+// 1920x1080 surface, which took some 30 ms of the first frame. Best effort: without
+// MADV_POPULATE_WRITE (before Linux 5.14) the pages come as they are touched.
+void Populate(const SDL_Surface* surface) {
+#ifdef MADV_POPULATE_WRITE
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0 || !surface->pixels)
+        return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(surface->pixels);
+    const uintptr_t end = start + static_cast<uintptr_t>(surface->pitch) * surface->h;
+    const uintptr_t first = start & ~static_cast<uintptr_t>(pageSize - 1);
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)surface;
+#endif
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -119,6 +138,8 @@ PixelBuffer SdlWindow::Surface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface)
         ThrowSdlError("SDL_GetWindowSurface");
+    if (surface != surface_)
+        Populate(surface);
     surface_ = surface;
     if (IsDirectFormat(surface)) {
         ReleaseShadow();
@@ -258,6 +279,9 @@ SdlPlatform::SdlPlatform() {
     // D-Bus: an address of a kind libdbus does not know makes the connection fail at once.
     // Only this process and only when no bus was given; a bus that exists is left alone.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // SDL opens an X input method, which parses the locale's whole compose table (some
+    // 10 ms of the start). The saver reads no text, so it needs no compose sequences.
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
 
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {
@@ -313,7 +337,12 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
         y = bounds.y;
         w = size.X;
         h = size.Y;
-        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // No SDL full-screen flag: SDL would ask a window manager for the state once the
+        // window is mapped and then wait 100 ms for an answer that a bare X server never
+        // gives, at the show and again at the end, and it would resize the window (a second
+        // surface). The state goes on the hidden window instead (below), where a window
+        // manager takes it as the window is mapped, without a round of questions.
+        flags |= SDL_WINDOW_BORDERLESS;
     } else {
         w = std::max(1, options.Bounds.Width());
         h = std::max(1, options.Bounds.Height());
@@ -334,6 +363,8 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
     if (!sdlWindow)
         ThrowSdlError("SDL_CreateWindow");
     std::unique_ptr<SdlWindow> window(new SdlWindow(this, sdlWindow, options.FullScreen));
+    if (options.FullScreen)
+        sdlx11::AskFullScreenAtMap(sdlWindow);
 
     if (options.Dialog) {
         auto owner = std::find_if(windows_.begin(), windows_.end(),

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
@@ -59,6 +60,23 @@ void NoteWindowGoing(SDL_Window* window) {
         return;
     size_t slot = nextGone.fetch_add(1) % RememberedWindows;
     goneWindows[slot].store(info.info.x11.window);
+}
+
+void AskFullScreenAtMap(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return;
+    Display* display = info.info.x11.display;
+    char* names[] = {const_cast<char*>("_NET_WM_STATE"),
+                     const_cast<char*>("_NET_WM_STATE_FULLSCREEN")};
+    Atom atoms[2];
+    // One round trip for both; SDL has made them already.
+    if (!XInternAtoms(display, names, 2, False, atoms))
+        return;
+    XChangeProperty(display, info.info.x11.window, atoms[0], XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(&atoms[1]), 1);
 }
 
 Connection ConnectionOf(SDL_Window* window) {

@@ -19,6 +19,11 @@ void RemoveErrorHandler();
 // Remembers the X window behind `window`; call it before SDL destroys the window.
 void NoteWindowGoing(SDL_Window* window);
 
+// Puts the full-screen state in a hidden window's _NET_WM_STATE, which a window manager
+// reads when it maps the window; without one the property does nothing. Keeps what SDL put
+// there. Does nothing for a window that is not SDL's X11 window.
+void AskFullScreenAtMap(SDL_Window* window);
+
 // SDL's connection to the X server, as found through one of its windows.
 struct Connection {
     void* Display = nullptr;  // Xlib's Display*

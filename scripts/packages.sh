@@ -4,7 +4,7 @@ SAVER_PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
   libx11-dev libxtst-dev fonts-arphic-uming xvfb xdotool x11-utils strace
   libgtest-dev libbenchmark-dev clang
-  libxss-dev desktop-file-utils appstream groff-base dpkg-dev xautolock
+  libxss-dev desktop-file-utils appstream groff-base dpkg-dev xautolock openbox
 )
 
 # Installs whatever of them is missing (as root, or through sudo).

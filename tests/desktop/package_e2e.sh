@@ -29,14 +29,20 @@ wait_for() {
 
 # wait_exit PID SECONDS: waits for a child of this shell to end and sets $code to its exit
 # code; at the deadline the child is killed (SIGKILL, so it cannot end cleanly) and it fails.
+# Polled: a watchdog subshell killed right after it was forked could still run this
+# script's EXIT trap (its cleanup) as it died, which a saver that ends within a few
+# milliseconds of the press made happen.
 wait_exit() {
-  local pid=$1
-  (sleep "$2" && kill -KILL "$pid" 2>/dev/null && touch "$work/killed") &
-  local watchdog=$!
+  local pid=$1 deadline=$((SECONDS + $2))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      kill -KILL "$pid" 2>/dev/null || true
+      fail "process $pid did not end within $2 s"
+    fi
+    sleep 0.05
+  done
   code=0
   wait "$pid" || code=$?
-  kill "$watchdog" 2>/dev/null || true
-  [ ! -e "$work/killed" ] || fail "process $pid did not end within $2 s"
 }
 
 saver_window_shown() {

@@ -18,6 +18,7 @@
 
 #include "Deadline.h"
 #include "Subprocess.h"
+#include "WindowManager.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
@@ -140,6 +141,37 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest,
                                            CommandLine{"Root", {"-root"}},
                                            CommandLine{"Junk", {"junk", "--x=\xE2\x9C\x93"}}),
                          [](const auto& info) { return info.param.Name; });
+
+// On a desktop the window manager frames the window: it still covers the screen, in the
+// full-screen state, shows its pictures and ends on a press.
+TEST_F(SaverE2ETest, UnderAWindowManagerItCoversTheScreenAndEndsOnAPress) {
+    testsupport::WindowManager manager(xvfb.Display());
+    auto saver = Start();
+    auto window = x.WaitForWindow("TavroSaver01", 15000);
+    ASSERT_TRUE(window) << "no window";
+    // The middle of each picture frame (as laid out on a 1024 x 768 screen) lit.
+    const std::pair<int, int> frames[] = {{130, 115}, {381, 307}, {130, 500}};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (auto [px, py] : frames)
+                if (x.GetPixel(x.Root(), px, py) == 0)
+                    return false;
+            return true;
+        },
+        15000))
+        << "the pictures did not show";
+    window = x.Describe(window->Id);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->X, 0);
+    EXPECT_EQ(window->Y, 0);
+    EXPECT_EQ(window->Width, Width);
+    EXPECT_EQ(window->Height, Height);
+    auto state = x.AtomListProperty(window->Id, "_NET_WM_STATE");
+    EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN"), state.end());
+    x.MovePointer(500, 300);
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
 
 TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
     auto saver = Start();

@@ -18,6 +18,7 @@
 
 #include "Deadline.h"
 #include "SdlPlatform.h"
+#include "WindowManager.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
@@ -30,6 +31,7 @@ using platform::SdlPlatform;
 using platform::SdlWindow;
 using platform::WindowOptions;
 using testsupport::ScopedEnv;
+using testsupport::WaitUntil;
 using testsupport::Watchdog;
 using testsupport::XClient;
 using testsupport::XId;
@@ -243,10 +245,12 @@ struct ScreenCase {
     int Width;
     int Height;
     int Depth;
+    bool WithWindowManager;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) {
-    *os << c.Width << "x" << c.Height << "x" << c.Depth;
+    *os << c.Width << "x" << c.Height << "x" << c.Depth
+        << (c.WithWindowManager ? "_WindowManager" : "_BareServer");
 }
 
 class FullScreenWindow : public ::testing::TestWithParam<ScreenCase> {};
@@ -254,6 +258,13 @@ class FullScreenWindow : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(FullScreenWindow, CoversTheScreenBorderless) {
     const ScreenCase c = GetParam();
     Session s(c.Width, c.Height, c.Depth);
+    std::optional<testsupport::WindowManager> manager;
+    if (c.WithWindowManager) {
+        // SDL looks for a window manager as it starts.
+        s.sdl.reset();
+        manager.emplace(s.xvfb.Display());
+        s.sdl.emplace();
+    }
     const TPoint size = s.Platform().ScreenSize();
     EXPECT_EQ(size.X, c.Width);
     EXPECT_EQ(size.Y, c.Height);
@@ -262,37 +273,57 @@ TEST_P(FullScreenWindow, CoversTheScreenBorderless) {
     s.x.InternAtom("_MOTIF_WM_HINTS");
     auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
     // Created hidden.
-    auto hidden = s.x.FindTopLevel("saver", /*viewableOnly=*/false);
+    auto hidden = s.x.FindWindow("saver", /*viewableOnly=*/false);
     ASSERT_TRUE(hidden);
     EXPECT_FALSE(hidden->Viewable);
 
-    XWindowInfo info = ShowAndWait(s, *window, "saver");
-    EXPECT_EQ(info.X, 0);
-    EXPECT_EQ(info.Y, 0);
-    EXPECT_EQ(info.Width, c.Width);
-    EXPECT_EQ(info.Height, c.Height);
+    window->Show();
+    auto shown = s.x.WaitForWindow("saver", DeadlineMs);
+    ASSERT_TRUE(shown) << "never became viewable";
+    // The window itself covers the screen, wherever a window manager put its frame.
+    XWindowInfo info;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            info = s.x.Describe(shown->Id).value_or(XWindowInfo{});
+            return info.X == 0 && info.Y == 0 && info.Width == c.Width && info.Height == c.Height;
+        },
+        DeadlineMs))
+        << "at " << info.X << "," << info.Y << " " << info.Width << "x" << info.Height;
     EXPECT_EQ(info.BorderWidth, 0);
     // Borderless: motif hints with the decorations flag set and no decorations.
     auto motif = s.x.Property32(info.Id, "_MOTIF_WM_HINTS");
     ASSERT_GE(motif.size(), 3u);
     EXPECT_TRUE(motif[0] & 2) << "decorations field not in use";
     EXPECT_EQ(motif[2], 0u);
-    // Full-screen as far as SDL is concerned (the state itself is the window manager's).
-    auto* sdlWindow = static_cast<SdlWindow*>(window.get());
-    EXPECT_EQ(SDL_GetWindowFlags(sdlWindow->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP,
-              static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
-    // It is the top window: the screen shows it.
-    EXPECT_EQ(s.x.TopLevelWindows().back().Id, info.Id);
+    // Full-screen state: asked for on a bare server, given by a window manager.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Contains(s.x.AtomListProperty(info.Id, "_NET_WM_STATE"),
+                            "_NET_WM_STATE_FULLSCREEN");
+        },
+        DeadlineMs));
 
+    // What the screen shows is the window, corner to corner, from its first present on.
     const platform::PixelBuffer buffer = window->Surface();
     EXPECT_EQ(buffer.Width, c.Width);
     EXPECT_EQ(buffer.Height, c.Height);
     EXPECT_GE(buffer.Pitch, buffer.Width);
+    Fill(buffer, 0x00FF00);
+    window->Present({TRect{0, 0, buffer.Width, buffer.Height}});
+    const std::pair<int, int> spots[] = {{0, 0},
+                                         {c.Width - 1, 0},
+                                         {0, c.Height - 1},
+                                         {c.Width - 1, c.Height - 1},
+                                         {c.Width / 2, c.Height / 2}};
+    for (auto [px, py] : spots)
+        EXPECT_EQ(s.x.GetPixel(s.x.Root(), px, py), 0x00FF00u) << "at " << px << "," << py;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FullScreenWindow,
-                         ::testing::Values(ScreenCase{640, 480, 24}, ScreenCase{1024, 768, 24},
-                                           ScreenCase{800, 600, 16}),
+                         ::testing::Values(ScreenCase{640, 480, 24, false},
+                                           ScreenCase{1024, 768, 24, false},
+                                           ScreenCase{800, 600, 16, false},
+                                           ScreenCase{1024, 768, 24, true}),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // ---------------------------------------------------------------------------------------

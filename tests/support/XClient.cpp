@@ -266,6 +266,41 @@ std::optional<XWindowInfo> XClient::WaitForTopLevel(const std::string& name, int
     }
 }
 
+std::optional<XWindowInfo> XClient::FindWindow(const std::string& name, bool viewableOnly) {
+    // Depth first from the top of each stacking order, so the top-most match comes first.
+    std::vector<XId> pending{Root()};
+    while (!pending.empty()) {
+        const XId window = pending.back();
+        pending.pop_back();
+        if (window != Root() && WindowName(window) == name) {
+            auto info = Describe(window);
+            if (info && (!viewableOnly || info->Viewable))
+                return info;
+        }
+        ErrorTrap trap(display_);
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count))
+            pending.insert(pending.end(), children, children + count);
+        if (children)
+            XFree(children);
+    }
+    return std::nullopt;
+}
+
+std::optional<XWindowInfo> XClient::WaitForWindow(const std::string& name, int timeoutMs,
+                                                  bool viewableOnly) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (auto found = FindWindow(name, viewableOnly))
+            return found;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::vector<uint32_t> XClient::Property32(XId window, const std::string& property) {
     ErrorTrap trap(display_);
     ::Atom type;

@@ -88,6 +88,11 @@ public:
     // Polls until such a window exists (and is viewable, if asked); nullopt at the deadline.
     std::optional<XWindowInfo> WaitForTopLevel(const std::string& name, int timeoutMs,
                                                bool viewableOnly = true);
+    // Like FindTopLevel/WaitForTopLevel, but at any depth of the window tree: a window
+    // manager reparents a program's window into a frame of its own.
+    std::optional<XWindowInfo> FindWindow(const std::string& name, bool viewableOnly = true);
+    std::optional<XWindowInfo> WaitForWindow(const std::string& name, int timeoutMs,
+                                             bool viewableOnly = true);
     // Current state of one window; nullopt if it no longer exists.
     std::optional<XWindowInfo> Describe(XId window);
     std::string WindowName(XId window);
