@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,54 @@ std::atomic<bool> platformAlive{false};
 // Until a window gives us SDL's X connection the wait can only watch the wake counter; it
 // looks at SDL's queue this often meanwhile.
 constexpr int NoConnectionPollMs = 50;
+
+// SIGTERM and SIGINT end the program through a Quit event. Our handler rather than SDL's:
+// it also bumps the wake counter, so a signal that comes while the loop is busy ends the
+// next wait at once, and the loop need not pump SDL after every message to look for one.
+constexpr int QuitSignals[] = {SIGTERM, SIGINT};
+std::atomic<bool> quitSignalled{false};
+std::atomic<int> signalWakeFd{-1};
+struct sigaction previousActions[std::size(QuitSignals)];
+bool signalTaken[std::size(QuitSignals)];
+
+extern "C" void OnQuitSignal(int) {
+    const int savedErrno = errno;
+    quitSignalled = true;
+    const uint64_t one = 1;
+    ssize_t ignored = write(signalWakeFd.load(), &one, sizeof one);
+    (void)ignored;
+    errno = savedErrno;
+}
+
+// Only signals left at their default are taken, as SDL would: a parent that ignores
+// SIGINT keeps it ignored.
+void TakeQuitSignals(int wakeFd) {
+    quitSignalled = false;
+    signalWakeFd = wakeFd;
+    for (size_t i = 0; i < std::size(QuitSignals); ++i) {
+        struct sigaction current;
+        signalTaken[i] = sigaction(QuitSignals[i], nullptr, &current) == 0 &&
+                         !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+        if (!signalTaken[i])
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        signalTaken[i] = sigaction(QuitSignals[i], &action, &previousActions[i]) == 0;
+    }
+}
+
+void ReleaseQuitSignals() {
+    for (size_t i = 0; i < std::size(QuitSignals); ++i)
+        if (signalTaken[i])
+            sigaction(QuitSignals[i], &previousActions[i], nullptr);
+    signalWakeFd = -1;
+}
+
+// How long a look at the X connection that found nothing stands in for a fresh one when the
+// loop only asks whether input is waiting.
+constexpr Uint64 FreshLookMs = 5;
 
 [[noreturn]] void ThrowSdlError(const char* what) {
     throw Error(std::string(what) + ": " + SDL_GetError());
@@ -267,8 +317,8 @@ SdlPlatform::SdlPlatform() {
     // Closing a window is that window's business (CloseRequest); SDL_QUIT only comes from
     // SIGTERM or the end of the session.
     SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
-    // SDL's SIGTERM/SIGINT handlers are what turn the session's SIGTERM into SDL_QUIT.
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // The session's SIGTERM becomes Quit through our own handler (TakeQuitSignals).
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     // Only a window a person can see and press will do. Without a display SDL would fall back
     // to its offscreen or dummy driver (or take them from SDL_VIDEODRIVER), and the saver
     // would run unseen and without end. Wayland desktops run it through XWayland.
@@ -288,11 +338,13 @@ SdlPlatform::SdlPlatform() {
         platformAlive = false;
         throw Error(std::string("eventfd: ") + std::strerror(errno));
     }
+    TakeQuitSignals(wakeFd_);
     sdlx11::InstallErrorHandler();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string message = std::string("SDL_Init: ") + SDL_GetError();
         SDL_Quit();
         sdlx11::RemoveErrorHandler();
+        ReleaseQuitSignals();
         close(wakeFd_);
         platformAlive = false;
         throw Error(message);
@@ -312,6 +364,7 @@ SdlPlatform::~SdlPlatform() {
         SDL_FreeCursor(crossCursor_);
     SDL_Quit();
     sdlx11::RemoveErrorHandler();
+    ReleaseQuitSignals();
     close(wakeFd_);
     platformAlive = false;
 }
@@ -515,6 +568,7 @@ bool SdlPlatform::TranslateWindowEvent(const SDL_WindowEvent& in, Event& out) {
 
 bool SdlPlatform::WaitEvent(Event& event, int timeoutMs) {
     const Uint64 start = SDL_GetTicks64();
+    bool look = InputMayWait(timeoutMs);
     for (;;) {
         // A wake-up first, so a stream of input cannot hold off the other threads' calls.
         if (TakeWake()) {
@@ -522,7 +576,13 @@ bool SdlPlatform::WaitEvent(Event& event, int timeoutMs) {
             event.Type = EventType::Wake;
             return true;
         }
-        SDL_PumpEvents();
+        if (quitSignalled.exchange(false)) {
+            event = Event{};
+            event.Type = EventType::Quit;
+            return true;
+        }
+        if (look)
+            Pump();
         SDL_Event sdlEvent;
         while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             if (Translate(sdlEvent, event))
@@ -535,8 +595,25 @@ bool SdlPlatform::WaitEvent(Event& event, int timeoutMs) {
                 return false;
             left = static_cast<int>(static_cast<Uint64>(timeoutMs) - elapsed);
         }
-        BlockUntilInput(left);
+        look = BlockUntilInput(left);
     }
+}
+
+bool SdlPlatform::InputMayWait(int timeoutMs) {
+    if (pumpDue_ || !xDisplay_)
+        return true;
+    if (sdlx11::HasQueuedEvents({xDisplay_, xFd_}))
+        return true;
+    // A wait that may block looks at the connection before it sleeps. The loop asks after
+    // every message whether input waits, and a look costs system calls, so a recent one
+    // stands in for a few milliseconds.
+    return timeoutMs == 0 && SDL_GetTicks64() - lastLook_ >= FreshLookMs;
+}
+
+void SdlPlatform::Pump() {
+    SDL_PumpEvents();
+    pumpDue_ = false;
+    lastLook_ = SDL_GetTicks64();
 }
 
 bool SdlPlatform::TakeWake() {
@@ -545,22 +622,30 @@ bool SdlPlatform::TakeWake() {
     return wakePending_.exchange(false);
 }
 
-void SdlPlatform::BlockUntilInput(int timeoutMs) {
+bool SdlPlatform::BlockUntilInput(int timeoutMs) {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {xFd_, POLLIN, 0}};
     nfds_t count = 1;
     if (xDisplay_) {
         if (sdlx11::FlushAndCheckQueued({xDisplay_, xFd_}))
-            return;
+            return pumpDue_ = true;
+        lastLook_ = SDL_GetTicks64();
         count = 2;
     } else if (timeoutMs < 0 || timeoutMs > NoConnectionPollMs) {
         timeoutMs = NoConnectionPollMs;
+        pumpDue_ = true;  // SDL's queue is looked at this often meanwhile
     }
-    // A signal cuts the wait short (EINTR): the next pump turns SIGTERM into SDL_QUIT.
-    if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
+    // A quit signal bumps the wake counter; any other cuts the wait short (EINTR).
+    const int ready = poll(fds, count, timeoutMs);
+    if (ready == 0 && xDisplay_)
+        lastLook_ = SDL_GetTicks64();  // quiet the whole time: as good as a look
+    if (ready < 0 || (fds[1].revents & (POLLIN | POLLERR | POLLHUP)))
+        pumpDue_ = true;
+    if (fds[0].revents & POLLIN) {
         uint64_t counter;
         ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
         (void)ignored;
     }
+    return pumpDue_;
 }
 
 void SdlPlatform::Wake() {

@@ -104,13 +104,19 @@ private:
     // Takes a pending wake-up, if there is one.
     bool TakeWake();
     // Sleeps until the X connection or the wake counter has something, a signal arrives or
-    // timeoutMs (< 0: no limit) passes.
-    void BlockUntilInput(int timeoutMs);
+    // timeoutMs (< 0: no limit) passes. True when SDL has input to pump.
+    bool BlockUntilInput(int timeoutMs);
+    // Whether SDL's queue may be missing input that a pump would fetch before a wait of
+    // timeoutMs.
+    bool InputMayWait(int timeoutMs);
+    void Pump();
 
     int wakeFd_ = -1;  // eventfd: Wake's only way into the wait
     std::atomic<bool> wakePending_{false};
     void* xDisplay_ = nullptr;  // SDL's X connection, known once a window exists
     int xFd_ = -1;
+    bool pumpDue_ = true;              // the connection has input SDL has not taken
+    uint64_t lastLook_ = 0;            // when the connection was last found quiet (SDL's clock)
     std::vector<SdlWindow*> windows_;  // in creation order
     SdlWindow* lastShown_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;

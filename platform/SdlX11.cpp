@@ -94,4 +94,8 @@ bool FlushAndCheckQueued(const Connection& connection) {
     return XPending(static_cast<Display*>(connection.Display)) > 0;
 }
 
+bool HasQueuedEvents(const Connection& connection) {
+    return XEventsQueued(static_cast<Display*>(connection.Display), QueuedAlready) > 0;
+}
+
 }  // namespace platform::sdlx11

@@ -33,5 +33,7 @@ Connection ConnectionOf(SDL_Window* window);
 // Sends the requests still buffered; true when events have already been read from the
 // server and wait in a queue (so the connection will not turn readable for them).
 bool FlushAndCheckQueued(const Connection& connection);
+// True when Xlib's queue holds events already; no system call.
+bool HasQueuedEvents(const Connection& connection);
 
 }  // namespace platform::sdlx11

@@ -207,7 +207,7 @@ TEST(SdlPlatformLifecycle, SetsItsHintsBeforeStartingSdl) {
     ScopedEnv quitEnv("SDL_QUIT_ON_LAST_WINDOW_CLOSE", std::string("1"));
     ScopedEnv minimizeEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", std::string("1"));
     ScopedEnv accelEnv("SDL_FRAMEBUFFER_ACCELERATION", std::nullopt);
-    ScopedEnv signalEnv("SDL_NO_SIGNAL_HANDLERS", std::string("1"));
+    ScopedEnv signalEnv("SDL_NO_SIGNAL_HANDLERS", std::string("0"));
     ScopedEnv driverEnv("SDL_VIDEODRIVER", std::string("dummy"));
     Session s(320, 240);
     const HintCase cases[] = {
@@ -216,7 +216,7 @@ TEST(SdlPlatformLifecycle, SetsItsHintsBeforeStartingSdl) {
         {SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"},
         {SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"},
         {SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"},
-        {SDL_HINT_NO_SIGNAL_HANDLERS, "0"},
+        {SDL_HINT_NO_SIGNAL_HANDLERS, "1"},  // the port's own handlers turn SIGTERM into Quit
         {SDL_HINT_VIDEODRIVER, "x11"},
     };
     for (const HintCase& c : cases) {
