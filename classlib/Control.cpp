@@ -85,7 +85,7 @@ TCustomForm* TControl::GetParentForm() const {
     const TControl* control = this;
     while (control->parent_)
         control = control->parent_;
-    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(control));
+    return const_cast<TControl*>(control)->AsForm();
 }
 
 TPoint TControl::ClientOrigin() const {

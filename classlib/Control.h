@@ -13,6 +13,7 @@
 #include "TypInfo.h"
 
 class TWinControl;
+class TGraphicControl;
 class TCustomForm;
 
 using TCursor = int;
@@ -81,6 +82,12 @@ public:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
+
+    // The control as a window, a windowless control or a form; null if it is none. Paints,
+    // ticks and mouse moves ask this all the time, and a type lookup costs far more.
+    virtual TWinControl* AsWinControl() { return nullptr; }
+    virtual TGraphicControl* AsGraphicControl() { return nullptr; }
+    virtual TCustomForm* AsForm() { return nullptr; }
 
     static const TTypeInfo& StaticTypeInfo();
     const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }

@@ -121,7 +121,7 @@ void TCustomForm::HandleEvent(const platform::Event& event) {
         case EventType::Exposed:
             Invalidate();
             for (int i = 0; i < ControlCount(); ++i)
-                if (auto* window = dynamic_cast<TWinControl*>(Controls(i)))
+                if (TWinControl* window = Controls(i)->AsWinControl())
                     window->Invalidate();
             break;
         case EventType::Resized:
@@ -138,7 +138,7 @@ void TCustomForm::UpdateCursor(TControl* target) {
     // A windowless control shows its own cursor if it has one, else its window's; a window
     // without a cursor of its own shows the arrow.
     TCursor cursor = target->Cursor;
-    if (cursor == crDefault && !dynamic_cast<TWinControl*>(target))
+    if (cursor == crDefault && !target->AsWinControl())
         cursor = target->GetParent()->Cursor;
     platform::Cursor shape = cursor == crCross ? platform::Cursor::Cross : platform::Cursor::Arrow;
     if (shape != shownCursor_ && window_) {

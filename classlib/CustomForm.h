@@ -55,6 +55,7 @@ public:
     void Present();
     bool GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty);
     void SetTitle(const AnsiString& title);
+    TCustomForm* AsForm() override { return this; }
 
     static const TTypeInfo& StaticTypeInfo();
     const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }

@@ -15,6 +15,7 @@ public:
 
     // Paints the control within `area` (top-level surface coordinates).
     void PaintIn(const TRegion& area);
+    TGraphicControl* AsGraphicControl() override { return this; }
 
 protected:
     // Draws the control on Canvas; the canvas is clipped to the area being painted.

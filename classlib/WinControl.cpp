@@ -58,7 +58,7 @@ bool TWinControl::HasInvalidArea() const {
     if (!invalid_.IsEmpty())
         return true;
     for (TControl* control : controls_)
-        if (auto* window = dynamic_cast<TWinControl*>(control))
+        if (TWinControl* window = control->AsWinControl())
             if (window->HasInvalidArea())
                 return true;
     return false;
@@ -81,7 +81,7 @@ void TWinControl::Update() {
 void TWinControl::PaintInvalid() {
     Update();
     for (TControl* control : controls_)
-        if (auto* window = dynamic_cast<TWinControl*>(control))
+        if (TWinControl* window = control->AsWinControl())
             window->PaintInvalid();
 }
 
@@ -102,7 +102,7 @@ void TWinControl::PaintWindow(TCanvas& canvas, const TRegion& area) {
     canvas.FillRect(ClientRect());
     TPoint origin = ClientOrigin();
     for (TControl* control : controls_) {
-        auto* graphic = dynamic_cast<TGraphicControl*>(control);
+        TGraphicControl* graphic = control->AsGraphicControl();
         if (!graphic || !graphic->Visible)
             continue;
         TRect bounds = graphic->BoundsRect().Offset(origin.X, origin.Y);
@@ -135,20 +135,20 @@ TRegion TWinControl::VisibleRegion() const {
         visible = visible.Intersect({0, 0, surface.Width, surface.Height});
     TRegion region(visible);
     for (TControl* control : controls_)
-        if (dynamic_cast<TWinControl*>(control) && control->Visible)
+        if (control->AsWinControl() && control->Visible)
             region.Subtract(control->BoundsRect().Offset(origin.X, origin.Y));
     return region;
 }
 
 TControl* TWinControl::ControlAtPos(int x, int y) {
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-        auto* window = dynamic_cast<TWinControl*>(*it);
+        TWinControl* window = (*it)->AsWinControl();
         if (window && window->Visible && window->BoundsRect().Contains(x, y))
             return window->ControlAtPos(x - window->Left, y - window->Top);
     }
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         TControl* control = *it;
-        if (!dynamic_cast<TWinControl*>(control) && control->Visible && control->Enabled &&
+        if (!control->AsWinControl() && control->Visible && control->Enabled &&
             control->BoundsRect().Contains(x, y))
             return control;
     }

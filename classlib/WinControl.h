@@ -31,6 +31,7 @@ public:
     // Where this window may draw on the top-level surface: its area inside every parent,
     // less its visible child windows.
     TRegion VisibleRegion() const;
+    TWinControl* AsWinControl() override { return this; }
 
     static const TTypeInfo& StaticTypeInfo();
     const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
