@@ -12,15 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "Application.h"
-#include "FontFace.h"
+#include "DesktopRun.h"
 #include "Resources.h"
-#include "SdlPlatform.h"
-#include "Startup.h"
 #include "Thread.h"
 #include "support/PictureRecords.h"
 
@@ -70,12 +67,5 @@ int main() {
         };
     }
 
-    try {
-        TFontFace::CheckInstalled();
-        platform::SdlPlatform desktop;
-        return RunProgram(desktop);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "TavroSaver01: %s\n", error.what());
-        return 1;
-    }
+    return RunOnDesktop();
 }

@@ -211,6 +211,9 @@ TEST(PictureFramesTest, AFrameThatCannotDecodeShowsOneErrorBoxAndTheRestRunsOn) 
     FormStreamOverride empty(stream);
     platform::HeadlessPlatform desktop(1024, 768);
     ResetUnitState();
+    // The worker's first step waits until the box has gone, so the box always comes from
+    // the window's first paint, whichever thread the machine runs first.
+    HeldPictureSteps held;
     int boxes = 0, idles = 0;
     bool ranOn = false;
     std::vector<uint32_t> box;
@@ -224,6 +227,7 @@ TEST(PictureFramesTest, AFrameThatCannotDecodeShowsOneErrorBoxAndTheRestRunsOn) 
         }
         platform::HeadlessWindow& window = *desktop.MainWindow();
         if (++idles == 1) {
+            EXPECT_TRUE(WaitForFirstPictureStep());
             Form1->Invalidate();  // a later repaint neither decodes nor fails again
             return;
         }
