@@ -72,17 +72,20 @@ TEST(MergeRectsTest, MergesOverlapsButKeepsCrossingLinesApart) {
          {{0, 0, 10, 10}, {500, 500, 510, 510}},
          {{0, 0, 10, 10}, {500, 500, 510, 510}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MergeRects(c.In), c.Out) << c.Name;
+    for (const Case& c : cases) {
+        std::vector<TRect> rects = c.In;
+        MergeRects(rects);
+        EXPECT_EQ(rects, c.Out) << c.Name;
+    }
 }
 
 TEST(MergeRectsTest, ManyScatteredRectanglesBecomeTheirBoundingBox) {
     std::vector<TRect> many;
     for (int i = 0; i < 100; ++i)
         many.push_back(Bounds(i * 20, (i % 7) * 20, 1, 1));
-    std::vector<TRect> merged = MergeRects(many);
-    ASSERT_EQ(merged.size(), 1u);
-    EXPECT_EQ(merged[0], (TRect{0, 0, 99 * 20 + 1, 6 * 20 + 1}));
+    MergeRects(many);
+    ASSERT_EQ(many.size(), 1u);
+    EXPECT_EQ(many[0], (TRect{0, 0, 99 * 20 + 1, 6 * 20 + 1}));
 }
 
 TEST(DirtyRectsTest, TakeClipsToTheSurfaceAndEmpties) {
