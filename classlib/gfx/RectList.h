@@ -12,8 +12,8 @@
 
 class TRectList {
 public:
-    // Enough for the invalid region of a window at its largest (see TWinControl) and for
-    // every clip a window with a few child windows makes.
+    // As many as a window's invalid region keeps before it becomes its bounding box
+    // (TWinControl), and more than the clip of a window with a few child windows needs.
     static constexpr size_t InPlace = 16;
 
     TRectList() = default;
