@@ -114,7 +114,6 @@ long Allocations(const TWork& work) {
 class AllocationTest : public ::testing::Test {
 protected:
     AllocationTest() : desktop_(Width, Height), program_(desktop_) {
-        desktop_.DeadlineMs = UINT64_MAX;  // the virtual clock runs on with every tick
         desktop_.RecordPresents = false;
         StopPictureSteps();
     }
