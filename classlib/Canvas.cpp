@@ -24,14 +24,7 @@ void DrawClipped(TDrawContext& context, const TRect& target, const TDraw& draw) 
 
 }  // namespace
 
-TCanvas::TCanvas(TCanvasHost* host)
-    : Pen(new TPen),
-      Brush(new TBrush),
-      Font(new TFont),
-      host_(host),
-      pen_(Pen),
-      brush_(Brush),
-      font_(Font) {}
+TCanvas::TCanvas(TCanvasHost* host) : Pen(&pen_), Brush(&brush_), Font(&font_), host_(host) {}
 
 bool TCanvas::Begin(TDrawContext& context) {
     if (!host_ || !host_->GetDrawContext(context))
@@ -133,6 +126,10 @@ void TCanvas::TextOut(int x, int y, const std::u32string& codes) {
 
 int TCanvas::TextWidth(const AnsiString& text) const {
     return Font->Face().TextWidth(Cp950ToUnicode(text));
+}
+
+int TCanvas::TextWidth(const std::u32string& codes) const {
+    return Font->Face().TextWidth(codes);
 }
 
 int TCanvas::TextHeight(const AnsiString&) const {

@@ -3,7 +3,6 @@
 // the window's pixels; inside one it is also clipped to the area being painted.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "Brush.h"
@@ -35,6 +34,8 @@ public:
 class TCanvas : public TObject {
 public:
     explicit TCanvas(TCanvasHost* host = nullptr);
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
 
     TPen* const Pen;
     TBrush* const Brush;
@@ -54,6 +55,7 @@ public:
     // The whole of `image` scaled to fill `rect`, nearest sample, no blending.
     void StretchBlt(const TRect& rect, const TBgrImage& image);
     int TextWidth(const AnsiString& text) const;
+    int TextWidth(const std::u32string& codes) const;
     int TextHeight(const AnsiString& text) const;
 
     // While painting, drawing is limited to `area` (surface coordinates); null ends it.
@@ -64,8 +66,9 @@ private:
     void DrawLine(TDrawContext& context, TPoint from, TPoint to);
 
     TCanvasHost* host_;
-    std::unique_ptr<TPen> pen_;
-    std::unique_ptr<TBrush> brush_;
-    std::unique_ptr<TFont> font_;
+    // Held in place, not on the heap: a window makes a canvas for each paint.
+    TPen pen_;
+    TBrush brush_;
+    TFont font_;
     const TRegion* paintArea_ = nullptr;
 };

@@ -150,7 +150,7 @@ void TCustomForm::UpdateCursor(TControl* target) {
 void TCustomForm::Present() {
     if (!window_ || dirty_.IsEmpty())
         return;
-    std::vector<TRect> rects = dirty_.Take({0, 0, surface_.Width, surface_.Height});
+    const std::vector<TRect>& rects = dirty_.Take({0, 0, surface_.Width, surface_.Height});
     if (!rects.empty())
         DesktopCall([&] { window_->Present(rects); });
 }

@@ -1,5 +1,7 @@
 #include "Panel.h"
 
+#include "StrUtils.h"
+
 __fastcall TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
     SetBounds(0, 0, 185, 41);
 }
@@ -25,10 +27,10 @@ void TPanel::PaintWindow(TCanvas& canvas, const TRegion& area) {
     }
     canvas.Font->Assign(DrawingFont());
     canvas.Brush->Style = bsClear;
-    AnsiString text = Caption;
-    int x = (Width - canvas.TextWidth(text)) / 2;
-    int y = (Height - canvas.TextHeight(text)) / 2;
-    canvas.TextOut(x, y, text);
+    Cp950ToUnicode(GetCaption(), captionCodes_);
+    int x = (Width - canvas.TextWidth(captionCodes_)) / 2;
+    int y = (Height - canvas.TextHeight(GetCaption())) / 2;
+    canvas.TextOut(x, y, captionCodes_);
 }
 
 const TTypeInfo& TPanel::StaticTypeInfo() {

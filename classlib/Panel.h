@@ -2,6 +2,8 @@
 // caption on one line, centered both ways. A new caption repaints the panel alone.
 #pragma once
 
+#include <string>
+
 #include "WinControl.h"
 
 #define TBevelCutValues(V) V(bvNone) V(bvLowered) V(bvRaised) V(bvSpace)
@@ -24,4 +26,6 @@ protected:
 private:
     TBevelCut bevelOuter_ = bvRaised;
     TBevelCut bevelInner_ = bvNone;
+    // The caption decoded for drawing, kept so a repaint reuses its room.
+    std::u32string captionCodes_;
 };

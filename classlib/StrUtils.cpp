@@ -34,6 +34,14 @@ public:
     template <class TSkip>
     std::string ConvertAll(const std::string& text, const std::string& replacement, TSkip skip) {
         std::string out;
+        ConvertAll(text, replacement, skip, out);
+        return out;
+    }
+    // The same into `out`, replacing what it held.
+    template <class TSkip>
+    void ConvertAll(const std::string& text, const std::string& replacement, TSkip skip,
+                    std::string& out) {
+        out.clear();
         const char* in = text.data();
         size_t left = text.size();
         while (!Convert(in, left, out)) {
@@ -42,7 +50,6 @@ public:
             in += count;
             left -= count;
         }
-        return out;
     }
 
 private:
@@ -77,17 +84,23 @@ size_t OneByte(const char*, size_t) {
 }  // namespace
 
 std::u32string Cp950ToUnicode(const AnsiString& text) {
+    std::u32string codes;
+    Cp950ToUnicode(text, codes);
+    return codes;
+}
+
+void Cp950ToUnicode(const AnsiString& text, std::u32string& codes) {
     thread_local Converter converter("UTF-32LE", "CP950");
-    std::string out = converter.ConvertAll(text, std::string("\xFD\xFF\0\0", 4), OneByte);
-    std::u32string result;
-    result.reserve(out.size() / 4);
+    thread_local std::string out;
+    converter.ConvertAll(text, std::string("\xFD\xFF\0\0", 4), OneByte, out);
+    codes.clear();
+    codes.reserve(out.size() / 4);
     for (size_t i = 0; i + 3 < out.size(); i += 4) {
         auto b = [&](size_t k) {
             return static_cast<char32_t>(static_cast<unsigned char>(out[i + k]));
         };
-        result.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+        codes.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
     }
-    return result;
 }
 
 AnsiString Utf16ToCp950(const std::u16string& text) {

@@ -25,7 +25,8 @@ PixelBuffer HeadlessWindow::Surface() {
 }
 
 void HeadlessWindow::Present(const std::vector<TRect>& rects) {
-    presents_.push_back(rects);
+    if (!platform_ || platform_->RecordPresents)
+        presents_.push_back(rects);
     for (const TRect& rect : rects) {
         TRect cut = rect.Intersect({0, 0, width_, height_});
         for (int y = cut.Top; y < cut.Bottom; ++y)

@@ -47,7 +47,7 @@ public:
     // What the window has drawn, and what has been presented of it.
     uint32_t SurfacePixel(int x, int y) const { return surface_[Index(x, y)]; }
     uint32_t ScreenPixel(int x, int y) const { return screen_[Index(x, y)]; }
-    // Every call of Present, in order.
+    // Every call of Present, in order, while the platform records them.
     const std::vector<std::vector<TRect>>& Presents() const { return presents_; }
     void ClearPresents() { presents_.clear(); }
     void Resize(int width, int height);
@@ -100,6 +100,9 @@ public:
     std::function<void()> OnIdle;
     // The virtual time after which a wait fails the test (a runaway loop).
     uint64_t DeadlineMs = 10 * 60 * 1000;
+    // Whether windows keep a copy of each present's rectangles (Presents()). Off for a
+    // program that must run without allocating: the copies are the port's, not the program's.
+    bool RecordPresents = true;
 
     // Live windows in creation order; destroyed ones are dropped.
     std::vector<HeadlessWindow*> Windows() const;

@@ -232,23 +232,21 @@ void SdlWindow::Present(const std::vector<TRect>& rects) {
     if (shadow)
         area = area.Intersect(TRect{0, 0, shadowWidth_, shadowHeight_});
 
-    std::vector<TRect> clipped;
-    clipped.reserve(rects.size());
+    clipped_.clear();
     for (const TRect& r : rects) {
         TRect c = r.Intersect(area);
         if (!c.IsEmpty())
-            clipped.push_back(c);
+            clipped_.push_back(c);
     }
-    if (clipped.empty())
+    if (clipped_.empty())
         return;
     if (shadow)
-        CopyShadowToSurface(clipped);
+        CopyShadowToSurface(clipped_);
 
-    std::vector<SDL_Rect> sdlRects;
-    sdlRects.reserve(clipped.size());
-    for (const TRect& c : clipped)
-        sdlRects.push_back({c.Left, c.Top, c.Width(), c.Height()});
-    SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
+    sdlRects_.clear();
+    for (const TRect& c : clipped_)
+        sdlRects_.push_back({c.Left, c.Top, c.Width(), c.Height()});
+    SDL_UpdateWindowSurfaceRects(window_, sdlRects_.data(), static_cast<int>(sdlRects_.size()));
 }
 
 void SdlWindow::Show() {

@@ -20,6 +20,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Rect;
 struct SDL_Cursor;
 union SDL_Event;
 struct SDL_KeyboardEvent;
@@ -70,6 +71,9 @@ private:
     int shadowWidth_ = 0;
     int shadowHeight_ = 0;
     SDL_Surface* shadowSurface_ = nullptr;  // SDL's view of shadow_, for the conversion
+    // Present's working lists, kept so that a present allocates nothing once they have grown.
+    std::vector<TRect> clipped_;
+    std::vector<SDL_Rect> sdlRects_;
 };
 
 class SdlPlatform : public Platform {

@@ -19,7 +19,7 @@ bool WorthMerging(const TRect& a, const TRect& b) {
 }
 }  // namespace
 
-std::vector<TRect> MergeRects(std::vector<TRect> rects) {
+void MergeRects(std::vector<TRect>& rects) {
     bool merged = true;
     while (merged) {
         merged = false;
@@ -38,16 +38,16 @@ std::vector<TRect> MergeRects(std::vector<TRect> rects) {
             bounds = bounds.Union(r);
         rects.assign(1, bounds);
     }
-    return rects;
 }
 
-std::vector<TRect> TDirtyRects::Take(const TRect& bounds) {
-    std::vector<TRect> clipped;
+const std::vector<TRect>& TDirtyRects::Take(const TRect& bounds) {
+    taken_.clear();
     for (const TRect& r : rects_) {
         TRect cut = r.Intersect(bounds);
         if (!cut.IsEmpty())
-            clipped.push_back(cut);
+            taken_.push_back(cut);
     }
     rects_.clear();
-    return MergeRects(std::move(clipped));
+    MergeRects(taken_);
+    return taken_;
 }

@@ -1,6 +1,8 @@
 #include "Region.h"
 
-void SubtractRect(const TRect& rect, const TRect& hole, std::vector<TRect>& out) {
+#include <utility>
+
+void SubtractRect(const TRect& rect, const TRect& hole, TRectList& out) {
     TRect cut = rect.Intersect(hole);
     if (cut.IsEmpty()) {
         if (!rect.IsEmpty())
@@ -20,25 +22,27 @@ void SubtractRect(const TRect& rect, const TRect& hole, std::vector<TRect>& out)
 void TRegion::Add(const TRect& rect) {
     if (rect.IsEmpty())
         return;
-    std::vector<TRect> pieces{rect};
+    TRectList pieces;
+    pieces.push_back(rect);
     for (const TRect& existing : rects_) {
-        std::vector<TRect> remaining;
+        TRectList remaining;
         for (const TRect& piece : pieces)
             SubtractRect(piece, existing, remaining);
-        pieces.swap(remaining);
+        pieces = std::move(remaining);
         if (pieces.empty())
             return;
     }
-    rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+    for (const TRect& piece : pieces)
+        rects_.push_back(piece);
 }
 
 void TRegion::Subtract(const TRect& rect) {
     if (rect.IsEmpty())
         return;
-    std::vector<TRect> remaining;
+    TRectList remaining;
     for (const TRect& existing : rects_)
         SubtractRect(existing, rect, remaining);
-    rects_.swap(remaining);
+    rects_ = std::move(remaining);
 }
 
 TRegion TRegion::Intersect(const TRect& rect) const {

@@ -1,9 +1,8 @@
 // A set of pixels kept as disjoint rectangles: clip areas and invalid areas of windows.
 #pragma once
 
-#include <vector>
-
 #include "Geometry.h"
+#include "RectList.h"
 
 class TRegion {
 public:
@@ -18,12 +17,12 @@ public:
     TRect Bounds() const;
     bool IsEmpty() const { return rects_.empty(); }
     void Clear() { rects_.clear(); }
-    const std::vector<TRect>& Rects() const { return rects_; }
+    const TRectList& Rects() const { return rects_; }
     long long Area() const;
 
 private:
-    std::vector<TRect> rects_;
+    TRectList rects_;
 };
 
 // Pieces of `rect` that lie outside `hole`, at most four.
-void SubtractRect(const TRect& rect, const TRect& hole, std::vector<TRect>& out);
+void SubtractRect(const TRect& rect, const TRect& hole, TRectList& out);

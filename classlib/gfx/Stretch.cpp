@@ -18,7 +18,9 @@ void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const T
     if (part.IsEmpty() || source.Width <= 0 || source.Height <= 0)
         return;
     int destWidth = dest.Right - dest.Left, destHeight = dest.Bottom - dest.Top;
-    std::vector<int> columnOffsets(part.Right - part.Left);
+    // Kept from call to call: a repaint stretches every picture, row after row.
+    thread_local std::vector<int> columnOffsets;
+    columnOffsets.resize(static_cast<size_t>(part.Right - part.Left));
     for (int x = part.Left; x < part.Right; ++x)
         columnOffsets[x - part.Left] = 3 * SourceIndex(x - dest.Left, destWidth, source.Width);
     for (int y = part.Top; y < part.Bottom; ++y) {

@@ -42,6 +42,39 @@ TEST(RegionTest, AddAndSubtractMatchAPixelModel) {
     EXPECT_EQ(region.Area(), std::count(model.begin(), model.end(), true));
 }
 
+// More rectangles than a region holds in place: they move to the heap, and copies, moves
+// and intersections keep every pixel.
+TEST(RegionTest, ManyRectanglesSurviveCopiesAndMoves) {
+    const int w = 64, h = 40;
+    TRegion region;
+    std::vector<bool> model(w * h, false);
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 10; ++column) {
+            TRect square = Bounds(column * 6 + 1, row * 6 + 2, 3, 3);
+            region.Add(square);
+            for (int y = square.Top; y < square.Bottom; ++y)
+                for (int x = square.Left; x < square.Right; ++x)
+                    model[y * w + x] = true;
+        }
+    ASSERT_GT(region.Rects().size(), TRectList::InPlace);
+    TRegion copy = region;
+    TRegion moved = std::move(copy);
+    TRegion assigned({0, 0, 1, 1});
+    assigned = moved;
+    EXPECT_EQ(Rasterize(moved, w, h), model);
+    EXPECT_EQ(Rasterize(assigned, w, h), model);
+    EXPECT_EQ(Rasterize(region, w, h), model);
+
+    TRect half{0, 0, w / 2, h};
+    for (int y = 0; y < h; ++y)
+        for (int x = w / 2; x < w; ++x)
+            model[y * w + x] = false;
+    EXPECT_EQ(Rasterize(moved.Intersect(half), w, h), model);
+    EXPECT_EQ(Rasterize(moved.Intersect(TRegion(half)), w, h), model);
+    moved.Subtract({w / 2, 0, w, h});
+    EXPECT_EQ(Rasterize(moved, w, h), model);
+}
+
 TEST(RegionTest, IntersectAndBounds) {
     TRegion region({0, 0, 10, 10});
     region.Subtract({3, 3, 6, 6});
@@ -72,17 +105,20 @@ TEST(MergeRectsTest, MergesOverlapsButKeepsCrossingLinesApart) {
          {{0, 0, 10, 10}, {500, 500, 510, 510}},
          {{0, 0, 10, 10}, {500, 500, 510, 510}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MergeRects(c.In), c.Out) << c.Name;
+    for (const Case& c : cases) {
+        std::vector<TRect> rects = c.In;
+        MergeRects(rects);
+        EXPECT_EQ(rects, c.Out) << c.Name;
+    }
 }
 
 TEST(MergeRectsTest, ManyScatteredRectanglesBecomeTheirBoundingBox) {
     std::vector<TRect> many;
     for (int i = 0; i < 100; ++i)
         many.push_back(Bounds(i * 20, (i % 7) * 20, 1, 1));
-    std::vector<TRect> merged = MergeRects(many);
-    ASSERT_EQ(merged.size(), 1u);
-    EXPECT_EQ(merged[0], (TRect{0, 0, 99 * 20 + 1, 6 * 20 + 1}));
+    MergeRects(many);
+    ASSERT_EQ(many.size(), 1u);
+    EXPECT_EQ(many[0], (TRect{0, 0, 99 * 20 + 1, 6 * 20 + 1}));
 }
 
 TEST(DirtyRectsTest, TakeClipsToTheSurfaceAndEmpties) {
