@@ -254,16 +254,26 @@ std::optional<XWindowInfo> XClient::FindTopLevel(const std::string& name, bool v
     return std::nullopt;
 }
 
-std::optional<XWindowInfo> XClient::WaitForTopLevel(const std::string& name, int timeoutMs,
-                                                    bool viewableOnly) {
+namespace {
+
+// Asks `find` every 10 ms until it finds the window or the time is up.
+template <class Find>
+std::optional<XWindowInfo> PollForWindow(int timeoutMs, const Find& find) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (auto found = FindTopLevel(name, viewableOnly))
+        if (auto found = find())
             return found;
         if (std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+}  // namespace
+
+std::optional<XWindowInfo> XClient::WaitForTopLevel(const std::string& name, int timeoutMs,
+                                                    bool viewableOnly) {
+    return PollForWindow(timeoutMs, [&] { return FindTopLevel(name, viewableOnly); });
 }
 
 std::optional<XWindowInfo> XClient::FindWindow(const std::string& name, bool viewableOnly) {
@@ -291,14 +301,7 @@ std::optional<XWindowInfo> XClient::FindWindow(const std::string& name, bool vie
 
 std::optional<XWindowInfo> XClient::WaitForWindow(const std::string& name, int timeoutMs,
                                                   bool viewableOnly) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (auto found = FindWindow(name, viewableOnly))
-            return found;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return PollForWindow(timeoutMs, [&] { return FindWindow(name, viewableOnly); });
 }
 
 std::vector<uint32_t> XClient::Property32(XId window, const std::string& property) {
