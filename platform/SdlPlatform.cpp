@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -295,6 +296,21 @@ void SdlWindow::SetIcon(const std::vector<uint32_t>& argb, int width, int height
 // ---------------------------------------------------------------------------------------
 // SdlPlatform
 
+void SdlPlatform::PrepareEnvironment() {
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        // SDL_Init connects to the session bus, and with no address known libdbus starts a
+        // bus of its own (dbus-launch), which may stay behind after we end. The saver needs
+        // no D-Bus: an address of a kind libdbus does not know makes the connection fail at
+        // once. Only this process and only when no bus was given; a bus that exists is left
+        // alone.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+        // SDL opens an X input method, which parses the locale's whole compose table (some
+        // 10 ms of the start). The saver reads no text, so it needs no compose sequences.
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    });
+}
+
 SdlPlatform::SdlPlatform() {
     if (platformAlive.exchange(true))
         throw std::logic_error("SdlPlatform: another instance is still alive");
@@ -322,14 +338,7 @@ SdlPlatform::SdlPlatform() {
     // would run unseen and without end. Wayland desktops run it through XWayland.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
 
-    // SDL_Init connects to the session bus, and with no address known libdbus starts a bus
-    // of its own (dbus-launch), which may stay behind after we end. The saver needs no
-    // D-Bus: an address of a kind libdbus does not know makes the connection fail at once.
-    // Only this process and only when no bus was given; a bus that exists is left alone.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    // SDL opens an X input method, which parses the locale's whole compose table (some
-    // 10 ms of the start). The saver reads no text, so it needs no compose sequences.
-    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    PrepareEnvironment();
 
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {

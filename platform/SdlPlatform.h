@@ -82,6 +82,9 @@ public:
     // for. Throws platform::Error with SDL's message when that fails (no X display:
     // "SDL_Init: x11 not available"), std::logic_error when another SdlPlatform exists.
     SdlPlatform();
+    // Sets, once, the variables of this process's environment that SDL's start-up reads.
+    // The constructor calls it too; call it first when other threads start before that.
+    static void PrepareEnvironment();
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include <jerror.h>
 
@@ -30,8 +32,7 @@ uint32_t Unique(int x, int y) {
 
 // A picture with detail everywhere, so most of its stream is compressed data.
 std::vector<uint8_t> Detailed() {
-    return Encode(
-        160, 120, [](int x, int y) { return Unique(x, y) * 2654435761u >> 8; });
+    return Encode(160, 120, [](int x, int y) { return Unique(x, y) * 2654435761u >> 8; });
 }
 
 // The stream cut halfway between the start of its scan and its end.
@@ -371,6 +372,108 @@ TEST_F(PictureDrawTest, AFailedFirstDecodeShowsOneErrorBoxAndLaterPaintsGoOn) {
     Application->Run();
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(jpeg->DecodeCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Decoding from the load on, on a thread of its own
+
+// A stream whose header loads but whose first component names a quantization table the
+// stream never defines: decoding fails when it starts.
+std::vector<uint8_t> WithUndefinedQuantTable(std::vector<uint8_t> stream) {
+    for (size_t i = 0; i + 12 < stream.size(); ++i)
+        if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
+            stream[i + 12] = 3;  // marker, length, precision, size, count, id, sampling: Tq
+            return stream;
+        }
+    ADD_FAILURE() << "no baseline frame header";
+    return stream;
+}
+
+struct DecodeOutcome {
+    std::string Error;  // empty when the decode raised nothing
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Pixels;
+    int Decodes = 0;
+};
+
+DecodeOutcome DecodeFirstUse(const std::vector<uint8_t>& stream, bool onLoad) {
+    TJPEGImage::DecodeOnLoad = onLoad;
+    TJPEGImage jpeg;
+    Load(jpeg, stream);
+    TJPEGImage::DecodeOnLoad = false;
+    DecodeOutcome outcome;
+    try {
+        jpeg.GetBitmap();
+    } catch (const EJPEG& error) {
+        outcome.Error = "EJPEG " + std::to_string(error.ErrorCode);
+    } catch (const EOutOfMemory&) {
+        outcome.Error = "EOutOfMemory";
+    }
+    TBitmap* bitmap = jpeg.GetBitmap();  // never raises twice
+    outcome.Width = bitmap->Width();
+    outcome.Height = bitmap->Height();
+    for (int y = 0; y < bitmap->Height(); ++y)
+        outcome.Pixels.insert(outcome.Pixels.end(), bitmap->ScanLine(y),
+                              bitmap->ScanLine(y) + 3 * bitmap->Width());
+    outcome.Decodes = jpeg.DecodeCount();
+    return outcome;
+}
+
+class DecodeOnLoadTest : public ::testing::Test {
+protected:
+    void TearDown() override { TJPEGImage::DecodeOnLoad = false; }
+};
+
+TEST_F(DecodeOnLoadTest, TheFirstUseGetsWhatADecodeThereWouldHaveGiven) {
+    const std::vector<uint8_t> detailed = Detailed();
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Stream;
+        std::string Error;
+    } cases[] = {
+        {"Whole", detailed, ""},
+        {"CutInItsData", CutInItsData(detailed), ""},
+        {"UndefinedTable", WithUndefinedQuantTable(Flat(16, 16, 0x808080)),
+         "EJPEG " + std::to_string(JERR_NO_QUANT_TABLE)},
+        {"TooBigToHold", WithClaimedSize(Flat(16, 16, 0x808080), 65500, 65500), "EOutOfMemory"},
+        {"Empty", {}, "EJPEG " + std::to_string(JERR_INPUT_EMPTY)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DecodeOutcome atDraw = DecodeFirstUse(c.Stream, false);
+        DecodeOutcome atLoad = DecodeFirstUse(c.Stream, true);
+        EXPECT_EQ(atDraw.Error, c.Error);
+        EXPECT_EQ(atLoad.Error, atDraw.Error);
+        EXPECT_EQ(atLoad.Width, atDraw.Width);
+        EXPECT_EQ(atLoad.Height, atDraw.Height);
+        EXPECT_TRUE(atLoad.Pixels == atDraw.Pixels) << "the pixels differ";
+        EXPECT_EQ(atLoad.Decodes, 1);
+    }
+}
+
+// A picture freed or loaded again while its first stream is still decoding: the decoder
+// must be done with the old stream and bitmap before either goes.
+TEST_F(DecodeOnLoadTest, APictureFreedOrReloadedWhileDecodingKeepsItsMemoryWhole) {
+    const std::vector<uint8_t> large =
+        Encode(1200, 900, [](int x, int y) { return Unique(x, y) * 2654435761u >> 8; });
+    const std::vector<uint8_t> small = Flat(24, 16, 0x3060C0);
+    TJPEGImage::DecodeOnLoad = true;
+    for (int round = 0; round < 3; ++round) {
+        auto freed = std::make_unique<TJPEGImage>();
+        Load(*freed, large);
+        freed.reset();
+
+        TJPEGImage reloaded;
+        Load(reloaded, large);
+        Load(reloaded, small);
+        TBitmap* bitmap = reloaded.GetBitmap();
+        ASSERT_EQ(bitmap->Width(), 24);
+        ASSERT_EQ(bitmap->Height(), 16);
+        const uint8_t* bgr = bitmap->ScanLine(15) + 3 * 23;
+        EXPECT_NEAR(bgr[0], 0xC0, 2);
+        EXPECT_NEAR(bgr[1], 0x60, 2);
+        EXPECT_NEAR(bgr[2], 0x30, 2);
+    }
 }
 
 }  // namespace

@@ -626,7 +626,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 // No helper process (SDL's D-Bus set-up would start dbus-launch when no session bus is
-// known) and no file written: a run forks nothing but its worker thread, executes nothing
+// known) and no file written: a run forks nothing but its own threads, executes nothing
 // but itself, and opens nothing for writing.
 TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
     char path[] = "/tmp/saver-trace-XXXXXX";
@@ -679,7 +679,9 @@ TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
                 EXPECT_FALSE(StartsWith(t, change)) << "changed the file system: " << t;
         }
     }
-    EXPECT_LE(threads, 1) << "the worker is the one thread besides the UI thread";
+    // Besides the UI thread: the font lookup and one decoder for each of the three pictures
+    // at the start, then the worker.
+    EXPECT_LE(threads, 5) << "threads beyond the start-up helpers and the worker";
 }
 
 }  // namespace
