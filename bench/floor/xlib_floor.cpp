@@ -86,9 +86,14 @@ int main() {
     XSync(display, False);
     shmctl(shm.shmid, IPC_RMID, nullptr);
 
+    // No background: the server would clear the whole window at the map only for the image
+    // to cover it, a second full-screen fill (SDL's windows have none either).
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
     const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixmap, &attributes);
     XSelectInput(display, window, ButtonPressMask);
     const GC gc = XCreateGC(display, window, 0, nullptr);
     Fill(image, 0, 0, width, height, floorbench::FirstFrame);
