@@ -114,7 +114,7 @@ protected:
         return prefix / "share/icons/hicolor" / size / "apps" / (std::string(AppId) + ".png");
     }
     static fs::path ManPage(const fs::path& prefix) {
-        return prefix / "share/man/man6/TavroSave01.6";
+        return prefix / "share/man/man6/TavroSave01.6.gz";
     }
 };
 
@@ -157,7 +157,7 @@ TEST_F(InstallTest, DesktopEntryMetainfoAndManPagePassTheirCheckers) {
     const Check checks[] = {
         {{"desktop-file-validate", DesktopEntry(prefix).string()}, true},
         {{"appstreamcli", "validate", "--no-net", Metainfo(prefix).string()}, false},
-        {{"groff", "-man", "-ww", "-z", ManPage(prefix).string()}, true},
+        {{"sh", "-c", "gzip -dc \"$0\" | groff -man -ww -z", ManPage(prefix).string()}, true},
     };
     for (const Check& check : checks) {
         const RunResult result = RunToEnd(check.Command, installed->Scratch);

@@ -106,7 +106,7 @@ dpkg -L "$package" >"$work/listed"
 while read -r path; do
   if [ -f "$path" ] || [ -L "$path" ]; then echo "$path"; fi
 done <"$work/listed" >"$work/files"
-for path in /usr/bin/TavroSave01 /usr/share/man/man6/TavroSave01.6 \
+for path in /usr/bin/TavroSave01 /usr/share/man/man6/TavroSave01.6.gz \
   "/usr/share/doc/$package/LICENSE"; do
   grep -qxF "$path" "$work/files" || fail "the package does not hold $path"
 done
