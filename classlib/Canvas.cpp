@@ -93,8 +93,15 @@ void TCanvas::FillRect(const TRect& rect) {
         return;
     uint32_t color = ColorToPixel(Brush->Color);
     TRect target = rect.Offset(context.Origin.X, context.Origin.Y);
-    DrawClipped(context, target,
-                [&](const TRect& part) { ::FillRect(context.Surface, part, color); });
+    if (color != 0) {
+        DrawClipped(context, target,
+                    [&](const TRect& part) { ::FillRect(context.Surface, part, color); });
+        return;
+    }
+    // Black where the surface is known to be black already changes nothing.
+    for (const TRect& clip : context.Clip.Rects())
+        for (const TRect& part : context.Dirty->AddBlackFill(target.Intersect(clip)))
+            ::FillRect(context.Surface, part, color);
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {

@@ -33,6 +33,7 @@ void TCustomForm::CreateHandle() {
 
 void TCustomForm::FetchSurface() {
     surface_ = DesktopCall([this] { return window_->Surface(); });
+    dirty_.SetBlack(surface_.Blank ? TRect{0, 0, surface_.Width, surface_.Height} : TRect{});
 }
 
 bool TCustomForm::GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace platform {
 
@@ -21,7 +22,9 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 PixelBuffer HeadlessWindow::Surface() {
-    return {surface_.data(), width_, height_, width_};
+    PixelBuffer buffer{surface_.data(), width_, height_, width_};
+    buffer.Blank = std::exchange(firstSurface_, false);
+    return buffer;
 }
 
 void HeadlessWindow::Present(const std::vector<TRect>& rects) {

@@ -60,6 +60,7 @@ private:
     WindowOptions options_;
     int width_, height_;
     std::vector<uint32_t> surface_;
+    bool firstSurface_ = true;  // surface_ and screen_ are all 0 and not handed out yet
     // Surfaces replaced by a resize stay valid until the Resized event is taken, as the
     // port promises: the class library may still draw on one before it hears of the resize.
     std::vector<std::vector<uint32_t>> retired_;

@@ -26,6 +26,9 @@ struct PixelBuffer {
     int Width = 0;
     int Height = 0;
     int Pitch = 0;
+    // Every pixel is 0 (black), and so is the window on the screen: a window's first
+    // surface, fresh memory, for a window that shows black until something is presented.
+    bool Blank = false;
 
     uint32_t* Row(int y) const { return Pixels + static_cast<ptrdiff_t>(y) * Pitch; }
 };

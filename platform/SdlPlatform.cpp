@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "SdlX11.h"
 
@@ -149,6 +153,23 @@ void Populate(const SDL_Surface* surface) {
 #endif
 }
 
+// True when `pixels` lie in a System V shared memory segment. SDL's X11 surface is a
+// segment it has just made for the window, which the kernel hands out zeroed; its fallback
+// without shared memory is an allocation that may hold anything.
+bool InSharedMemorySegment(const void* pixels) {
+    std::ifstream maps("/proc/self/maps");
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pixels);
+    std::string line;
+    while (std::getline(maps, line)) {
+        uintptr_t start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &start, &end) != 2)
+            continue;
+        if (address >= start && address < end)
+            return line.find(" /SYSV") != std::string::npos;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -192,10 +213,15 @@ PixelBuffer SdlWindow::Surface() {
     if (surface != surface_)
         Populate(surface);
     surface_ = surface;
+    // Known black only before anything was drawn: the first surface, on a window the X
+    // server paints black itself.
+    const bool blankWindow = std::exchange(firstSurface_, false) && showsBlack_;
     if (IsDirectFormat(surface)) {
         ReleaseShadow();
-        return {static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                surface->pitch / 4};
+        PixelBuffer buffer{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                           surface->pitch / 4};
+        buffer.Blank = blankWindow && InSharedMemorySegment(surface->pixels);
+        return buffer;
     }
     if (shadowWidth_ != surface->w || shadowHeight_ != surface->h || !shadowSurface_) {
         ReleaseShadow();
@@ -212,7 +238,9 @@ PixelBuffer SdlWindow::Surface() {
         }
         SDL_SetSurfaceBlendMode(shadowSurface_, SDL_BLENDMODE_NONE);
     }
-    return {shadow_.data(), shadowWidth_, shadowHeight_, shadowWidth_};
+    PixelBuffer buffer{shadow_.data(), shadowWidth_, shadowHeight_, shadowWidth_};
+    buffer.Blank = blankWindow;  // a shadow made just now, all 0
+    return buffer;
 }
 
 void SdlWindow::CopyShadowToSurface(const std::vector<TRect>& rects) {
@@ -425,6 +453,7 @@ std::unique_ptr<Window> SdlPlatform::CreateWindow(const WindowOptions& options) 
     std::unique_ptr<SdlWindow> window(new SdlWindow(this, sdlWindow, options.FullScreen));
     if (options.FullScreen)
         sdlx11::AskFullScreenAtMap(sdlWindow);
+    window->showsBlack_ = sdlx11::ShowBlackUntilPresented(sdlWindow);
 
     if (options.Dialog) {
         auto owner = std::find_if(windows_.begin(), windows_.end(),

@@ -66,6 +66,8 @@ private:
     SDL_Window* window_;
     uint32_t id_;
     bool fullScreen_;
+    bool showsBlack_ = false;         // the X server paints it black until something is presented
+    bool firstSurface_ = true;        // Surface() has not been called yet
     SDL_Surface* surface_ = nullptr;  // the window surface as of the last Surface() call
     std::vector<uint32_t> shadow_;    // 0x00RRGGBB copy when the surface is not XRGB8888
     int shadowWidth_ = 0;

@@ -79,6 +79,20 @@ void AskFullScreenAtMap(SDL_Window* window) {
                     reinterpret_cast<unsigned char*>(&atoms[1]), 1);
 }
 
+bool ShowBlackUntilPresented(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return false;
+    // Pixel value 0 is black in the true-color visuals behind these formats.
+    const Uint32 format = SDL_GetWindowPixelFormat(window);
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
+        return false;
+    XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
+    return true;
+}
+
 Connection ConnectionOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -24,6 +24,11 @@ void NoteWindowGoing(SDL_Window* window);
 // there. Does nothing for a window that is not SDL's X11 window.
 void AskFullScreenAtMap(SDL_Window* window);
 
+// Gives a hidden window a black background, which the X server paints wherever the window
+// shows and nothing has been drawn yet (SDL leaves it without one: whatever was on the
+// screen stays there). False when that could not be done.
+bool ShowBlackUntilPresented(SDL_Window* window);
+
 // SDL's connection to the X server, as found through one of its windows.
 struct Connection {
     void* Display = nullptr;  // Xlib's Display*

@@ -2,8 +2,16 @@
 
 #include <cstddef>
 
+#include "Region.h"
+
 namespace {
 constexpr size_t MaxRects = 32;
+// Enough for a window with a handful of pictures and lines drawn over its black; past it
+// the bookkeeping would cost more than the fills it saves.
+constexpr size_t MaxBlackRects = 64;
+// A rectangle cut out of MaxBlackRects disjoint ones leaves at most this many pieces, and
+// cutting them out of a fill leaves no more either: the lists never grow past it.
+constexpr size_t MaxPieces = 4 * MaxBlackRects + 4;
 
 bool Touches(const TRect& a, const TRect& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
@@ -18,6 +26,56 @@ bool WorthMerging(const TRect& a, const TRect& b) {
     return a.Union(b).Area() <= a.Area() + b.Area() - overlap + (a.Area() + b.Area()) / 8;
 }
 }  // namespace
+
+TDirtyRects::TDirtyRects() {
+    // The room for the longest lists, once: drawing later allocates nothing.
+    black_.reserve(MaxPieces);
+    scratch_.reserve(MaxPieces);
+    toFill_.reserve(MaxPieces);
+    rects_.reserve(MaxPieces);
+}
+
+void TDirtyRects::SetBlack(const TRect& black) {
+    black_.clear();
+    if (!black.IsEmpty())
+        black_.push_back(black);
+}
+
+void TDirtyRects::Forget(const TRect& drawn) {
+    scratch_.clear();
+    for (const TRect& black : black_)
+        SubtractRect(black, drawn, scratch_);
+    black_.swap(scratch_);
+    if (black_.size() > MaxBlackRects)
+        black_.clear();
+}
+
+const std::vector<TRect>& TDirtyRects::AddBlackFill(const TRect& rect) {
+    toFill_.clear();
+    if (rect.IsEmpty())
+        return toFill_;
+    toFill_.push_back(rect);
+    for (const TRect& black : black_) {
+        scratch_.clear();
+        for (const TRect& piece : toFill_)
+            SubtractRect(piece, black, scratch_);
+        toFill_.swap(scratch_);
+        if (toFill_.empty() || toFill_.size() > MaxBlackRects)
+            break;
+    }
+    if (toFill_.size() > MaxBlackRects) {
+        // Too scattered to keep track of: fill all of it, which is then all that is known.
+        toFill_.assign(1, rect);
+        black_.assign(1, rect);
+    } else {
+        // Disjoint from what was known, so the known part simply grows by them.
+        black_.insert(black_.end(), toFill_.begin(), toFill_.end());
+        if (black_.size() > MaxBlackRects)
+            black_.assign(1, rect);
+    }
+    rects_.insert(rects_.end(), toFill_.begin(), toFill_.end());
+    return toFill_;
+}
 
 void MergeRects(std::vector<TRect>& rects) {
     bool merged = true;

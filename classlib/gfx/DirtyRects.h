@@ -1,5 +1,11 @@
 // Collects the rectangles drawn since the last present and merges them into a short list,
 // so a message that touched a few pixels presents only those, in one call.
+//
+// It also keeps, for a surface that started out black on screen and in memory, the part of
+// it known to be black still (everything black filled, less everything drawn since). A
+// black fill there changes no pixel, so it writes nothing and presents nothing: the
+// whole-window repaints then cost only what they change, and the pages of a fresh surface
+// that stay black are never touched.
 #pragma once
 
 #include <vector>
@@ -8,19 +14,37 @@
 
 class TDirtyRects {
 public:
+    // Something was drawn in `rect`.
     void Add(const TRect& rect) {
-        if (!rect.IsEmpty())
-            rects_.push_back(rect);
+        if (rect.IsEmpty())
+            return;
+        rects_.push_back(rect);
+        if (!black_.empty())
+            Forget(rect);
     }
     bool IsEmpty() const { return rects_.empty(); }
     // The collected rectangles clipped to `bounds` and merged; the collection is emptied.
     // The list stays valid until the next Take.
     const std::vector<TRect>& Take(const TRect& bounds);
 
+    TDirtyRects();
+    // The surface under `black` is black, in memory and on the screen; empty when that is
+    // not known of any of it (a surface that may hold anything).
+    void SetBlack(const TRect& black);
+    // `rect` is about to be filled black: adds and returns the parts of it that are not
+    // black already, which the fill must still write. Valid until the next call.
+    const std::vector<TRect>& AddBlackFill(const TRect& rect);
+
 private:
-    // Both kept between presents, so their room is reused instead of allocated each time.
+    void Forget(const TRect& drawn);
+
+    // All kept between presents, so their room is reused instead of allocated each time.
     std::vector<TRect> rects_;
     std::vector<TRect> taken_;
+    // Disjoint rectangles, at most MaxBlackRects of them (beyond that nothing is known).
+    std::vector<TRect> black_;
+    std::vector<TRect> scratch_;
+    std::vector<TRect> toFill_;
 };
 
 // Merges rectangles that overlap or touch where the merged rectangle wastes little area;

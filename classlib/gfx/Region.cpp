@@ -2,23 +2,6 @@
 
 #include <utility>
 
-void SubtractRect(const TRect& rect, const TRect& hole, TRectList& out) {
-    TRect cut = rect.Intersect(hole);
-    if (cut.IsEmpty()) {
-        if (!rect.IsEmpty())
-            out.push_back(rect);
-        return;
-    }
-    if (rect.Top < cut.Top)
-        out.push_back({rect.Left, rect.Top, rect.Right, cut.Top});
-    if (cut.Bottom < rect.Bottom)
-        out.push_back({rect.Left, cut.Bottom, rect.Right, rect.Bottom});
-    if (rect.Left < cut.Left)
-        out.push_back({rect.Left, cut.Top, cut.Left, cut.Bottom});
-    if (cut.Right < rect.Right)
-        out.push_back({cut.Right, cut.Top, rect.Right, cut.Bottom});
-}
-
 void TRegion::Add(const TRect& rect) {
     if (rect.IsEmpty())
         return;

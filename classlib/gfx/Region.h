@@ -24,5 +24,21 @@ private:
     TRectList rects_;
 };
 
-// Pieces of `rect` that lie outside `hole`, at most four.
-void SubtractRect(const TRect& rect, const TRect& hole, TRectList& out);
+// Appends to `out` the pieces of `rect` that lie outside `hole`, at most four.
+template <typename List>
+void SubtractRect(const TRect& rect, const TRect& hole, List& out) {
+    TRect cut = rect.Intersect(hole);
+    if (cut.IsEmpty()) {
+        if (!rect.IsEmpty())
+            out.push_back(rect);
+        return;
+    }
+    if (rect.Top < cut.Top)
+        out.push_back({rect.Left, rect.Top, rect.Right, cut.Top});
+    if (cut.Bottom < rect.Bottom)
+        out.push_back({rect.Left, cut.Bottom, rect.Right, rect.Bottom});
+    if (rect.Left < cut.Left)
+        out.push_back({rect.Left, cut.Top, cut.Left, cut.Bottom});
+    if (cut.Right < rect.Right)
+        out.push_back({cut.Right, cut.Top, rect.Right, cut.Bottom});
+}

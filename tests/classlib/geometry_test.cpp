@@ -131,4 +131,86 @@ TEST(DirtyRectsTest, TakeClipsToTheSurfaceAndEmpties) {
     EXPECT_TRUE(dirty.IsEmpty());
 }
 
+// A small surface and the screen it is presented to, drawn on at random: lit rectangles,
+// black fills that write only what AddBlackFill returns, and presents of what Take returns.
+// Whatever the fills leave out, the surface and the screen must end up as if every fill
+// had written every pixel.
+TEST(DirtyRectsTest, BlackFillsThatWriteOnlyWhatChangesLeaveTheScreenAsFullFillsWould) {
+    constexpr int W = 48, H = 32;
+    const TRect bounds{0, 0, W, H};
+    struct Start {
+        const char* Name;
+        bool Blank;  // the surface and the screen start black, and the collection knows it
+    };
+    for (const Start start : {Start{"Blank", true}, Start{"Unknown", false}}) {
+        SCOPED_TRACE(start.Name);
+        const uint32_t initial = start.Blank ? 0 : 0x777777;
+        std::vector<uint32_t> surface(W * H, initial), screen(W * H, initial),
+            truth(W * H, initial);
+        TDirtyRects dirty;
+        dirty.SetBlack(start.Blank ? bounds : TRect{});
+        auto paint = [&](std::vector<uint32_t>& pixels, const TRect& r, uint32_t color) {
+            for (int y = r.Top; y < r.Bottom; ++y)
+                for (int x = r.Left; x < r.Right; ++x)
+                    pixels[y * W + x] = color;
+        };
+        unsigned seed = 12345;
+        auto next = [&](int below) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 16) % static_cast<unsigned>(below));
+        };
+        auto randomRect = [&] {
+            // Mostly small, now and then a line across, a line down or the whole surface.
+            switch (next(8)) {
+                case 0: {
+                    int y = next(H);
+                    return TRect{0, y, W, y + 1};
+                }
+                case 1: {
+                    int x = next(W);
+                    return TRect{x, 0, x + 1, H};
+                }
+                case 2:
+                    return bounds;
+                default: {
+                    int x = next(W), y = next(H);
+                    return TRect{x, y, x + 1 + next(12), y + 1 + next(8)}.Intersect(bounds);
+                }
+            }
+        };
+        int skippedWrites = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const TRect r = randomRect();
+            switch (next(3)) {
+                case 0: {
+                    const uint32_t color = 1 + next(0xFFFFFE);
+                    paint(surface, r, color);
+                    paint(truth, r, color);
+                    dirty.Add(r);
+                    break;
+                }
+                case 1: {
+                    long long written = 0;
+                    for (const TRect& part : dirty.AddBlackFill(r)) {
+                        EXPECT_EQ(part, part.Intersect(r)) << "a write outside the fill";
+                        paint(surface, part, 0);
+                        written += part.Area();
+                    }
+                    skippedWrites += written < r.Area();
+                    paint(truth, r, 0);
+                    break;
+                }
+                default:
+                    for (const TRect& part : dirty.Take(bounds))
+                        for (int y = part.Top; y < part.Bottom; ++y)
+                            for (int x = part.Left; x < part.Right; ++x)
+                                screen[y * W + x] = surface[y * W + x];
+                    ASSERT_TRUE(surface == truth) << "step " << step;
+                    ASSERT_TRUE(screen == truth) << "step " << step;
+            }
+        }
+        EXPECT_GT(skippedWrites, 100) << "black fills never left out a black part";
+    }
+}
+
 }  // namespace

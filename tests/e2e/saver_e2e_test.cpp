@@ -142,6 +142,25 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest,
                                            CommandLine{"Junk", {"junk", "--x=\xE2\x9C\x93"}}),
                          [](const auto& info) { return info.param.Name; });
 
+// What the saver has not drawn on shows black from the first frame on, never what was on
+// the screen before it.
+TEST_F(SaverE2ETest, ItHidesALitDesktopBehindBlack) {
+    constexpr uint32_t Desktop = 0x123456;  // in no picture, text or line of the saver
+    x.PaintDesktop(Desktop);
+    ASSERT_EQ(x.GetPixel(x.Root(), 900, 300), Desktop);
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver());
+    testsupport::XPixels screen = x.GetScreen();
+    int shown = 0;
+    for (uint32_t pixel : screen.Pixels)
+        shown += pixel == Desktop;
+    EXPECT_EQ(shown, 0) << "pixels of the desktop still on the screen";
+    EXPECT_EQ(screen.At(900, 300), 0u);
+    x.MovePointer(500, 300);
+    x.ClickButton(1);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
 // On a desktop the window manager frames the window: it still covers the screen, in the
 // full-screen state, shows its pictures and ends on a press.
 TEST_F(SaverE2ETest, UnderAWindowManagerItCoversTheScreenAndEndsOnAPress) {

@@ -220,12 +220,14 @@ TEST_F(AllocationTest, PictureStepsAllocateNothing) {
 
 TEST_F(AllocationTest, WholeWindowRefreshesAllocateNothing) {
     ASSERT_TRUE(program_.FirstStepRan);
-    constexpr uint32_t Scribble = 0xFF00FF;
-    platform::PixelBuffer surface = Window().Surface();
+    TCanvas* canvas = Form1->PaintBox1->Canvas;
+    const TColor brush = canvas->Brush->Color;
     long counted = CountSteps([&](int i) {
-        // A pixel of no color the program draws, on the background: the refresh must
-        // paint over it and present it.
-        surface.Row(10 + i)[1800] = Scribble;
+        // A pixel of a color the program never draws, drawn straight to the screen on the
+        // background: the refresh must paint over it and present it.
+        canvas->Brush->Color = clFuchsia;
+        canvas->FillRect(Bounds(1800, 10 + i, 1, 1));
+        canvas->Brush->Color = brush;
         return Allocations([] {
             Form1->Refresh();
             Form1->Present();

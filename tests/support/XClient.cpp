@@ -429,4 +429,10 @@ void XClient::SetFocusToPointerRoot() {
     XSync(display_, False);
 }
 
+void XClient::PaintDesktop(unsigned long pixel) {
+    XSetWindowBackground(display_, Root(), pixel);
+    XClearWindow(display_, Root());
+    XSync(display_, False);
+}
+
 }  // namespace testsupport

@@ -118,6 +118,8 @@ public:
     void MoveResizeWindow(XId window, int x, int y, int width, int height);
     // Gives the keyboard to whichever window is under the pointer (X's PointerRoot mode).
     void SetFocusToPointerRoot();
+    // Fills the root window, the desktop behind every window, with one pixel value.
+    void PaintDesktop(unsigned long pixel);
 
     // The atom of that name, made if the server has none yet. Some programs set a property
     // only when its atom exists (a window manager would have made it); a test that wants to
