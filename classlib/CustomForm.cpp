@@ -120,6 +120,9 @@ void TCustomForm::HandleEvent(const platform::Event& event) {
             Close();
             break;
         case EventType::Exposed:
+            // What the screen showed is gone, black included: all of it goes out again,
+            // whatever the repaint finds unchanged.
+            dirty_.AddUnchanged({0, 0, surface_.Width, surface_.Height});
             Invalidate();
             for (int i = 0; i < ControlCount(); ++i)
                 if (TWinControl* window = Controls(i)->AsWinControl())

@@ -7,6 +7,7 @@
 // clock to its end and an endless wait fails the test instead of hanging it.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -50,6 +51,9 @@ public:
     // Every call of Present, in order, while the platform records them.
     const std::vector<std::vector<TRect>>& Presents() const { return presents_; }
     void ClearPresents() { presents_.clear(); }
+    // The screen under the window loses what was presented, as when another window lay
+    // over it, and shows `pixel` instead; the desktop sends Exposed after this.
+    void LoseScreen(uint32_t pixel) { std::fill(screen_.begin(), screen_.end(), pixel); }
     void Resize(int width, int height);
 
 private:

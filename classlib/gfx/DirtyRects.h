@@ -22,6 +22,11 @@ public:
         if (!black_.empty())
             Forget(rect);
     }
+    // `rect` is to be presented although nothing was drawn there: the screen has lost it.
+    void AddUnchanged(const TRect& rect) {
+        if (!rect.IsEmpty())
+            rects_.push_back(rect);
+    }
     bool IsEmpty() const { return rects_.empty(); }
     // The collected rectangles clipped to `bounds` and merged; the collection is emptied.
     // The list stays valid until the next Take.

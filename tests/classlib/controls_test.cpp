@@ -58,6 +58,34 @@ TEST_F(ControlsTest, LabelSizesItselfToItsLines) {
     EXPECT_EQ(label->Height, 299);
 }
 
+// The background of a black form is left alone by repaints that find it black already;
+// an exposure still brings every pixel back, black included.
+TEST_F(ControlsTest, AnExposureBringsBackTheWholeWindow) {
+    TForm* form = ShowBlackForm();
+    AddLabel(form, 100, 100, "OK", clLime);
+    Settle();
+    Window().ClearPresents();
+    form->Refresh();
+    Settle();
+    for (const std::vector<TRect>& present : Window().Presents())
+        for (const TRect& r : present)
+            EXPECT_LT(r.Area(), 640 * 480 / 4) << "a repaint presented unchanged black";
+
+    constexpr uint32_t Lost = 0x123456;
+    Window().LoseScreen(Lost);
+    platform::Event exposed{platform::EventType::Exposed};
+    exposed.Target = &Window();
+    desktop.Post(exposed);
+    Settle();
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += Window().ScreenPixel(x, y) != Window().SurfacePixel(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(Window().ScreenPixel(600, 400), 0u);
+    EXPECT_GT(CountColor(Window(), {100, 100, 140, 120}, Lime), 5);
+}
+
 TEST_F(ControlsTest, LabelIsOpaqueAndMovingItRepaintsOnlyItsOldAndNewPlace) {
     TForm* form = ShowBlackForm();
     form->Color = clWhite;  // so the label's black cell shows
