@@ -3,8 +3,6 @@
 #include <mutex>
 #include <system_error>
 
-#include <malloc.h>
-
 #include "Canvas.h"
 #include "JpegDecoder.h"
 #include "MemoryReader.h"
@@ -49,15 +47,10 @@ void TJPEGImage::StartDecodingAhead() {
     auto bitmap = std::make_unique<TBitmap>();
     try {
         decoding_ = std::async(std::launch::async, [this, target = bitmap.get()] {
-            // One picture at a time: a program draws them all at once anyway, and then
-            // only one decoder's working memory is held at a time.
+            // One picture at a time: a program draws them all at once anyway, and the
+            // decoders would only take turns with the thread that makes the window.
             static std::mutex oneAtATime;
             std::lock_guard<std::mutex> lock(oneAtATime);
-            // That memory comes from this thread's own allocation arena, which would
-            // otherwise keep it for the rest of the run.
-            struct TrimArena {
-                ~TrimArena() { malloc_trim(0); }
-            } trim;
             DecodeInto(target);
         });
     } catch (const std::system_error&) {
