@@ -1,11 +1,10 @@
 // Collects the rectangles drawn since the last present and merges them into a short list,
 // so a message that touched a few pixels presents only those, in one call.
 //
-// It also keeps, for a surface that started out black on screen and in memory, the part of
-// it known to be black still (everything black filled, less everything drawn since). A
-// black fill there changes no pixel, so it writes nothing and presents nothing: the
-// whole-window repaints then cost only what they change, and the pages of a fresh surface
-// that stay black are never touched.
+// It also keeps the part of the surface known to be black, in memory and on the screen:
+// all of a window's first surface, then everything black filled, less everything drawn
+// since. A black fill there changes no pixel, so it writes nothing and presents nothing:
+// whole-window repaints of a black window cost only what they change.
 #pragma once
 
 #include <vector>
@@ -14,12 +13,12 @@
 
 class TDirtyRects {
 public:
+    TDirtyRects();
+
     // Something was drawn in `rect`.
     void Add(const TRect& rect) {
-        if (rect.IsEmpty())
-            return;
-        rects_.push_back(rect);
-        if (!black_.empty())
+        AddUnchanged(rect);
+        if (!black_.empty() && !rect.IsEmpty())
             Forget(rect);
     }
     // `rect` is to be presented although nothing was drawn there: the screen has lost it.
@@ -32,7 +31,6 @@ public:
     // The list stays valid until the next Take.
     const std::vector<TRect>& Take(const TRect& bounds);
 
-    TDirtyRects();
     // The surface under `black` is black, in memory and on the screen; empty when that is
     // not known of any of it (a surface that may hold anything).
     void SetBlack(const TRect& black);
