@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "SdlPlatform.h"
+#include "X11Platform.h"
+#include "X11Window.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
@@ -22,14 +23,12 @@ constexpr int ScreenHeight = 1080;
 
 struct Screen {
     Screen()
-        : xvfb(ScreenWidth, ScreenHeight, 24),
-          display("DISPLAY", xvfb.Display()),
-          driver("SDL_VIDEODRIVER", std::string("x11")) {
-        sdl.emplace();
+        : xvfb(ScreenWidth, ScreenHeight, 24), display("DISPLAY", xvfb.Display()) {
+        x11.emplace();
         platform::WindowOptions options;
         options.Title = "present bench";
         options.FullScreen = true;
-        window = sdl->CreateWindow(options);
+        window = x11->CreateWindow(options);
         window->Show();
         testsupport::XClient x(xvfb.Display());
         if (!x.WaitForTopLevel(options.Title, 10000))
@@ -43,8 +42,7 @@ struct Screen {
 
     testsupport::Xvfb xvfb;
     testsupport::ScopedEnv display;
-    testsupport::ScopedEnv driver;
-    std::optional<platform::SdlPlatform> sdl;
+    std::optional<platform::X11Platform> x11;
     std::unique_ptr<platform::Window> window;
     platform::PixelBuffer buffer;
 };
@@ -67,6 +65,10 @@ void RunPresent(benchmark::State& state, const std::vector<TRect>& rects) {
     for (auto _ : state) {
         Touch(rects, ++value);
         activeScreen->window->Present(rects);
+        // The loop's next wait takes the server's word that it has read the pixels.
+        platform::Event event;
+        while (activeScreen->x11->WaitEvent(event, 0)) {
+        }
     }
     state.SetItemsProcessed(state.iterations() * pixels);
     state.counters["pixels"] = static_cast<double>(pixels);
@@ -131,10 +133,9 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak RSS after the window is up and one full frame shown: %.1f MB\n",
                 usage.ru_maxrss / 1024.0);
-    std::printf("window surface drawn in place: %s\n",
-                static_cast<platform::SdlWindow*>(screen.window.get())->UsesShadowBuffer()
-                    ? "no (shadow buffer)"
-                    : "yes");
+    std::printf("window pixels shared with the server: %s\n",
+                static_cast<platform::X11Window*>(screen.window.get())->SharesMemory() ? "yes"
+                                                                                      : "no");
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,10 +8,13 @@
 
 #include "FontFace.h"
 #include "JPEGImage.h"
-#include "SdlPlatform.h"
 #include "Startup.h"
+#include "X11Platform.h"
 
 namespace {
+
+// The name the program's messages start with.
+constexpr const char* MessageName = "TavroSaver01";
 
 std::future<void> CheckFontAside() {
     try {
@@ -25,14 +28,15 @@ std::future<void> CheckFontAside() {
 
 int RunOnDesktop() {
     try {
-        // The font lookup reads the whole font configuration; it runs while SDL connects
-        // to the display, and the pictures decode while the window is made.
-        platform::SdlPlatform::PrepareEnvironment();
+        // The font lookup reads the whole font configuration; it runs while the display is
+        // opened, and the pictures decode while the window is made.
         std::future<void> fontCheck = CheckFontAside();
-        std::optional<platform::SdlPlatform> desktop;
+        std::optional<platform::X11Platform> desktop;
         std::exception_ptr desktopError;
         try {
-            desktop.emplace();
+            platform::X11Platform::Options options;
+            options.ProgramName = MessageName;
+            desktop.emplace(options);
         } catch (...) {
             desktopError = std::current_exception();
         }
@@ -42,7 +46,7 @@ int RunOnDesktop() {
         TJPEGImage::DecodeOnLoad = true;
         return RunProgram(*desktop);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "TavroSaver01: %s\n", error.what());
+        std::fprintf(stderr, "%s: %s\n", MessageName, error.what());
         return 1;
     }
 }

@@ -1,4 +1,4 @@
-// Running the program on a real desktop, through the SDL port. Problems of the installation
+// Running the program on a real desktop, through the X11 port. Problems of the installation
 // (no display, no font) are told on standard error before any window exists.
 #pragma once
 

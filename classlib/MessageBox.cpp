@@ -12,7 +12,6 @@ constexpr int Margin = 16;
 constexpr int IconGap = 14;
 constexpr int MinWidth = 220;
 constexpr int StopIconSize = 32;
-constexpr int KeyReturn = 13, KeyEscape = 27, KeySpace = 32, KeyPadEnter = 0x40000058;
 
 std::vector<AnsiString> SplitLines(const AnsiString& text) {
     std::vector<AnsiString> lines(1);
@@ -161,8 +160,8 @@ void TMessageBox::HandleEvent(const platform::Event& event) {
     using platform::EventType;
     switch (event.Type) {
         case EventType::KeyDown:
-            if (event.Key == KeyReturn || event.Key == KeyPadEnter || event.Key == KeyEscape ||
-                event.Key == KeySpace)
+            if (event.Key == platform::Keys::Return || event.Key == platform::Keys::Escape ||
+                event.Key == platform::Keys::Space)
                 done_ = true;
             break;
         case EventType::MouseDown:

@@ -1,6 +1,6 @@
 // The windowing layer: the only code that talks to the desktop. The class library
 // above it sees top-level windows with a 32-bit pixel surface, a stream of events,
-// a clock and a thread-safe wake-up. Two ports implement it: SDL2 and headless.
+// a clock and a thread-safe wake-up. Two ports implement it: X11 and headless.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +46,7 @@ enum class EventType {
     KeyUp,
     CloseRequest,  // the window manager asks one window to close
     Quit,          // the session asks the program to end (SIGTERM, logout)
-    Exposed,       // part of the window must be drawn again
+    Exposed,       // part of the window (X, Y, Width, Height) must be drawn again
     Resized,       // the client size changed; the surface must be fetched again
     Wake,          // another thread called Platform::Wake
 };
@@ -56,10 +56,22 @@ struct Event {
     Window* Target = nullptr;  // null for Quit and Wake
     int X = 0;
     int Y = 0;
+    int Width = 0;
+    int Height = 0;
     Button MouseButton = Button::Left;
     unsigned Shift = 0;  // ShiftFlags
-    int Key = 0;
+    int Key = 0;         // one of Keys, or a letter 'A'-'Z' or a digit '0'-'9'
 };
+
+// Key codes of KeyDown and KeyUp, the same on every port: the classic desktop's virtual-key
+// codes, which its programs compare against. Keys without a code here are not reported.
+namespace Keys {
+constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12,
+              Pause = 0x13, Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23,
+              Home = 0x24, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D,
+              Delete = 0x2E, NumPad0 = 0x60, Multiply = 0x6A, Add = 0x6B, Subtract = 0x6D,
+              Decimal = 0x6E, Divide = 0x6F, F1 = 0x70, F24 = 0x87;
+}  // namespace Keys
 
 enum ShiftFlags : unsigned {
     ShiftKey = 1,

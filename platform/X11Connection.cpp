@@ -1,0 +1,219 @@
+#include "X11Connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// Xlib's error handler is one for the whole process; so is the trap it fills.
+struct TrapState {
+    Display* Target = nullptr;
+    int Error = 0;
+    unsigned char Major = 0;
+};
+TrapState trap;
+
+// Errors outside a trap are late answers about windows that are gone: dropped, where Xlib's
+// own handler would end the process.
+int OnXError(Display* display, XErrorEvent* error) {
+    if (display == trap.Target && trap.Error == 0) {
+        trap.Error = error->error_code;
+        trap.Major = error->request_code;
+    }
+    return 0;
+}
+
+char lostMessage[512];
+
+// Xlib calls this when the server is gone, from whatever call found out; it must not return.
+int OnConnectionLost(Display*) {
+    ssize_t ignored = write(STDERR_FILENO, lostMessage, std::strlen(lostMessage));
+    (void)ignored;
+    _exit(1);
+}
+
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// The bits of `mask` as a channel: where it starts and how wide it is.
+void ChannelTable(unsigned long mask, uint32_t (&table)[256]) {
+    int shift = 0;
+    while (mask && !(mask & (1UL << shift)))
+        ++shift;
+    int bits = 0;
+    while (shift + bits < 32 && (mask & (1UL << (shift + bits))))
+        ++bits;
+    for (uint32_t c = 0; c < 256; ++c) {
+        // 8-bit channels widen by repeating their top bits, so white stays white.
+        uint32_t value = bits >= 8 ? (c << (bits - 8)) | (bits > 8 ? c >> (16 - bits) : 0)
+                                   : c >> (8 - bits);
+        table[c] = value << shift;
+    }
+}
+
+bool NativeIsLsbFirst() {
+    const uint16_t probe = 1;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
+}
+
+}  // namespace
+
+Connection::Connection(bool useSharedMemory, const std::string& programName) {
+    const char* asked = std::getenv("DISPLAY");
+    if (!asked)
+        throw Error("cannot open the X display: DISPLAY is not set");
+    name_ = asked;
+    if (name_.empty())
+        throw Error("cannot open the X display: DISPLAY is empty");
+    display_ = XOpenDisplay(nullptr);
+    if (!display_)
+        throw Error("cannot open the X display " + Quoted(name_));
+    std::snprintf(lostMessage, sizeof lostMessage, "%s: lost the connection to the X display %s\n",
+                  programName.c_str(), Quoted(name_).c_str());
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnConnectionLost);
+
+    const int screen = DefaultScreen(display_);
+    root_ = RootWindow(display_, screen);
+    visual_ = DefaultVisual(display_, screen);
+    depth_ = DefaultDepth(display_, screen);
+    int bitsPerPixel = 0;
+    int formatCount = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(display_, &formatCount)) {
+        for (int i = 0; i < formatCount; ++i)
+            if (formats[i].depth == depth_)
+                bitsPerPixel = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+    if (visual_->c_class != TrueColor || depth_ < 15 ||
+        (bitsPerPixel != 16 && bitsPerPixel != 32)) {
+        const std::string depth = std::to_string(depth_);
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        throw Error("the X display " + Quoted(name_) + " shows " + depth +
+                    "-bit color, which the saver cannot draw on: it needs a true-color display "
+                    "of 15 bits or more");
+    }
+    layout_.BitsPerPixel = bitsPerPixel;
+    layout_.SwapBytes = (ImageByteOrder(display_) == LSBFirst) != NativeIsLsbFirst();
+    ChannelTable(visual_->red_mask, layout_.Red);
+    ChannelTable(visual_->green_mask, layout_.Green);
+    ChannelTable(visual_->blue_mask, layout_.Blue);
+    layout_.Direct = bitsPerPixel == 32 && !layout_.SwapBytes && visual_->red_mask == 0xFF0000 &&
+                     visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
+
+    char* names[] = {const_cast<char*>("WM_PROTOCOLS"),
+                     const_cast<char*>("WM_DELETE_WINDOW"),
+                     const_cast<char*>("_NET_WM_PING"),
+                     const_cast<char*>("_NET_WM_STATE"),
+                     const_cast<char*>("_NET_WM_STATE_FULLSCREEN"),
+                     const_cast<char*>("_NET_WM_STATE_ABOVE"),
+                     const_cast<char*>("_NET_WM_NAME"),
+                     const_cast<char*>("UTF8_STRING"),
+                     const_cast<char*>("_NET_WM_ICON"),
+                     const_cast<char*>("_NET_WM_PID"),
+                     const_cast<char*>("_MOTIF_WM_HINTS"),
+                     const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+                     const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
+                     const_cast<char*>("_NET_WM_BYPASS_COMPOSITOR")};
+    static_assert(sizeof(Atoms) == sizeof names / sizeof names[0] * sizeof(Atom));
+    XInternAtoms(display_, names, sizeof names / sizeof names[0], False,
+                 reinterpret_cast<Atom*>(&atoms_));
+
+    if (useSharedMemory && XShmQueryExtension(display_)) {
+        int event = 0, error = 0;
+        if (XQueryExtension(display_, "MIT-SHM", &shmOpcode_, &event, &error)) {
+            sharedMemory_ = true;
+            completionType_ = event + ShmCompletion;
+        }
+    }
+
+    int randrError = 0, major = 0, minor = 0;
+    randr_ = XRRQueryExtension(display_, &randrEventBase_, &randrError) &&
+             XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5);
+    if (randr_)
+        XRRSelectInput(display_, root_,
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
+                           RROutputChangeNotifyMask);
+    ReadMonitor();
+}
+
+Connection::~Connection() {
+    if (!display_)
+        return;
+    XCloseDisplay(display_);
+    XSetIOErrorHandler(nullptr);
+}
+
+void Connection::ReadMonitor() {
+    monitor_ = {0, 0, DisplayWidth(display_, DefaultScreen(display_)),
+                DisplayHeight(display_, DefaultScreen(display_))};
+    if (!randr_)
+        return;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
+    if (!monitors)
+        return;
+    int chosen = count > 0 ? 0 : -1;
+    for (int i = 0; i < count; ++i)
+        if (monitors[i].primary) {
+            chosen = i;
+            break;
+        }
+    if (chosen >= 0 && monitors[chosen].width > 0 && monitors[chosen].height > 0)
+        monitor_ = Bounds(monitors[chosen].x, monitors[chosen].y, monitors[chosen].width,
+                          monitors[chosen].height);
+    XRRFreeMonitors(monitors);
+}
+
+bool Connection::HandleRandrEvent(XEvent& event, bool& changed) {
+    changed = false;
+    if (!randr_ || (event.type != randrEventBase_ + RRScreenChangeNotify &&
+                    event.type != randrEventBase_ + RRNotify))
+        return false;
+    // Keeps Xlib's idea of the screen size (DisplayWidth) up to date.
+    XRRUpdateConfiguration(&event);
+    const TRect before = monitor_;
+    ReadMonitor();
+    changed = !(before == monitor_);
+    return true;
+}
+
+Connection::ErrorTrap::ErrorTrap(Connection& connection) : connection_(connection) {
+    trap = TrapState{connection.display_, 0, 0};
+}
+
+Connection::ErrorTrap::~ErrorTrap() {
+    trap = TrapState{};
+}
+
+int Connection::ErrorTrap::Sync() {
+    XSync(connection_.display_, False);
+    return trap.Error;
+}
+
+unsigned char Connection::ErrorTrap::FailedMajor() const {
+    return trap.Major;
+}
+
+std::string Connection::ErrorTrap::Describe() const {
+    char text[256] = "";
+    XGetErrorText(connection_.display_, trap.Error, text, sizeof text);
+    return text;
+}
+
+}  // namespace platform::x11

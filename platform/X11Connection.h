@@ -1,0 +1,104 @@
+// The X11 port's one connection to the X server, and what it learns there once: the atoms,
+// the visual and its pixel layout, the MIT-SHM extension, RandR and the primary monitor.
+// Only the UI thread uses it. Private to the X11 port.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Geometry.h"
+
+namespace platform::x11 {
+
+// The atoms the port uses, fetched in one round trip.
+struct Atoms {
+    Atom WmProtocols, WmDeleteWindow, NetWmPing, NetWmState, NetWmStateFullscreen,
+        NetWmStateAbove, NetWmName, Utf8String, NetWmIcon, NetWmPid, MotifWmHints,
+        NetWmWindowType, NetWmWindowTypeDialog, NetWmBypassCompositor;
+};
+
+// How our 0x00RRGGBB words become the visual's pixels: directly where the visual is 32 bits
+// a pixel with 8-bit channels at those places in the client's byte order, else through one
+// table per channel.
+struct PixelLayout {
+    bool Direct = true;
+    int BitsPerPixel = 32;
+    bool SwapBytes = false;  // the server wants the other byte order
+    uint32_t Red[256] = {}, Green[256] = {}, Blue[256] = {};
+
+    uint32_t Convert(uint32_t rgb) const {
+        return Red[(rgb >> 16) & 0xFF] | Green[(rgb >> 8) & 0xFF] | Blue[rgb & 0xFF];
+    }
+};
+
+class Connection {
+public:
+    // Opens the display DISPLAY names. Throws platform::Error naming the display when none can
+    // be opened or its visual is not one the saver can draw on (true color, 15 bits or more).
+    // `programName` starts the message printed when the connection is lost, which ends
+    // the process with status 1: nothing can be shown without the server.
+    Connection(bool useSharedMemory, const std::string& programName);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Display* Raw() const { return display_; }
+    int Fd() const { return ConnectionNumber(display_); }
+    ::Window Root() const { return root_; }
+    Visual* TheVisual() const { return visual_; }
+    int Depth() const { return depth_; }
+    const Atoms& Names() const { return atoms_; }
+    const PixelLayout& Layout() const { return layout_; }
+    const std::string& DisplayName() const { return name_; }
+
+    // MIT-SHM, while the server takes our segments; the event type of its completions.
+    bool SharedMemory() const { return sharedMemory_; }
+    void RefuseSharedMemory() { sharedMemory_ = false; }
+    int CompletionType() const { return completionType_; }
+    int ShmOpcode() const { return shmOpcode_; }
+
+    // The primary monitor (RandR's primary output, else the first, else the whole root).
+    const TRect& Monitor() const { return monitor_; }
+    // Whether `event` is RandR's; if so the monitors are read again and `changed` tells
+    // whether the primary one moved or changed its size.
+    bool HandleRandrEvent(XEvent& event, bool& changed);
+
+    // Collects the X errors of the requests made while it lives instead of dropping them;
+    // Sync waits for the server to have handled them. One trap at a time.
+    class ErrorTrap {
+    public:
+        explicit ErrorTrap(Connection& connection);
+        ~ErrorTrap();
+        ErrorTrap(const ErrorTrap&) = delete;
+        ErrorTrap& operator=(const ErrorTrap&) = delete;
+        // Waits for the server; the first error since the trap was set, or 0.
+        int Sync();
+        unsigned char FailedMajor() const;
+        // "BadAlloc (insufficient resources for operation)" for the first error.
+        std::string Describe() const;
+
+    private:
+        Connection& connection_;
+    };
+
+private:
+    void ReadMonitor();
+
+    Display* display_ = nullptr;
+    std::string name_;
+    ::Window root_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    Atoms atoms_{};
+    PixelLayout layout_;
+    bool sharedMemory_ = false;
+    int completionType_ = -1;
+    int shmOpcode_ = -1;
+    bool randr_ = false;
+    int randrEventBase_ = 0;
+    TRect monitor_;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,55 @@
+// A window's pixels on the X11 port: an image the X server reads from shared memory
+// (MIT-SHM) where it can, from requests that carry the pixels where it cannot. The class
+// library draws 0x00RRGGBB words; on a visual that wants other pixels they are drawn into
+// a buffer of their own and converted rectangle by rectangle as they are put. Private to
+// the X11 port.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform.h"
+#include "X11Connection.h"
+
+namespace platform::x11 {
+
+class Image {
+public:
+    // A black image of width x height. In shared memory when the connection has it; whether
+    // the server could attach the segment is known only after the next sync of an error
+    // trap that was set before this constructor ran (see Refused).
+    Image(Connection& connection, int width, int height);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Shared() const { return shared_; }
+    // The server refused the segment: the pixels move to plain memory, still black.
+    void FallBackToPlain();
+    // The pixels as the class library draws them.
+    PixelBuffer Pixels();
+    // Copies the rectangles, which must lie inside the image, to `drawable`. True when the
+    // server will send one completion event once it has read them from shared memory.
+    bool Put(Drawable drawable, GC gc, const std::vector<TRect>& rects);
+
+private:
+    void MakeShared();
+    void MakePlain();
+    void Release();
+    void Convert(const TRect& rect);
+
+    Connection& connection_;
+    int width_;
+    int height_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
+    bool shared_ = false;
+    std::vector<uint32_t> drawn_;  // what the class library draws, when the visual differs
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,515 @@
+#include "X11Platform.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <stdexcept>
+
+#include "X11Connection.h"
+#include "X11Window.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> platformAlive{false};
+
+// SIGTERM and SIGINT end the program through a Quit event: the handler sets a flag and
+// bumps the wake counter, so a signal that comes while the loop is busy ends the next wait
+// at once.
+constexpr int QuitSignals[] = {SIGTERM, SIGINT};
+std::atomic<bool> quitSignalled{false};
+std::atomic<int> signalWakeFd{-1};
+struct sigaction previousActions[std::size(QuitSignals)];
+bool signalTaken[std::size(QuitSignals)];
+
+extern "C" void OnQuitSignal(int) {
+    const int savedErrno = errno;
+    quitSignalled = true;
+    const uint64_t one = 1;
+    ssize_t ignored = write(signalWakeFd.load(), &one, sizeof one);
+    (void)ignored;
+    errno = savedErrno;
+}
+
+// Only signals left at their default are taken: a parent that ignores SIGINT keeps it
+// ignored.
+void TakeQuitSignals(int wakeFd) {
+    quitSignalled = false;
+    signalWakeFd = wakeFd;
+    for (size_t i = 0; i < std::size(QuitSignals); ++i) {
+        struct sigaction current;
+        signalTaken[i] = sigaction(QuitSignals[i], nullptr, &current) == 0 &&
+                         !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+        if (!signalTaken[i])
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        signalTaken[i] = sigaction(QuitSignals[i], &action, &previousActions[i]) == 0;
+    }
+}
+
+void ReleaseQuitSignals() {
+    for (size_t i = 0; i < std::size(QuitSignals); ++i)
+        if (signalTaken[i])
+            sigaction(QuitSignals[i], &previousActions[i], nullptr);
+    signalWakeFd = -1;
+}
+
+// The cursors are drawn here rather than taken from the server's cursor font, which Xlib
+// would hand to a themed-cursor library it loads on the fly. 'X' is black, '.' white.
+constexpr const char* ArrowShape[] = {
+    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ",
+    "X....X      ", "X.....X     ", "X......X    ", "X.......X   ", "X........X  ",
+    "X.....XXXXX ", "X..X..X     ", "X.X X..X    ", "XX  X..X    ", "X    X..X   ",
+    "     X..X   ", "      XX    ",
+};
+constexpr const char* CrossShape[] = {
+    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
+    "      .X.      ", "      .X.      ", "........X......", "XXXXXXX XXXXXXX",
+    "........X......", "      .X.      ", "      .X.      ", "      .X.      ",
+    "      .X.      ", "      .X.      ", "      .X.      ",
+};
+
+template <size_t Rows>
+::Cursor MakeCursor(Display* display, ::Window root, const char* const (&shape)[Rows], int hotX,
+                    int hotY) {
+    const int width = static_cast<int>(std::char_traits<char>::length(shape[0]));
+    const int stride = (width + 7) / 8;
+    std::vector<char> source(static_cast<size_t>(stride) * Rows, 0);
+    std::vector<char> mask(source.size(), 0);
+    for (size_t y = 0; y < Rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            const char c = shape[y][x];
+            const size_t byte = y * stride + x / 8;
+            const char bit = static_cast<char>(1 << (x % 8));
+            if (c == 'X')
+                source[byte] |= bit;
+            if (c == 'X' || c == '.')
+                mask[byte] |= bit;
+        }
+    Pixmap sourceMap = XCreateBitmapFromData(display, root, source.data(), width, Rows);
+    Pixmap maskMap = XCreateBitmapFromData(display, root, mask.data(), width, Rows);
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    ::Cursor cursor = XCreatePixmapCursor(display, sourceMap, maskMap, &black, &white,
+                                          static_cast<unsigned>(hotX), static_cast<unsigned>(hotY));
+    XFreePixmap(display, sourceMap);
+    XFreePixmap(display, maskMap);
+    return cursor;
+}
+
+unsigned ModifierFlags(unsigned state) {
+    unsigned flags = 0;
+    if (state & ShiftMask)
+        flags |= ShiftKey;
+    if (state & Mod1Mask)
+        flags |= AltKey;
+    if (state & ControlMask)
+        flags |= CtrlKey;
+    if (state & Button1Mask)
+        flags |= LeftButton;
+    if (state & Button2Mask)
+        flags |= MiddleButton;
+    if (state & Button3Mask)
+        flags |= RightButton;
+    return flags;
+}
+
+// The key code of a keysym; 0 for keys that have none.
+int KeyCodeOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z)
+        return static_cast<int>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return static_cast<int>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return static_cast<int>('0' + (sym - XK_0));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9)
+        return Keys::NumPad0 + static_cast<int>(sym - XK_KP_0);
+    if (sym >= XK_F1 && sym <= XK_F24)
+        return Keys::F1 + static_cast<int>(sym - XK_F1);
+    switch (sym) {
+        case XK_BackSpace: return Keys::Back;
+        case XK_Tab: return Keys::Tab;
+        case XK_Return:
+        case XK_KP_Enter: return Keys::Return;
+        case XK_Shift_L:
+        case XK_Shift_R: return Keys::Shift;
+        case XK_Control_L:
+        case XK_Control_R: return Keys::Control;
+        case XK_Alt_L:
+        case XK_Alt_R: return Keys::Menu;
+        case XK_Pause: return Keys::Pause;
+        case XK_Escape: return Keys::Escape;
+        case XK_space: return Keys::Space;
+        case XK_Prior: return Keys::Prior;
+        case XK_Next: return Keys::Next;
+        case XK_End: return Keys::End;
+        case XK_Home: return Keys::Home;
+        case XK_Left: return Keys::Left;
+        case XK_Up: return Keys::Up;
+        case XK_Right: return Keys::Right;
+        case XK_Down: return Keys::Down;
+        case XK_Insert: return Keys::Insert;
+        case XK_Delete: return Keys::Delete;
+        case XK_KP_Multiply: return Keys::Multiply;
+        case XK_KP_Add: return Keys::Add;
+        case XK_KP_Subtract: return Keys::Subtract;
+        case XK_KP_Decimal: return Keys::Decimal;
+        case XK_KP_Divide: return Keys::Divide;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+X11Platform::X11Platform() : X11Platform(Options{}) {}
+
+X11Platform::X11Platform(const Options& options) {
+    if (platformAlive.exchange(true))
+        throw std::logic_error("only one X11Platform may exist at a time");
+    try {
+        connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
+    } catch (...) {
+        platformAlive = false;
+        throw;
+    }
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        connection_.reset();
+        platformAlive = false;
+        throw Error("eventfd failed");
+    }
+    TakeQuitSignals(wakeFd_);
+}
+
+X11Platform::~X11Platform() {
+    for (X11Window* window : windows_)
+        window->Detach();
+    windows_.clear();
+    Display* display = connection_->Raw();
+    if (arrowCursor_)
+        XFreeCursor(display, arrowCursor_);
+    if (crossCursor_)
+        XFreeCursor(display, crossCursor_);
+    connection_.reset();
+    ReleaseQuitSignals();
+    close(wakeFd_);
+    platformAlive = false;
+}
+
+int X11Platform::Depth() const {
+    return connection_->Depth();
+}
+
+bool X11Platform::SharesMemory() const {
+    return connection_->SharedMemory();
+}
+
+TPoint X11Platform::ScreenSize() {
+    const TRect& monitor = connection_->Monitor();
+    return {monitor.Width(), monitor.Height()};
+}
+
+std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) {
+    ::Window owner = 0;
+    if (options.Dialog) {
+        auto main = std::find_if(windows_.begin(), windows_.end(),
+                                 [](const X11Window* other) { return other->fullScreen_; });
+        if (main != windows_.end())
+            owner = (*main)->window_;
+    }
+    std::unique_ptr<X11Window> window(new X11Window(this, *connection_, options, owner));
+    windows_.push_back(window.get());
+    return window;
+}
+
+void X11Platform::Unregister(X11Window* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    shown_.erase(std::remove(shown_.begin(), shown_.end(), window), shown_.end());
+}
+
+void X11Platform::NoteShown(X11Window* window, bool shown) {
+    shown_.erase(std::remove(shown_.begin(), shown_.end(), window), shown_.end());
+    if (shown)
+        shown_.push_back(window);
+}
+
+unsigned long X11Platform::CursorFor(Cursor cursor) {
+    Display* display = connection_->Raw();
+    if (cursor == Cursor::Cross) {
+        if (!crossCursor_)
+            crossCursor_ = MakeCursor(display, connection_->Root(), CrossShape, 7, 7);
+        return crossCursor_;
+    }
+    if (!arrowCursor_)
+        arrowCursor_ = MakeCursor(display, connection_->Root(), ArrowShape, 0, 0);
+    return arrowCursor_;
+}
+
+X11Window* X11Platform::Find(unsigned long xWindow) const {
+    for (X11Window* window : windows_)
+        if (window->window_ == xWindow)
+            return window;
+    return nullptr;
+}
+
+X11Window* X11Platform::KeyboardTarget() const {
+    // The window shown last has the keyboard, as the window manager would give it the focus;
+    // without one, X sends keys to whatever lies under the pointer.
+    return shown_.empty() ? nullptr : shown_.back();
+}
+
+bool X11Platform::Translate(XEvent& in, Event& out) {
+    out = Event{};
+    bool monitorChanged = false;
+    if (connection_->HandleRandrEvent(in, monitorChanged)) {
+        if (monitorChanged)
+            FollowMonitor();
+        return false;
+    }
+    if (in.type == connection_->CompletionType() && connection_->CompletionType() >= 0) {
+        NoteCompletion(in);
+        return false;
+    }
+    X11Window* target = Find(in.xany.window);
+    if (!target)
+        return false;
+    out.Target = target;
+    switch (in.type) {
+        case MotionNotify: {
+            // Only the newest position of a run of moves matters.
+            XEvent next;
+            while (XEventsQueued(connection_->Raw(), QueuedAlready) > 0) {
+                XPeekEvent(connection_->Raw(), &next);
+                if (next.type != MotionNotify || next.xmotion.window != in.xmotion.window)
+                    break;
+                XNextEvent(connection_->Raw(), &in);
+            }
+            heldButtons_ = ModifierFlags(in.xmotion.state) & (LeftButton | RightButton |
+                                                              MiddleButton);
+            out.Type = EventType::MouseMove;
+            out.X = in.xmotion.x;
+            out.Y = in.xmotion.y;
+            out.Shift = ModifierFlags(in.xmotion.state);
+            return true;
+        }
+        case ButtonPress:
+        case ButtonRelease:
+            return TranslateButton(in, out);
+        case KeyPress:
+        case KeyRelease:
+            return TranslateKey(in, out);
+        case Expose: {
+            const XExposeEvent& e = in.xexpose;
+            target->exposed_ = target->exposed_.Union(Bounds(e.x, e.y, e.width, e.height));
+            if (e.count > 0)
+                return false;
+            out.Type = EventType::Exposed;
+            out.X = target->exposed_.Left;
+            out.Y = target->exposed_.Top;
+            out.Width = target->exposed_.Width();
+            out.Height = target->exposed_.Height();
+            target->exposed_ = TRect{};
+            return true;
+        }
+        case ConfigureNotify:
+            if (!target->NoteSize(in.xconfigure.width, in.xconfigure.height))
+                return false;
+            out.Type = EventType::Resized;
+            out.X = in.xconfigure.width;
+            out.Y = in.xconfigure.height;
+            return true;
+        case ClientMessage:
+            return TranslateClientMessage(in, out);
+        default:
+            return false;
+    }
+}
+
+bool X11Platform::TranslateButton(XEvent& in, Event& out) {
+    const XButtonEvent& e = in.xbutton;
+    unsigned flag = 0;
+    switch (e.button) {
+        case Button1:
+            out.MouseButton = Button::Left;
+            flag = LeftButton;
+            break;
+        case Button2:
+            out.MouseButton = Button::Middle;
+            flag = MiddleButton;
+            break;
+        case Button3:
+            out.MouseButton = Button::Right;
+            flag = RightButton;
+            break;
+        default:
+            return false;  // the wheel (4-5) and side buttons (6-7) are not mouse buttons
+    }
+    // Like the classic message flags: a press includes its own button, a release no longer
+    // does. X reports the state before the event.
+    const bool down = in.type == ButtonPress;
+    heldButtons_ = ModifierFlags(e.state) & (LeftButton | RightButton | MiddleButton);
+    if (down)
+        heldButtons_ |= flag;
+    else
+        heldButtons_ &= ~flag;
+    out.Type = down ? EventType::MouseDown : EventType::MouseUp;
+    out.X = e.x;
+    out.Y = e.y;
+    out.Shift = (ModifierFlags(e.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
+    return true;
+}
+
+bool X11Platform::TranslateKey(XEvent& in, Event& out) {
+    X11Window* target = KeyboardTarget();
+    const int key = KeyCodeOf(XLookupKeysym(&in.xkey, 0));
+    if (!target || key == 0)
+        return false;
+    out.Type = in.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
+    out.Target = target;
+    out.Key = key;
+    out.Shift = (ModifierFlags(in.xkey.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
+    return true;
+}
+
+bool X11Platform::TranslateClientMessage(XEvent& in, Event& out) {
+    const XClientMessageEvent& e = in.xclient;
+    const x11::Atoms& atoms = connection_->Names();
+    if (e.message_type != atoms.WmProtocols || e.format != 32)
+        return false;
+    const Atom protocol = static_cast<Atom>(e.data.l[0]);
+    if (protocol == atoms.WmDeleteWindow) {
+        out.Type = EventType::CloseRequest;
+        return true;
+    }
+    if (protocol == atoms.NetWmPing) {
+        // The window manager asks whether we are alive: the answer goes back to the root.
+        XEvent reply = in;
+        reply.xclient.window = connection_->Root();
+        XSendEvent(connection_->Raw(), connection_->Root(), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+    }
+    return false;
+}
+
+void X11Platform::FollowMonitor() {
+    for (X11Window* window : windows_)
+        window->Cover(connection_->Monitor());
+}
+
+void X11Platform::NoteCompletion(XEvent& in) {
+    const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(in);
+    if (X11Window* window = Find(completion.drawable))
+        window->inFlight_ = std::max(0, window->inFlight_ - 1);
+}
+
+void X11Platform::AwaitCompletions() {
+    auto pending = [this] {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [](const X11Window* window) { return window->inFlight_ > 0; });
+    };
+    Display* display = connection_->Raw();
+    XEvent event;
+    while (pending()) {
+        if (XCheckTypedEvent(display, connection_->CompletionType(), &event)) {
+            NoteCompletion(event);
+            continue;
+        }
+        if (quitSignalled || wakePending_)
+            return;
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        // The flags say what the counter was bumped for; a count left from a wake-up that
+        // was taken already would keep the poll from sleeping.
+        if (fds[0].revents & POLLIN) {
+            uint64_t counter;
+            ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
+            (void)ignored;
+        }
+    }
+}
+
+bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
+    const uint64_t start = NowMs();
+    Display* display = connection_->Raw();
+    for (;;) {
+        // A wake-up first, so a stream of input cannot hold off the other threads' calls.
+        if (TakeWake()) {
+            event = Event{};
+            event.Type = EventType::Wake;
+            return true;
+        }
+        if (quitSignalled.exchange(false)) {
+            event = Event{};
+            event.Type = EventType::Quit;
+            return true;
+        }
+        // Sends what is buffered and reads what has come, without blocking.
+        while (XPending(display) > 0) {
+            XEvent xEvent;
+            XNextEvent(display, &xEvent);
+            if (Translate(xEvent, event)) {
+                AwaitCompletions();
+                return true;
+            }
+        }
+        int left = -1;
+        if (timeoutMs >= 0) {
+            // Skipped events must not cost the caller the rest of the timeout.
+            const uint64_t elapsed = NowMs() - start;
+            if (elapsed >= static_cast<uint64_t>(timeoutMs)) {
+                AwaitCompletions();
+                return false;
+            }
+            left = static_cast<int>(static_cast<uint64_t>(timeoutMs) - elapsed);
+        }
+        Block(left);
+    }
+}
+
+bool X11Platform::TakeWake() {
+    // Cleared before the caller acts, so a Wake() that finds the flag still set is covered
+    // by this one. The counter is drained where the wait sees it.
+    return wakePending_.exchange(false);
+}
+
+void X11Platform::Block(int timeoutMs) {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
+    // A quit signal bumps the wake counter; any other cuts the wait short (EINTR).
+    poll(fds, 2, timeoutMs);
+    if (fds[0].revents & POLLIN) {
+        uint64_t counter;
+        ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
+        (void)ignored;
+    }
+}
+
+void X11Platform::Wake() {
+    // One pending wake-up is enough; the flag is cleared as it is taken.
+    if (wakePending_.exchange(true))
+        return;
+    const uint64_t one = 1;
+    ssize_t ignored = write(wakeFd_, &one, sizeof one);
+    (void)ignored;
+}
+
+uint64_t X11Platform::NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// The X11 port of the windowing layer, straight on Xlib: one connection to the X server,
+// which only the UI thread uses, and window images shared with the server (MIT-SHM) where
+// it allows. The wait watches the connection, an event counter that Wake and the quit
+// signals (SIGTERM, SIGINT) bump, and the caller's deadline; nothing waits for a window
+// manager. The screen is the primary monitor; full-screen windows follow it when RandR
+// reports a change. Losing the connection ends the process with status 1 and a message.
+//
+// Only one X11Platform may exist at a time (it takes the quit signals). Every call except
+// Wake belongs to the thread that made the platform. Windows should be destroyed before
+// their platform; a window that outlives it becomes an empty shell.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+
+union _XEvent;
+
+namespace platform {
+
+namespace x11 {
+class Connection;
+}
+class X11Window;
+
+class X11Platform : public Platform {
+public:
+    struct Options {
+        // Off: pixels always travel in requests, as to a server that refuses shared memory.
+        bool SharedMemory = true;
+        // Starts the message printed when the connection to the server is lost.
+        std::string ProgramName = "saver";
+    };
+
+    // Connects to the display DISPLAY names. Throws platform::Error naming the display when
+    // that fails or its visual will not do; std::logic_error while another X11Platform lives.
+    X11Platform();
+    explicit X11Platform(const Options& options);
+    ~X11Platform() override;
+    X11Platform(const X11Platform&) = delete;
+    X11Platform& operator=(const X11Platform&) = delete;
+
+    TPoint ScreenSize() override;
+    std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+    bool WaitEvent(Event& event, int timeoutMs) override;
+    void Wake() override;
+    uint64_t NowMs() override;
+
+    // The visual's depth, and whether windows' pixels go through shared memory.
+    int Depth() const;
+    bool SharesMemory() const;
+
+private:
+    friend class X11Window;
+    void Unregister(X11Window* window);
+    void NoteShown(X11Window* window, bool shown);
+    unsigned long CursorFor(Cursor cursor);
+    X11Window* Find(unsigned long xWindow) const;
+    X11Window* KeyboardTarget() const;
+    // Turns one X event into ours; false for events that are not passed on.
+    bool Translate(_XEvent& in, Event& out);
+    bool TranslateButton(_XEvent& in, Event& out);
+    bool TranslateKey(_XEvent& in, Event& out);
+    bool TranslateClientMessage(_XEvent& in, Event& out);
+    void FollowMonitor();
+    // Takes the server's word that it has read every shared image put so far, so that the
+    // caller may draw over them; a quit signal or Wake cuts the wait short.
+    void AwaitCompletions();
+    void NoteCompletion(_XEvent& in);
+    bool TakeWake();
+    // Sleeps until the connection or the wake counter has something, a signal arrives or
+    // timeoutMs (< 0: no limit) passes.
+    void Block(int timeoutMs);
+
+    std::unique_ptr<x11::Connection> connection_;
+    int wakeFd_ = -1;  // eventfd: Wake's only way into the wait
+    std::atomic<bool> wakePending_{false};
+    std::vector<X11Window*> windows_;  // in creation order
+    std::vector<X11Window*> shown_;    // shown windows, the one shown last at the end
+    unsigned long arrowCursor_ = 0;
+    unsigned long crossCursor_ = 0;
+    unsigned heldButtons_ = 0;  // ShiftFlags of the mouse buttons down
+};
+
+}  // namespace platform

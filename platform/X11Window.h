@@ -1,0 +1,68 @@
+// A top-level window of the X11 port: an X window with a black background, which the
+// server shows wherever nothing has been presented yet, and an image of its size that the
+// class library draws on. Every call belongs to the UI thread. A window that outlives its
+// platform becomes an empty shell whose calls do nothing.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <vector>
+
+#include "Platform.h"
+#include "X11Image.h"
+
+namespace platform {
+
+class X11Platform;
+
+class X11Window : public Window {
+public:
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    PixelBuffer Surface() override;
+    void Show() override;
+    void Hide() override;
+    void Present(const std::vector<TRect>& rects) override;
+    void SetCursor(Cursor cursor) override;
+    void SetTitle(const std::string& utf8) override;
+    void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override;
+
+    // The X window, for tests that look at it from another connection.
+    ::Window Handle() const { return window_; }
+    // Whether the pixels reach the server through shared memory.
+    bool SharesMemory() const { return image_ && image_->Shared(); }
+
+private:
+    friend class X11Platform;
+    X11Window(X11Platform* platform, x11::Connection& connection, const WindowOptions& options,
+              ::Window owner);
+    void SetProperties(const WindowOptions& options, ::Window owner);
+    // Makes the image for the current size; the error trap tells whether MIT-SHM held.
+    void MakeImage();
+    // Called when the platform goes away first: destroys the X window.
+    void Detach();
+    // The window now has this size; true when it differs from the image's.
+    bool NoteSize(int width, int height);
+    // Follows the primary monitor, for a full-screen window.
+    void Cover(const TRect& monitor);
+
+    X11Platform* platform_;
+    x11::Connection* connection_;
+    ::Window window_ = 0;
+    GC gc_ = nullptr;
+    std::unique_ptr<x11::Image> image_;
+    bool fullScreen_;
+    bool firstSurface_ = true;
+    bool shown_ = false;
+    bool stale_ = false;     // resized: nothing is presented until the new surface is fetched
+    int width_ = 0;          // the size the server last reported
+    int height_ = 0;
+    int inFlight_ = 0;       // shared-memory puts whose completion has not come back
+    TRect exposed_;          // exposed since the last Exposed event
+    std::vector<TRect> clipped_;  // Present's working list, kept to allocate nothing
+};
+
+}  // namespace platform
