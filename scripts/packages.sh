@@ -1,8 +1,8 @@
 # The Debian packages the project needs to build, test and run. Sourced by ./run and ./test.
 SAVER_PACKAGES=(
   cmake g++ make pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
-  libx11-dev libxext-dev libxtst-dev fonts-arphic-uming xvfb xdotool x11-utils strace
+  libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev x11-xserver-utils fonts-arphic-uming xvfb xdotool x11-utils strace
   libgtest-dev libbenchmark-dev clang
   libxss-dev desktop-file-utils appstream groff-base dpkg-dev xautolock openbox
 )

@@ -46,7 +46,7 @@ for program in "$exe" "$box_exe" "$xclose"; do
   fi
 done
 
-# Leaks of the X and SDL libraries themselves are not ours (for sanitizer builds).
+# Leaks of the X libraries themselves are not ours (for sanitizer builds).
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 width=1024
 height=768

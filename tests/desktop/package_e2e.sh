@@ -93,9 +93,13 @@ depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 depends_names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 # The libraries the executable links, found by dpkg-shlibdeps, and the font package.
-for needed in libc6 libstdc++6 libsdl2-2.0-0 libfreetype6 libfontconfig1 libjpeg62-turbo \
-  fonts-arphic-uming; do
+for needed in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libfreetype6 libfontconfig1 \
+  libjpeg62-turbo fonts-arphic-uming; do
   grep -qxF "$needed" <<<"$depends_names" || fail "Depends does not name $needed"
+done
+# Nothing of a toolkit: no SDL, and none of the audio, Wayland or D-Bus libraries it brings.
+for unwanted in libsdl2 libpulse libasound libwayland libdbus libdecor; do
+  ! grep -q "^$unwanted" <<<"$depends_names" || fail "Depends names $unwanted"
 done
 
 echo "== dpkg -i"

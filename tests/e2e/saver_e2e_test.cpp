@@ -448,13 +448,12 @@ bool InSystemCall(pid_t pid, pid_t tid, long number) {
     return file >> current && current == number;
 }
 
-// While a box is up the worker's hand-overs keep waking the loop from the worker's thread,
-// which SDL does with a message to the newest window, the box, on a connection of its own.
-// Closing the box must never collide with such a wake-up on its way to the X server: many
-// quick presses on OK while the worker wakes the loop every few milliseconds. The collision
-// is rare on an idle machine; the second case makes it certain: strace holds each of the
-// worker's writes to the server back for a while, as a busy machine does when it takes the
-// worker off the processor, and every press comes while one is held back.
+// While a box is up the worker's hand-overs keep waking the loop from the worker's thread.
+// Closing the box must never collide with such a wake-up: many quick presses on OK while the
+// worker wakes the loop every few milliseconds. The collision is rare on an idle machine;
+// the second case makes it certain: strace holds each of the worker's writes (its wake-ups)
+// back for a while, as a busy machine does when it takes the worker off the processor, and
+// every press comes while one is held back.
 struct WakeCase {
     const char* Name;
     int Boxes;
@@ -548,8 +547,8 @@ std::string ReadFile(const std::string& path) {
 
 struct NoDisplayCase {
     const char* Name;
-    std::optional<std::string> Display;  // nullopt: unset
-    std::optional<std::string> Driver;   // SDL_VIDEODRIVER; nullopt: unset
+    std::optional<std::string> Display;  // nullopt: unset; "dead": a display nobody serves
+    std::optional<std::string> Wayland;  // WAYLAND_DISPLAY; nullopt: unset
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* os) {
@@ -558,8 +557,8 @@ void PrintTo(const NoDisplayCase& c, std::ostream* os) {
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
-// As a user meets it: no window that nobody can see, no run without end, but the message
-// and exit status of a missing X display, whatever SDL was asked for.
+// As a user meets it: no window that nobody can see, no run without end, but exit status 1
+// and a message that names the display it tried, or says that none was named.
 TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
     const NoDisplayCase c = GetParam();
     char path[] = "/tmp/saver-stderr-XXXXXX";
@@ -568,11 +567,14 @@ TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
     close(fd);
     Subprocess::Options options;
     options.Argv = {SAVER_EXECUTABLE};
-    options.UnsetEnv = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-    if (c.Display)
-        options.SetEnv["DISPLAY"] = *c.Display == "dead" ? DeadDisplay() : *c.Display;
-    if (c.Driver)
-        options.SetEnv["SDL_VIDEODRIVER"] = *c.Driver;
+    options.UnsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    std::string display;
+    if (c.Display) {
+        display = *c.Display == "dead" ? DeadDisplay() : *c.Display;
+        options.SetEnv["DISPLAY"] = display;
+    }
+    if (c.Wayland)
+        options.SetEnv["WAYLAND_DISPLAY"] = *c.Wayland;
     options.StderrPath = path;
     Subprocess saver(options);
     // Long enough for a resolver that has to time out on the unknown host.
@@ -582,8 +584,14 @@ TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
     ASSERT_TRUE(status) << "still running without a display";
     EXPECT_TRUE(status->Exited) << status->ToString();
     EXPECT_EQ(status->Code, 1);
-    EXPECT_EQ(errors.substr(0, errors.find('\n')), "TavroSaver01: SDL_Init: x11 not available")
-        << errors;
+    std::string expected = "TavroSaver01: cannot open the X display";
+    if (!c.Display)
+        expected += ": DISPLAY is not set";
+    else if (display.empty())
+        expected += ": DISPLAY is empty";
+    else
+        expected += " \"" + display + "\"";
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), expected) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -592,29 +600,23 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDisplayCase{"DisplayEmpty", std::string(""), std::nullopt},
                       NoDisplayCase{"NoServerOnTheDisplay", std::string("dead"), std::nullopt},
                       NoDisplayCase{"UnknownHost", std::string("nohost.invalid:0"), std::nullopt},
-                      NoDisplayCase{"OffscreenAskedFor", std::string("dead"),
-                                    std::string("offscreen")},
-                      NoDisplayCase{"DummyAskedFor", std::nullopt, std::string("dummy")},
-                      NoDisplayCase{"WaylandAskedFor", std::nullopt, std::string("wayland")}),
+                      NoDisplayCase{"WaylandWithoutXWayland", std::nullopt,
+                                    std::string("wayland-0")}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.Name; });
 
-// With a display, the window is on it whatever video driver the environment names.
-class AskedDriverTest : public SaverE2ETest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(AskedDriverTest, TheWindowIsOnTheDisplayAllTheSame) {
+// On a Wayland desktop the saver runs through XWayland: the Wayland socket in the
+// environment changes nothing, the window is on the X display.
+TEST_F(SaverE2ETest, BesideAWaylandDisplayTheWindowIsOnTheXDisplay) {
     Subprocess::Options options;
     options.Argv = {SAVER_EXECUTABLE};
     options.SetEnv["DISPLAY"] = xvfb.Display();
-    options.SetEnv["SDL_VIDEODRIVER"] = GetParam();
+    options.SetEnv["WAYLAND_DISPLAY"] = "wayland-0";
     Subprocess saver(options);
     ASSERT_TRUE(WaitForSaver()) << "no window on the display";
     x.MovePointer(900, 100);
     x.ClickButton(1);
     EXPECT_EQ(WaitForExit(saver), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Drivers, AskedDriverTest,
-                         ::testing::Values("offscreen", "dummy", "wayland", "x11"));
 
 // ---------------------------------------------------------------------------------------
 // What a run leaves behind
@@ -644,8 +646,8 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-// No helper process (SDL's D-Bus set-up would start dbus-launch when no session bus is
-// known) and no file written: a run forks nothing but its own threads, executes nothing
+// No helper process (a desktop library's D-Bus set-up would start dbus-launch when no
+// session bus is known) and no file written: a run forks nothing but its own threads, executes nothing
 // but itself, and opens nothing for writing.
 TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
     char path[] = "/tmp/saver-trace-XXXXXX";

@@ -190,7 +190,9 @@ public:
     std::unique_ptr<platform::Window> CreateWindow(
         const platform::WindowOptions& options) override {
         if (!options.Dialog)
-            throw platform::Error("SDL_CreateWindow: BadAlloc (insufficient resources)");
+            throw platform::Error(
+                "cannot create a window on the X display: BadAlloc (insufficient resources for "
+                "operation)");
         return HeadlessPlatform::CreateWindow(options);
     }
 };
@@ -199,7 +201,9 @@ TEST(CreationFailureTest, ADesktopFailureShowsTheDesktopsOwnText) {
     RefusingDesktop desktop(800, 600);
     std::vector<uint32_t> box;
     RunExpectingOneErrorBox(desktop, &box);
-    EXPECT_TRUE(box == ErrorBoxFor("SDL_CreateWindow: BadAlloc (insufficient resources)", 800, 600))
+    EXPECT_TRUE(box == ErrorBoxFor("cannot create a window on the X display: BadAlloc "
+                                   "(insufficient resources for operation)",
+                                   800, 600))
         << "the box must carry the desktop's message, not an empty text";
 }
 

@@ -14,8 +14,8 @@ namespace testsupport {
 namespace {
 
 // Catches the server's errors for requests made on one display while it exists, instead of
-// Xlib's default of ending the process. Errors on other displays (SDL's, in the same
-// process) go on to whatever handler was there before.
+// Xlib's default of ending the process. Errors on other displays (the X11 port's, in the
+// same process) go on to whatever handler was there before.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display) : display_(display) {

@@ -3,7 +3,7 @@
 // then SIGKILL) when the object goes away.
 //
 //   testsupport::Xvfb xvfb(800, 600);                          // 24-bit color
-//   testsupport::ScopedEnv display("DISPLAY", xvfb.Display());  // for SDL in this process
+//   testsupport::ScopedEnv display("DISPLAY", xvfb.Display());  // for the X11 port in this process
 //   testsupport::XClient x(xvfb.Display());                     // to drive and inspect it
 //
 // No window manager runs on it: top-level windows are plain children of the root window,
