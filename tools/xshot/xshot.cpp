@@ -33,6 +33,21 @@
 
 namespace {
 
+// One channel of a true-color pixel as 8 bits, whatever the display's depth (16, 24, 30).
+png_byte Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!(mask >> shift & 1))
+        ++shift;
+    int bits = 0;
+    while (mask >> (shift + bits) & 1)
+        ++bits;
+    const unsigned long value = (pixel & mask) >> shift;
+    return static_cast<png_byte>(bits >= 8 ? value >> (bits - 8)
+                                           : value << (8 - bits) | value >> (2 * bits - 8));
+}
+
 int Screenshot(Display* display, const char* path) {
     Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
@@ -63,9 +78,9 @@ int Screenshot(Display* display, const char* path) {
     for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
             unsigned long pixel = XGetPixel(image, x, y);
-            row[3 * x] = static_cast<png_byte>(pixel >> 16);
-            row[3 * x + 1] = static_cast<png_byte>(pixel >> 8);
-            row[3 * x + 2] = static_cast<png_byte>(pixel);
+            row[3 * x] = Channel(pixel, image->red_mask);
+            row[3 * x + 1] = Channel(pixel, image->green_mask);
+            row[3 * x + 2] = Channel(pixel, image->blue_mask);
         }
         png_write_row(png, row.data());
     }
