@@ -1,10 +1,12 @@
-// The saver's steady drawing, reduced to its rhythm, for the floor programs: every 200 ms a
-// 400 x 24 strip (the rising message's size) at a new height, every 15th tick (3 s) the whole
-// window. Every color is lit, so a watcher of the screen never takes a frame for an empty one.
+// The saver's drawing, reduced to its shape, for the floor programs: what its first frame
+// lights, then its steady rhythm: every 200 ms a 400 x 24 strip (the rising message's size)
+// at a new height, every 15th tick (3 s) the whole window. Every color is lit, so a watcher
+// of the screen never takes a frame for an empty one.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace floorbench {
 
@@ -21,6 +23,34 @@ struct Color {
 };
 
 constexpr Color FirstFrame{255, 255, 255};
+
+struct Rect {
+    int X, Y, Width, Height;
+};
+
+// The parts of the saver's first frame that are not black, on a window of the given size,
+// clipped to it: the three pictures where the form places them, and the status line centered
+// along the bottom edge. The rising message starts just below the bottom edge, so the first
+// frame has none of it.
+inline std::vector<Rect> FirstFrameLit(int width, int height) {
+    constexpr int PictureWidth = 257, PictureHeight = 217;
+    constexpr int StatusWidth = 449, StatusHeight = 25;
+    const Rect wanted[] = {
+        {0, 32, PictureWidth, PictureHeight},
+        {256, 200, PictureWidth, PictureHeight},
+        {0, 368, PictureWidth, PictureHeight},
+        {(width - StatusWidth) / 2, height - StatusHeight, StatusWidth, StatusHeight},
+    };
+    std::vector<Rect> lit;
+    for (const Rect& rect : wanted) {
+        const int left = std::max(rect.X, 0), top = std::max(rect.Y, 0);
+        const int right = std::min(rect.X + rect.Width, width);
+        const int bottom = std::min(rect.Y + rect.Height, height);
+        if (right > left && bottom > top)
+            lit.push_back({left, top, right - left, bottom - top});
+    }
+    return lit;
+}
 
 struct Update {
     bool Whole;

@@ -1,7 +1,12 @@
 // The lower bound for any toolkit: the saver's start-up (a window at the screen's size, one
-// full paint) and its steady schedule straight on Xlib and MIT-SHM. Each update is an
+// paint) and its steady schedule straight on Xlib and MIT-SHM. Each update is an
 // XShmPutImage that does not wait for the server to finish with the image, then a flush.
-// bench/floors.sh runs it beside the saver and the SDL floor.
+// bench/floors.sh runs it beside the saver.
+//
+// Built twice. xlib_floor's window has no background and its first paint puts the whole
+// window. black_floor (FLOOR_BLACK_BACKGROUND=1) has a black background pixel, so the server
+// clears the window at the map, and its first paint puts only what the saver's first frame
+// lights (floorbench::FirstFrameLit): the cheapest start-up a black saver can have.
 //
 // Ends on a mouse press (exit 0); SIGTERM keeps its default action. Needs a 24-bit
 // TrueColor screen (32 bits a pixel in the image) with MIT-SHM, as the saver's X servers
@@ -17,15 +22,23 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "Schedule.h"
 
+#ifndef FLOOR_BLACK_BACKGROUND
+#define FLOOR_BLACK_BACKGROUND 0
+#endif
+
 namespace {
+
+constexpr bool BlackBackground = FLOOR_BLACK_BACKGROUND;
+constexpr const char* Name = BlackBackground ? "black_floor" : "xlib_floor";
 
 using Clock = std::chrono::steady_clock;
 
 int Fail(const char* what) {
-    std::fprintf(stderr, "xlib_floor: %s\n", what);
+    std::fprintf(stderr, "%s: %s\n", Name, what);
     return 1;
 }
 
@@ -86,20 +99,33 @@ int main() {
     XSync(display, False);
     shmctl(shm.shmid, IPC_RMID, nullptr);
 
-    // No background: the server would clear the whole window at the map only for the image
-    // to cover it, a second full-screen fill (SDL's windows have none either).
+    // xlib_floor: no background, so the server does not clear the whole window at the map
+    // only for the image to cover it. black_floor: the server clears it, the image covers
+    // only what is lit.
     XSetWindowAttributes attributes{};
+    unsigned long valueMask = CWBackPixmap;
     attributes.background_pixmap = None;
+    if (BlackBackground) {
+        valueMask = CWBackPixel;
+        attributes.background_pixel = BlackPixel(display, screen);
+    }
     const Window window =
         XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixmap, &attributes);
+                      valueMask, &attributes);
     XSelectInput(display, window, ButtonPressMask);
     const GC gc = XCreateGC(display, window, 0, nullptr);
-    Fill(image, 0, 0, width, height, floorbench::FirstFrame);
+    // The image is ready before the map, as a program has its first frame drawn before it
+    // shows the window.
+    const std::vector<floorbench::Rect> firstPuts =
+        BlackBackground ? floorbench::FirstFrameLit(width, height)
+                        : std::vector<floorbench::Rect>{{0, 0, width, height}};
+    for (const floorbench::Rect& put : firstPuts)
+        Fill(image, put.X, put.Y, put.Width, put.Height, floorbench::FirstFrame);
     XMapWindow(display, window);
-    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), False);
+    for (const floorbench::Rect& put : firstPuts)
+        XShmPutImage(display, window, gc, image, put.X, put.Y, put.X, put.Y,
+                     static_cast<unsigned>(put.Width), static_cast<unsigned>(put.Height), False);
     XFlush(display);
 
     floorbench::Schedule schedule(width, height);
