@@ -82,10 +82,6 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
     display_ = XOpenDisplay(nullptr);
     if (!display_)
         throw Error("cannot open the X display " + Quoted(name_));
-    std::snprintf(lostMessage, sizeof lostMessage, "%s: lost the connection to the X display %s\n",
-                  programName.c_str(), Quoted(name_).c_str());
-    XSetErrorHandler(OnXError);
-    XSetIOErrorHandler(OnConnectionLost);
 
     const int screen = DefaultScreen(display_);
     root_ = RootWindow(display_, screen);
@@ -108,6 +104,10 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
                     "-bit color, which the saver cannot draw on: it needs a true-color display "
                     "of 15 bits or more");
     }
+    std::snprintf(lostMessage, sizeof lostMessage, "%s: lost the connection to the X display %s\n",
+                  programName.c_str(), Quoted(name_).c_str());
+    previousErrorHandler_ = XSetErrorHandler(OnXError);
+    previousIoErrorHandler_ = XSetIOErrorHandler(OnConnectionLost);
     layout_.BitsPerPixel = bitsPerPixel;
     layout_.SwapBytes = (ImageByteOrder(display_) == LSBFirst) != NativeIsLsbFirst();
     ChannelTable(visual_->red_mask, layout_.Red);
@@ -156,7 +156,8 @@ Connection::~Connection() {
     if (!display_)
         return;
     XCloseDisplay(display_);
-    XSetIOErrorHandler(nullptr);
+    XSetErrorHandler(previousErrorHandler_);
+    XSetIOErrorHandler(previousIoErrorHandler_);
 }
 
 void Connection::ReadMonitor() {

@@ -87,6 +87,8 @@ private:
     void ReadMonitor();
 
     Display* display_ = nullptr;
+    XErrorHandler previousErrorHandler_ = nullptr;
+    XIOErrorHandler previousIoErrorHandler_ = nullptr;
     std::string name_;
     ::Window root_ = 0;
     Visual* visual_ = nullptr;
