@@ -5,36 +5,56 @@
 #   frame: just before the exec -> all three picture frames lit on the screen (polled with
 #          XGetImage every 2 ms: the window is mapped and its first full paint is shown);
 #   exit:  an XTest press of button 1 -> waitpid sees the saver gone (exit code must be 0).
-# With PEER_COMMAND (another program that fills the screen with a non-black window, e.g.
-# "xmessage -geometry 1920x1080+0+0 x"), its exec -> first non-black frame (a tenth of the
-# center strip lit) is measured the same way, ended by SIGTERM, and the ratio of the
-# medians is printed. Figures are wall-clock: on a loaded machine, compare runs made together.
+#          The press comes as soon as the frame is seen, so it is the first press after
+#          start-up, while the saver may still be busy with what follows its first frame.
+# With PEER_COMMAND (another program that fills the screen, e.g. "xmessage -geometry
+# 1920x1080+0+0 x"), its exec -> first lit frame is measured the same way, the peer's runs
+# taking turns with the saver's so both see the same load; the ratio of the medians follows.
+#   -a AREAS  what must be lit in the peer's first frame, as "X,Y,W,H ..." (a tenth of each
+#             area not black); default: a strip across the middle of the screen. "frames":
+#             the saver's three picture frames.
+#   -p        end the peer with a press, as the saver (exit code must be 0); default SIGTERM.
+# Figures are wall-clock: on a loaded machine, compare runs made together.
 #
-# Usage: bench/first_frame.sh [-n RUNS] SAVER [PEER_COMMAND]
+# Usage: bench/first_frame.sh [-n RUNS] [-a AREAS] [-p] SAVER [PEER_COMMAND]
 #   needs tools/xshot: cmake ... -DSAVER_XSHOT=ON; cmake --build DIR --target TavroSave01 xshot
 #   XSHOT=path overrides where xshot is looked for (default: tools/xshot beside SAVER's src/).
 set -euo pipefail
+usage() { sed -n '2,21p' "$0"; exit 2; }
+width=1920
+height=1080
+# Strips through the middle of the three picture frames, as X,Y,W,H.
+# shellcheck disable=SC2054  # the commas are inside each X,Y,W,H word
+frames=(10,115,240,4 262,307,238,4 10,500,240,4)
 runs=10
-if [ "${1:-}" = -n ]; then
-  runs=$2
-  shift 2
-fi
-[ $# -ge 1 ] || { sed -n '2,16p' "$0"; exit 2; }
+peerAreas=("0,$((height / 2 - 2)),$width,4")
+peerPress=()
+while getopts n:a:p option; do
+  case $option in
+    n) runs=$OPTARG ;;
+    a) if [ "$OPTARG" = frames ]; then peerAreas=("${frames[@]}"); else read -r -a peerAreas <<<"$OPTARG"; fi ;;
+    p) peerPress=(--press "$((width / 2)),$((height / 3))") ;;
+    *) usage ;;
+  esac
+done
+shift $((OPTIND - 1))
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then usage; fi
+[[ $runs =~ ^[1-9][0-9]*$ ]] || usage
 saver=$(realpath "$1")
 peer=${2:-}
 xshot=${XSHOT:-$(dirname "$saver")/../tools/xshot}
 [ -x "$xshot" ] || { echo "no xshot at $xshot (set XSHOT)" >&2; exit 2; }
-width=1920
-height=1080
-# Strips through the middle of the three picture frames, as X,Y,W,H.
-frames=(10,115,240,4 262,307,238,4 10,500,240,4)
-center=0,$((height / 2 - 2)),$width,4
+# xshot's own deadline for each of the frame and the exit.
+deadlineMs=20000
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 work=$(mktemp -d)
 xvfb=
+# xshot kills what it started when its deadline passes; the X server going ends the rest.
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-exec 3< <(Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 2>/dev/null)
+trap 'exit 130' INT
+trap 'exit 143' TERM
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 2>/dev/null)
 xvfb=$!
 read -r -t 10 number <&3 || fail "Xvfb did not start"
 export DISPLAY=":$number"
@@ -44,21 +64,22 @@ stats() {  # FILE COLUMN -> "median M max X"
     printf "median %.1f max %.1f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'
 }
 
-echo "saver: $runs runs (ms)"
+[ -z "$peer" ] || read -r -a command <<<"$peer"
 for ((run = 1; run <= runs; run++)); do
-  "$xshot" --launch 20000 --press $((width / 2)),$((height / 3)) "${frames[@]}" -- "$saver" \
-    >>"$work/saver" || fail "run $run: no frame, no exit or a non-zero exit code"
+  "$xshot" --launch "$deadlineMs" --press $((width / 2)),$((height / 3)) "${frames[@]}" -- \
+    "$saver" >>"$work/saver" || fail "run $run: no frame, no exit or a non-zero exit code"
+  [ -n "$peer" ] || continue
+  "$xshot" --launch "$deadlineMs" "${peerPress[@]}" "${peerAreas[@]}" -- "${command[@]}" \
+    >>"$work/peer" || fail "peer run $run: no frame, or it did not end as asked"
 done
+echo "saver: $runs runs (ms)"
 echo "  exec->frame $(stats "$work/saver" 1); press->gone $(stats "$work/saver" 2)"
 
 if [ -n "$peer" ]; then
-  read -r -a command <<<"$peer"
   echo "peer ($peer): $runs runs (ms)"
-  for ((run = 1; run <= runs; run++)); do
-    "$xshot" --launch 20000 "$center" -- "${command[@]}" >>"$work/peer" ||
-      fail "peer run $run: no frame or it did not end on SIGTERM"
-  done
-  echo "  exec->frame $(stats "$work/peer" 1); SIGTERM->gone $(stats "$work/peer" 2)"
+  ending=SIGTERM
+  [ ${#peerPress[@]} -eq 0 ] || ending=press
+  echo "  exec->frame $(stats "$work/peer" 1); $ending->gone $(stats "$work/peer" 2)"
   median() { stats "$1" 1 | awk '{ print $2 }'; }
   awk -v s="$(median "$work/saver")" -v p="$(median "$work/peer")" \
     'BEGIN { printf "exec->frame median ratio saver/peer: %.2f\n", s / p }'

@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# The saver's whole-process figures beside what its toolkit and X alone cost, measured in one
-# go on this machine: the saver, bench/floor/sdl_floor (SDL2 showing the window as the SDL
-# port does, then the saver's steady schedule with nothing of the saver) and
-# bench/floor/xlib_floor (the same straight on Xlib and MIT-SHM, the lower bound for any
-# toolkit). A target for the saver below its floor cannot be met by changing the saver.
+# The saver's whole-process figures beside what X alone costs and beside a peer, measured in
+# one go on this machine:
+#   bench/floor/xlib_floor   the saver's start-up and steady schedule straight on Xlib and
+#                            MIT-SHM, with the whole first frame put: the lower bound for
+#                            any toolkit;
+#   bench/floor/black_floor  the same on a black background the server clears, putting only
+#                            what the saver's first frame lights: the cheapest black start;
+#   phosphor                 xscreensaver's terminal hack (Debian: xscreensaver-data-extra),
+#                            filling the screen in its own window; skipped when missing.
+# A target for the saver below its floor cannot be met by changing the saver.
 #
-#   exec->frame: bench/first_frame.sh, once per floor program as its peer, so the saver runs
-#                twice (its row shows both medians, beside sdl_floor / beside xlib_floor);
-#   steady CPU, Xvfb, peak RSS: bench/process_measure.sh for all three at the same time,
-#                each on its own Xvfb, so they share the machine's load.
+#   exec->frame, press->gone: bench/first_frame.sh once per other program as its peer, runs
+#       taking turns with the saver's; the saver's row shows its median beside each (xlib /
+#       black / phosphor), each ratio is taken within its own pairing. Press->gone is the
+#       first press after start-up; phosphor is ended by SIGTERM instead.
+#   steady CPU, Xvfb CPU, peak RSS, libraries: bench/process_measure.sh for all at the same
+#       time, each on its own Xvfb, so they share the machine's load.
 #
 # Usage: bench/floors.sh [-n RUNS] [-s SECONDS] BUILD_DIR
-#   RUNS starts per program (default 10), SECONDS of steady running (default 60).
+#   RUNS starts per program and pairing (default 10), SECONDS of steady running (default 60).
 #   BUILD_DIR: cmake -S . -B DIR -DCMAKE_BUILD_TYPE=Release -DSAVER_BENCH=ON -DSAVER_XSHOT=ON
-#              cmake --build DIR --target TavroSave01 xshot sdl_floor xlib_floor
+#                    -DSAVER_TESTS=OFF
+#              cmake --build DIR -j2 --target TavroSave01 xshot xlib_floor black_floor
+#   phosphor: apt-get install xscreensaver-data-extra (/usr/libexec/xscreensaver/phosphor).
+# Exits 1 if a measurement fails; goals not met are reported, not failed.
 set -euo pipefail
-usage() { sed -n '2,16p' "$0"; exit 2; }
+usage() { sed -n '2,27p' "$0"; exit 2; }
 runs=10
 seconds=60
 while getopts n:s: option; do
@@ -30,56 +40,126 @@ shift $((OPTIND - 1))
 build=$(realpath "$1")
 bench=$(dirname "$(realpath "$0")")
 saver=$build/src/TavroSave01
-floors=(sdl_floor xlib_floor)
+floors=(xlib_floor black_floor)
 for program in "$saver" "${floors[@]/#/$build/bench/floor/}" "$build/tools/xshot"; do
   [ -x "$program" ] || { echo "no $program: build it first" >&2; usage; }
 done
 export XSHOT=$build/tools/xshot
+phosphor=/usr/libexec/xscreensaver/phosphor
+# Its own top-level window over the whole screen (Xt geometry); its block cursor at the
+# top left is the first thing it draws.
+phosphorArgs=(-geometry "=1920x1080+0+0")
+phosphorAreas="4,12,28,40"
+peers=("${floors[@]}")
+if [ -x "$phosphor" ]; then
+  peers+=(phosphor)
+else
+  echo "phosphor: not installed ($phosphor; apt-get install xscreensaver-data-extra): skipped"
+fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+children=()
+cleanup() {
+  for child in "${children[@]}"; do kill "$child" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+echo "load before: $(uptime)"
 
-# One after the other: each start is timed alone.
-for floor in "${floors[@]}"; do
-  "$bench/first_frame.sh" -n "$runs" "$saver" "$build/bench/floor/$floor" | tee "$work/frame.$floor"
+# One pairing after the other: each start is timed alone.
+for peer in "${peers[@]}"; do
+  if [ "$peer" = phosphor ]; then
+    options=(-a "$phosphorAreas")
+    command="$phosphor ${phosphorArgs[*]}"
+  else
+    options=(-a frames -p)
+    command=$build/bench/floor/$peer
+  fi
+  "$bench/first_frame.sh" -n "$runs" "${options[@]}" "$saver" "$command" |
+    tee "$work/frame.$peer" || { echo "FAILED: first_frame.sh beside $peer" >&2; exit 1; }
 done
 
-echo "steady running: $seconds s each, all three at once"
-names=(TavroSave01 "${floors[@]}")
-pids=()
+names=(TavroSave01 "${peers[@]}")
+echo "steady running: $seconds s each, all ${#names[@]} at once"
 for name in "${names[@]}"; do
-  program=$saver
-  [ "$name" = TavroSave01 ] || program=$build/bench/floor/$name
-  "$bench/process_measure.sh" "$program" "$seconds" >"$work/process.$name" 2>&1 &
-  pids+=($!)
+  case $name in
+    TavroSave01) command=("$saver") ;;
+    phosphor) command=("$phosphor" "${phosphorArgs[@]}") ;;
+    *) command=("$build/bench/floor/$name") ;;
+  esac
+  "$bench/process_measure.sh" "${command[0]}" "$seconds" "${command[@]:1}" \
+    >"$work/process.$name" 2>&1 &
+  children+=($!)
 done
 failed=0
 for i in "${!names[@]}"; do
-  wait "${pids[$i]}" || { echo "FAILED: process_measure.sh ${names[$i]}" >&2; failed=1; }
+  wait "${children[$i]}" || { echo "FAILED: process_measure.sh ${names[$i]}" >&2; failed=1; }
   sed "s/^/  ${names[$i]}: /" "$work/process.${names[$i]}"
 done
+children=()
 [ "$failed" -eq 0 ] || exit 1
+echo "load after: $(uptime)"
 
-median() {  # first_frame.sh's output, 1 for the saver or 2 for the peer -> exec->frame median
-  awk -v n="$2" '/exec->frame median/ && ++seen == n { print $3 }' "$1"
+field() {  # first_frame.sh's output, 1 for the saver or 2 for the peer, column -> median
+  awk -v n="$2" -v c="$3" '/exec->frame median/ && ++seen == n { print $c }' "$1"
 }
 steady() {  # process_measure.sh's output -> "PROGRAM_PER_30S XVFB_PER_30S"
   sed -n 's/^steady .*(\([0-9.]*\) per 30 s), Xvfb .*(\([0-9.]*\) per 30 s)$/\1 \2/p' "$1"
 }
 peak() {  # process_measure.sh's output -> peak resident set in MB
-  awk -F': ' '/Maximum resident/ { printf "%.1f", $2 / 1024 }' "$1"
+  awk '/^peak resident/ { printf "%.1f", $(NF - 1) / 1024 }' "$1"
 }
+libraries() { awk '/^shared libraries mapped/ { print $NF }' "$1"; }
 
 echo
-printf '%-12s | %-22s | %-19s | %-17s | %s\n' program "exec->frame median ms" \
-  "steady CPU s / 30 s" "Xvfb CPU s / 30 s" "peak RSS MB"
+row='%-11s | %-23s | %-22s | %-12s | %-17s | %-11s | %s\n'
+# shellcheck disable=SC2059
+printf "$row" program "exec->frame median ms" "press->gone median ms" "CPU s / 30 s" \
+  "Xvfb CPU s / 30 s" "peak RSS MB" ".so mapped"
 for name in "${names[@]}"; do
   if [ "$name" = TavroSave01 ]; then
-    frame="$(median "$work/frame.sdl_floor" 1) / $(median "$work/frame.xlib_floor" 1)"
+    frame=
+    gone=
+    for peer in "${peers[@]}"; do
+      frame+="${frame:+ / }$(field "$work/frame.$peer" 1 3)"
+      gone+="${gone:+ / }$(field "$work/frame.$peer" 1 8)"
+    done
   else
-    frame=$(median "$work/frame.$name" 2)
+    frame=$(field "$work/frame.$name" 2 3)
+    gone=$(field "$work/frame.$name" 2 8)
+    [ "$name" != phosphor ] || gone="($gone SIGTERM)"
   fi
   read -r cpu xvfb <<<"$(steady "$work/process.$name")"
-  printf '%-12s | %-22s | %-19s | %-17s | %s\n' "$name" "$frame" "$cpu" "$xvfb" \
-    "$(peak "$work/process.$name")"
+  # shellcheck disable=SC2059
+  printf "$row" "$name" "$frame" "$gone" "$cpu" "$xvfb" "$(peak "$work/process.$name")" \
+    "$(libraries "$work/process.$name")"
 done
+echo "(the saver's times: beside ${peers[*]}, in that order)"
+
+echo
+goal() {  # WHAT VALUE GOAL: "<= GOAL met / NOT met"
+  awk -v what="$1" -v v="$2" -v g="$3" 'BEGIN {
+    if (v == "") printf "%-52s %8s   goal <= %-5s %s\n", what, "n/a", g, "(nothing to divide by)"
+    else printf "%-52s %8.2f   goal <= %-5s %s\n", what, v, g, (v <= g ? "met" : "NOT met") }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) print a / b }'; }
+read -r saverCpu saverXvfb <<<"$(steady "$work/process.TavroSave01")"
+read -r floorCpu floorXvfb <<<"$(steady "$work/process.xlib_floor")"
+if [[ " ${peers[*]} " == *" phosphor "* ]]; then
+  goal "exec->frame saver / phosphor" \
+    "$(ratio "$(field "$work/frame.phosphor" 1 3)" "$(field "$work/frame.phosphor" 2 3)")" 1.3
+else
+  echo "exec->frame saver / phosphor: phosphor not installed"
+fi
+goal "exec->frame saver / black_floor" \
+  "$(ratio "$(field "$work/frame.black_floor" 1 3)" "$(field "$work/frame.black_floor" 2 3)")" 3
+goal "steady CPU saver / xlib_floor" "$(ratio "$saverCpu" "$floorCpu")" 1.2
+goal "steady Xvfb CPU saver's / xlib_floor's" "$(ratio "$saverXvfb" "$floorXvfb")" 1.0
+goal "peak RSS of the saver, MB" "$(peak "$work/process.TavroSave01")" 19
+goal "shared libraries mapped by the saver" "$(libraries "$work/process.TavroSave01")" 22
+# Every saver run of every pairing ends on the first press after its start-up; the worst
+# pairing's median counts.
+worst=$(for peer in "${peers[@]}"; do field "$work/frame.$peer" 1 8; done | sort -n | tail -n 1)
+goal "first press->gone of the saver, ms (worst median)" "$worst" 10

@@ -21,6 +21,7 @@ runs=${3:-10}
 width=1920
 height=1080
 # Strips through the middle of the three picture frames, as X,Y,W,H.
+# shellcheck disable=SC2054  # the commas are inside each X,Y,W,H word
 frames=(10,115,240,4 262,307,238,4 10,500,240,4)
 
 fail() { echo "FAILED: $*" >&2; exit 1; }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The whole saver process on a private Xvfb at 1920 x 1080 x 24: CPU seconds and peak
-# resident memory over a run (/usr/bin/time -v, start-up included), the saver's CPU over a
-# steady stretch after start-up, and the X server's own CPU over the same stretch.
-# It measures exactly the saver it starts (the child of the /usr/bin/time it runs), never
+# A whole program on a private Xvfb at 1920 x 1080 x 24: its CPU over a steady stretch after
+# start-up and the X server's own CPU over the same stretch, its peak resident memory
+# (VmHWM: its own, not its children's), the shared libraries it has mapped, and
+# /usr/bin/time -v's figures over the whole run (start-up included, children too).
+# It measures exactly the process it starts (the child of the /usr/bin/time it runs), never
 # another instance of the same name.
-# Usage: bench/process_measure.sh <TavroSave01> [seconds=60]
+# Usage: bench/process_measure.sh PROGRAM [SECONDS=60 [ARG ...]]
+#   e.g. bench/process_measure.sh build/release/src/TavroSave01 30
 set -euo pipefail
-saver=$(realpath "$1")
+[ $# -ge 1 ] || { sed -n '2,9p' "$0"; exit 2; }
+program=$(realpath "$1")
 seconds=${2:-60}
+shift $(($# < 2 ? $# : 2))
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }
 settle=5
 ticks=$(getconf CLK_TCK)
 
@@ -17,31 +22,50 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
 
 report=$(mktemp)
 xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -f "$report"' EXIT
+timer=
+cleanup() {
+  [ -z "$timer" ] || kill "$timer" 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  rm -f "$report"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # Xvfb writes its display number once it accepts connections.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
 read -r -t 10 number <&3 || { echo "Xvfb did not start"; exit 1; }
 
-# time's child is the saver itself (the exec after timeout's fork is the saver's pid).
+# time's child is timeout, timeout's the program; timeout ends it after the stretch, with
+# SIGKILL should SIGTERM not do.
 DISPLAY=:$number /usr/bin/time -v -o "$report" \
-  timeout -s TERM "$((seconds + settle + 3))" "$saver" &
+  timeout -k 5 -s TERM "$((seconds + settle + 3))" "$program" "$@" &
 timer=$!
 pid=
-for _ in $(seq 100); do  # time -> timeout -> saver, each the only child of the one before
+for _ in $(seq 100); do  # time -> timeout -> program, each the only child of the one before
   pid=$(pgrep -P "$(pgrep -P "$timer" || true)" || true)
-  [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" || true)" = "$saver" ] && break
+  [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" || true)" = "$program" ] && break
   pid=
   sleep 0.05
 done
-[ -n "$pid" ] || { echo "the saver did not start"; exit 1; }
+[ -n "$pid" ] || { echo "$program did not start"; exit 1; }
+gone() { echo "$program ended before the stretch was over"; exit 1; }
 sleep "$settle"
-saver0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb")
+program0=$(cpu_ticks "$pid") || gone
+x0=$(cpu_ticks "$xvfb")
+# Everything the dynamic loader brought in by now, and whatever was opened later.
+libraries=$(awk '$6 ~ /\.so(\.[0-9]+)*$/ { print $6 }' "/proc/$pid/maps" | sort -u) || gone
 sleep "$seconds"
-saver1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb")
-wait "$timer" || true  # timeout's own status; the saver's is in the report
+program1=$(cpu_ticks "$pid") || gone
+x1=$(cpu_ticks "$xvfb")
+peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status") || gone
+wait "$timer" || true  # timeout's own status; the program's is in the report
+timer=
 
-awk -v s="$((saver1 - saver0))" -v x="$((x1 - x0))" -v t="$ticks" -v n="$seconds" 'BEGIN {
-  printf "steady %d s: saver %.2f CPU s (%.3f per 30 s), Xvfb %.2f CPU s (%.3f per 30 s)\n",
+awk -v s="$((program1 - program0))" -v x="$((x1 - x0))" -v t="$ticks" -v n="$seconds" 'BEGIN {
+  printf "steady %d s: program %.2f CPU s (%.3f per 30 s), Xvfb %.2f CPU s (%.3f per 30 s)\n",
          n, s / t, s / t * 30 / n, x / t, x / t * 30 / n }'
+echo "peak resident (VmHWM): $peak kB"
+echo "shared libraries mapped: $(wc -l <<<"$libraries")"
+echo "  $(xargs -n 1 basename <<<"$libraries" | tr '\n' ' ')"
 grep -E "User time|System time|Maximum resident|Elapsed|Exit status" "$report"
