@@ -1,9 +1,12 @@
 #include "DesktopRun.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "FontFace.h"
@@ -15,6 +18,21 @@ namespace {
 
 // The name the program's messages start with.
 constexpr const char* MessageName = "TavroSaver01";
+
+// A screen-saver host (its daemon or its settings' preview) hands the window to draw into
+// over in XSCREENSAVER_WINDOW, in hexadecimal ("0x60000c") or decimal; 0 without one.
+unsigned long HostWindow() {
+    const char* value = std::getenv("XSCREENSAVER_WINDOW");
+    if (!value || !*value)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long id = std::strtoul(value, &end, 0);
+    if (errno != 0 || *end != '\0' || id == 0 || *value == '-')
+        throw platform::Error(std::string("XSCREENSAVER_WINDOW does not name a window: \"") +
+                              value + "\"");
+    return id;
+}
 
 std::future<void> CheckFontAside() {
     try {
@@ -36,6 +54,7 @@ int RunOnDesktop() {
         try {
             platform::X11Platform::Options options;
             options.ProgramName = MessageName;
+            options.HostWindow = HostWindow();
             desktop.emplace(options);
         } catch (...) {
             desktopError = std::current_exception();

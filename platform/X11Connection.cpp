@@ -57,8 +57,8 @@ void ChannelTable(unsigned long mask, uint32_t (&table)[256]) {
         ++bits;
     for (uint32_t c = 0; c < 256; ++c) {
         // 8-bit channels widen by repeating their top bits, so white stays white.
-        uint32_t value = bits >= 8 ? (c << (bits - 8)) | (bits > 8 ? c >> (16 - bits) : 0)
-                                   : c >> (8 - bits);
+        uint32_t value =
+            bits >= 8 ? (c << (bits - 8)) | (bits > 8 ? c >> (16 - bits) : 0) : c >> (8 - bits);
         table[c] = value << shift;
     }
 }
@@ -85,19 +85,8 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
 
     const int screen = DefaultScreen(display_);
     root_ = RootWindow(display_, screen);
-    visual_ = DefaultVisual(display_, screen);
-    depth_ = DefaultDepth(display_, screen);
-    int bitsPerPixel = 0;
-    int formatCount = 0;
-    if (XPixmapFormatValues* formats = XListPixmapFormats(display_, &formatCount)) {
-        for (int i = 0; i < formatCount; ++i)
-            if (formats[i].depth == depth_)
-                bitsPerPixel = formats[i].bits_per_pixel;
-        XFree(formats);
-    }
-    if (visual_->c_class != TrueColor || depth_ < 15 ||
-        (bitsPerPixel != 16 && bitsPerPixel != 32)) {
-        const std::string depth = std::to_string(depth_);
+    if (!FormatOf(DefaultVisual(display_, screen), DefaultDepth(display_, screen), format_)) {
+        const std::string depth = std::to_string(DefaultDepth(display_, screen));
         XCloseDisplay(display_);
         display_ = nullptr;
         throw Error("the X display " + Quoted(name_) + " shows " + depth +
@@ -108,13 +97,6 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
                   programName.c_str(), Quoted(name_).c_str());
     previousErrorHandler_ = XSetErrorHandler(OnXError);
     previousIoErrorHandler_ = XSetIOErrorHandler(OnConnectionLost);
-    layout_.BitsPerPixel = bitsPerPixel;
-    layout_.SwapBytes = (ImageByteOrder(display_) == LSBFirst) != NativeIsLsbFirst();
-    ChannelTable(visual_->red_mask, layout_.Red);
-    ChannelTable(visual_->green_mask, layout_.Green);
-    ChannelTable(visual_->blue_mask, layout_.Blue);
-    layout_.Direct = bitsPerPixel == 32 && !layout_.SwapBytes && visual_->red_mask == 0xFF0000 &&
-                     visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
 
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"),
                      const_cast<char*>("WM_DELETE_WINDOW"),
@@ -146,10 +128,35 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
     randr_ = XRRQueryExtension(display_, &randrEventBase_, &randrError) &&
              XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5);
     if (randr_)
-        XRRSelectInput(display_, root_,
-                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
-                           RROutputChangeNotifyMask);
+        XRRSelectInput(
+            display_, root_,
+            RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     ReadMonitor();
+}
+
+bool Connection::FormatOf(Visual* visual, int depth, VisualFormat& format) const {
+    int bitsPerPixel = 0;
+    int formatCount = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(display_, &formatCount)) {
+        for (int i = 0; i < formatCount; ++i)
+            if (formats[i].depth == depth)
+                bitsPerPixel = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+    if (!visual || visual->c_class != TrueColor || depth < 15 ||
+        (bitsPerPixel != 16 && bitsPerPixel != 32))
+        return false;
+    format.TheVisual = visual;
+    format.Depth = depth;
+    PixelLayout& layout = format.Layout;
+    layout.BitsPerPixel = bitsPerPixel;
+    layout.SwapBytes = (ImageByteOrder(display_) == LSBFirst) != NativeIsLsbFirst();
+    ChannelTable(visual->red_mask, layout.Red);
+    ChannelTable(visual->green_mask, layout.Green);
+    ChannelTable(visual->blue_mask, layout.Blue);
+    layout.Direct = bitsPerPixel == 32 && !layout.SwapBytes && visual->red_mask == 0xFF0000 &&
+                    visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    return true;
 }
 
 Connection::~Connection() {

@@ -14,9 +14,9 @@ namespace platform::x11 {
 
 // The atoms the port uses, fetched in one round trip.
 struct Atoms {
-    Atom WmProtocols, WmDeleteWindow, NetWmPing, NetWmState, NetWmStateFullscreen,
-        NetWmStateAbove, NetWmName, Utf8String, NetWmIcon, NetWmPid, MotifWmHints,
-        NetWmWindowType, NetWmWindowTypeDialog, NetWmBypassCompositor;
+    Atom WmProtocols, WmDeleteWindow, NetWmPing, NetWmState, NetWmStateFullscreen, NetWmStateAbove,
+        NetWmName, Utf8String, NetWmIcon, NetWmPid, MotifWmHints, NetWmWindowType,
+        NetWmWindowTypeDialog, NetWmBypassCompositor;
 };
 
 // How our 0x00RRGGBB words become the visual's pixels: directly where the visual is 32 bits
@@ -33,6 +33,13 @@ struct PixelLayout {
     }
 };
 
+// A visual the port can draw on, with its pixel layout.
+struct VisualFormat {
+    Visual* TheVisual = nullptr;
+    int Depth = 0;
+    PixelLayout Layout;
+};
+
 class Connection {
 public:
     // Opens the display DISPLAY names. Throws platform::Error naming the display when none can
@@ -47,10 +54,12 @@ public:
     Display* Raw() const { return display_; }
     int Fd() const { return ConnectionNumber(display_); }
     ::Window Root() const { return root_; }
-    Visual* TheVisual() const { return visual_; }
-    int Depth() const { return depth_; }
+    // The screen's default visual, which the port's own windows use.
+    const VisualFormat& Format() const { return format_; }
+    // The format of another visual of the screen (a window the port was handed); false for
+    // one it cannot draw on: not true color, under 15 bits, or an odd pixel size.
+    bool FormatOf(Visual* visual, int depth, VisualFormat& format) const;
     const Atoms& Names() const { return atoms_; }
-    const PixelLayout& Layout() const { return layout_; }
     const std::string& DisplayName() const { return name_; }
 
     // MIT-SHM, while the server takes our segments; the event type of its completions.
@@ -91,10 +100,8 @@ private:
     XIOErrorHandler previousIoErrorHandler_ = nullptr;
     std::string name_;
     ::Window root_ = 0;
-    Visual* visual_ = nullptr;
-    int depth_ = 0;
+    VisualFormat format_;
     Atoms atoms_{};
-    PixelLayout layout_;
     bool sharedMemory_ = false;
     int completionType_ = -1;
     int shmOpcode_ = -1;

@@ -9,13 +9,13 @@
 
 namespace platform::x11 {
 
-Image::Image(Connection& connection, int width, int height)
-    : connection_(connection), width_(width), height_(height) {
+Image::Image(Connection& connection, const VisualFormat& format, int width, int height)
+    : connection_(connection), format_(format), width_(width), height_(height) {
     if (connection_.SharedMemory())
         MakeShared();
     if (!image_)
         MakePlain();
-    if (!connection_.Layout().Direct)
+    if (!format_.Layout.Direct)
         drawn_.assign(static_cast<size_t>(width_) * height_, 0);
 }
 
@@ -25,14 +25,14 @@ Image::~Image() {
 
 void Image::MakeShared() {
     Display* display = connection_.Raw();
-    image_ = XShmCreateImage(display, connection_.TheVisual(), connection_.Depth(), ZPixmap,
-                             nullptr, &segment_, width_, height_);
+    image_ = XShmCreateImage(display, format_.TheVisual, format_.Depth, ZPixmap, nullptr, &segment_,
+                             width_, height_);
     if (!image_)
         return;
     const size_t size = static_cast<size_t>(image_->bytes_per_line) * height_;
     segment_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    void* address = segment_.shmid < 0 ? reinterpret_cast<void*>(-1)
-                                       : shmat(segment_.shmid, nullptr, 0);
+    void* address =
+        segment_.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment_.shmid, nullptr, 0);
     if (address == reinterpret_cast<void*>(-1)) {
         if (segment_.shmid >= 0)
             shmctl(segment_.shmid, IPC_RMID, nullptr);
@@ -52,14 +52,14 @@ void Image::MakeShared() {
 void Image::MakePlain() {
     Display* display = connection_.Raw();
     const int pad = 32;
-    const int bytesPerPixel = connection_.Layout().BitsPerPixel / 8;
+    const int bytesPerPixel = format_.Layout.BitsPerPixel / 8;
     const int bytesPerLine = (width_ * bytesPerPixel + pad / 8 - 1) / (pad / 8) * (pad / 8);
     char* data = static_cast<char*>(std::calloc(static_cast<size_t>(bytesPerLine) * height_, 1));
     if (!data)
         throw Error("out of memory for a window image of " + std::to_string(width_) + "x" +
                     std::to_string(height_));
-    image_ = XCreateImage(display, connection_.TheVisual(), connection_.Depth(), ZPixmap, 0, data,
-                          width_, height_, pad, bytesPerLine);
+    image_ = XCreateImage(display, format_.TheVisual, format_.Depth, ZPixmap, 0, data, width_,
+                          height_, pad, bytesPerLine);
     if (!image_) {
         std::free(data);
         throw Error("XCreateImage failed for a window image of " + std::to_string(width_) + "x" +
@@ -97,12 +97,11 @@ void Image::FallBackToPlain() {
 PixelBuffer Image::Pixels() {
     if (!drawn_.empty())
         return {drawn_.data(), width_, height_, width_};
-    return {reinterpret_cast<uint32_t*>(image_->data), width_, height_,
-            image_->bytes_per_line / 4};
+    return {reinterpret_cast<uint32_t*>(image_->data), width_, height_, image_->bytes_per_line / 4};
 }
 
 void Image::Convert(const TRect& rect) {
-    const PixelLayout& layout = connection_.Layout();
+    const PixelLayout& layout = format_.Layout;
     for (int y = rect.Top; y < rect.Bottom; ++y) {
         const uint32_t* from = drawn_.data() + static_cast<size_t>(y) * width_;
         char* row = image_->data + static_cast<size_t>(y) * image_->bytes_per_line;

@@ -21,7 +21,7 @@ public:
     // A black image of width x height. In shared memory when the connection has it; whether
     // the server could attach the segment is known only after the next sync of an error
     // trap that was set before this constructor ran (see Refused).
-    Image(Connection& connection, int width, int height);
+    Image(Connection& connection, const VisualFormat& format, int width, int height);
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -44,6 +44,7 @@ private:
     void Convert(const TRect& rect);
 
     Connection& connection_;
+    const VisualFormat& format_;
     int width_;
     int height_;
     XImage* image_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <iterator>
 #include <stdexcept>
 
@@ -70,16 +71,14 @@ void ReleaseQuitSignals() {
 // The cursors are drawn here rather than taken from the server's cursor font, which Xlib
 // would hand to a themed-cursor library it loads on the fly. 'X' is black, '.' white.
 constexpr const char* ArrowShape[] = {
-    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ",
-    "X....X      ", "X.....X     ", "X......X    ", "X.......X   ", "X........X  ",
-    "X.....XXXXX ", "X..X..X     ", "X.X X..X    ", "XX  X..X    ", "X    X..X   ",
-    "     X..X   ", "      XX    ",
+    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ",
+    "X.....X     ", "X......X    ", "X.......X   ", "X........X  ", "X.....XXXXX ", "X..X..X     ",
+    "X.X X..X    ", "XX  X..X    ", "X    X..X   ", "     X..X   ", "      XX    ",
 };
 constexpr const char* CrossShape[] = {
-    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
-    "      .X.      ", "      .X.      ", "........X......", "XXXXXXX XXXXXXX",
-    "........X......", "      .X.      ", "      .X.      ", "      .X.      ",
-    "      .X.      ", "      .X.      ", "      .X.      ",
+    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
+    "      .X.      ", "........X......", "XXXXXXX XXXXXXX", "........X......", "      .X.      ",
+    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
 };
 
 template <size_t Rows>
@@ -140,35 +139,60 @@ int KeyCodeOf(KeySym sym) {
     if (sym >= XK_F1 && sym <= XK_F24)
         return Keys::F1 + static_cast<int>(sym - XK_F1);
     switch (sym) {
-        case XK_BackSpace: return Keys::Back;
-        case XK_Tab: return Keys::Tab;
+        case XK_BackSpace:
+            return Keys::Back;
+        case XK_Tab:
+            return Keys::Tab;
         case XK_Return:
-        case XK_KP_Enter: return Keys::Return;
+        case XK_KP_Enter:
+            return Keys::Return;
         case XK_Shift_L:
-        case XK_Shift_R: return Keys::Shift;
+        case XK_Shift_R:
+            return Keys::Shift;
         case XK_Control_L:
-        case XK_Control_R: return Keys::Control;
+        case XK_Control_R:
+            return Keys::Control;
         case XK_Alt_L:
-        case XK_Alt_R: return Keys::Menu;
-        case XK_Pause: return Keys::Pause;
-        case XK_Escape: return Keys::Escape;
-        case XK_space: return Keys::Space;
-        case XK_Prior: return Keys::Prior;
-        case XK_Next: return Keys::Next;
-        case XK_End: return Keys::End;
-        case XK_Home: return Keys::Home;
-        case XK_Left: return Keys::Left;
-        case XK_Up: return Keys::Up;
-        case XK_Right: return Keys::Right;
-        case XK_Down: return Keys::Down;
-        case XK_Insert: return Keys::Insert;
-        case XK_Delete: return Keys::Delete;
-        case XK_KP_Multiply: return Keys::Multiply;
-        case XK_KP_Add: return Keys::Add;
-        case XK_KP_Subtract: return Keys::Subtract;
-        case XK_KP_Decimal: return Keys::Decimal;
-        case XK_KP_Divide: return Keys::Divide;
-        default: return 0;
+        case XK_Alt_R:
+            return Keys::Menu;
+        case XK_Pause:
+            return Keys::Pause;
+        case XK_Escape:
+            return Keys::Escape;
+        case XK_space:
+            return Keys::Space;
+        case XK_Prior:
+            return Keys::Prior;
+        case XK_Next:
+            return Keys::Next;
+        case XK_End:
+            return Keys::End;
+        case XK_Home:
+            return Keys::Home;
+        case XK_Left:
+            return Keys::Left;
+        case XK_Up:
+            return Keys::Up;
+        case XK_Right:
+            return Keys::Right;
+        case XK_Down:
+            return Keys::Down;
+        case XK_Insert:
+            return Keys::Insert;
+        case XK_Delete:
+            return Keys::Delete;
+        case XK_KP_Multiply:
+            return Keys::Multiply;
+        case XK_KP_Add:
+            return Keys::Add;
+        case XK_KP_Subtract:
+            return Keys::Subtract;
+        case XK_KP_Decimal:
+            return Keys::Decimal;
+        case XK_KP_Divide:
+            return Keys::Divide;
+        default:
+            return 0;
     }
 }
 
@@ -182,6 +206,14 @@ X11Platform::X11Platform(const Options& options) {
     try {
         connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
     } catch (...) {
+        platformAlive = false;
+        throw;
+    }
+    try {
+        if (options.HostWindow)
+            ReadHostWindow(options.HostWindow);
+    } catch (...) {
+        connection_.reset();
         platformAlive = false;
         throw;
     }
@@ -209,8 +241,28 @@ X11Platform::~X11Platform() {
     platformAlive = false;
 }
 
+void X11Platform::ReadHostWindow(unsigned long host) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", host);
+    XWindowAttributes attributes{};
+    {
+        x11::Connection::ErrorTrap trap(*connection_);
+        if (!XGetWindowAttributes(connection_->Raw(), host, &attributes) || trap.Sync() != 0)
+            throw Error(std::string("there is no window ") + id + " on the X display \"" +
+                        connection_->DisplayName() + "\" to draw into");
+    }
+    hostFormat_ = std::make_unique<x11::VisualFormat>();
+    if (!connection_->FormatOf(attributes.visual, attributes.depth, *hostFormat_))
+        throw Error(std::string("the window ") + id + " shows " + std::to_string(attributes.depth) +
+                    "-bit color, which the saver cannot draw on: it needs true color of 15 bits "
+                    "or more");
+    hostWindow_ = host;
+    hostWidth_ = attributes.width;
+    hostHeight_ = attributes.height;
+}
+
 int X11Platform::Depth() const {
-    return connection_->Depth();
+    return connection_->Format().Depth;
 }
 
 bool X11Platform::SharesMemory() const {
@@ -218,11 +270,23 @@ bool X11Platform::SharesMemory() const {
 }
 
 TPoint X11Platform::ScreenSize() {
+    // Hosted, the screen is the window we were given, whatever its size.
+    if (hosted_)
+        return {hosted_->width_, hosted_->height_};
+    if (hostWindow_)
+        return {hostWidth_, hostHeight_};
     const TRect& monitor = connection_->Monitor();
     return {monitor.Width(), monitor.Height()};
 }
 
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) {
+    if (options.FullScreen && hostWindow_ && !hosted_) {
+        std::unique_ptr<X11Window> window(
+            new X11Window(this, *connection_, hostWindow_, *hostFormat_, hostWidth_, hostHeight_));
+        hosted_ = window.get();
+        windows_.push_back(window.get());
+        return window;
+    }
     ::Window owner = 0;
     if (options.Dialog) {
         auto main = std::find_if(windows_.begin(), windows_.end(),
@@ -236,6 +300,10 @@ std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) 
 }
 
 void X11Platform::Unregister(X11Window* window) {
+    if (hosted_ == window) {
+        hosted_ = nullptr;
+        hostWindow_ = 0;  // handed back: the host's window is not ours to draw into again
+    }
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
     shown_.erase(std::remove(shown_.begin(), shown_.end(), window), shown_.end());
 }
@@ -259,6 +327,15 @@ unsigned long X11Platform::CursorFor(Cursor cursor) {
 }
 
 X11Window* X11Platform::Find(unsigned long xWindow) const {
+    static X11Window* lastWindow = nullptr;
+    static unsigned long lastId = 0;
+    if (xWindow == lastId)
+        return lastWindow;
+    for (X11Window* window : windows_)
+        if (window->window_ == xWindow) {
+            lastWindow = window;
+            lastId = xWindow;
+        }
     for (X11Window* window : windows_)
         if (window->window_ == xWindow)
             return window;
@@ -297,8 +374,8 @@ bool X11Platform::Translate(XEvent& in, Event& out) {
                     break;
                 XNextEvent(connection_->Raw(), &in);
             }
-            heldButtons_ = ModifierFlags(in.xmotion.state) & (LeftButton | RightButton |
-                                                              MiddleButton);
+            heldButtons_ =
+                ModifierFlags(in.xmotion.state) & (LeftButton | RightButton | MiddleButton);
             out.Type = EventType::MouseMove;
             out.X = in.xmotion.x;
             out.Y = in.xmotion.y;
@@ -333,6 +410,13 @@ bool X11Platform::Translate(XEvent& in, Event& out) {
             return true;
         case ClientMessage:
             return TranslateClientMessage(in, out);
+        case DestroyNotify:
+            if (target != hosted_ || in.xdestroywindow.window != target->window_)
+                return false;
+            // The host took its window away: there is nothing left to draw into.
+            out = Event{};
+            out.Type = EventType::Quit;
+            return true;
         default:
             return false;
     }

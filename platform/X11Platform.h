@@ -24,6 +24,7 @@ namespace platform {
 
 namespace x11 {
 class Connection;
+struct VisualFormat;
 }
 class X11Window;
 
@@ -34,10 +35,14 @@ public:
         bool SharedMemory = true;
         // Starts the message printed when the connection to the server is lost.
         std::string ProgramName = "saver";
+        // A window another program made for us to draw into (a screen-saver host's), or 0.
+        // The full-screen window is then that window, and the screen is its size.
+        unsigned long HostWindow = 0;
     };
 
     // Connects to the display DISPLAY names. Throws platform::Error naming the display when
-    // that fails or its visual will not do; std::logic_error while another X11Platform lives.
+    // that fails or its visual will not do, or naming the host window when it is not one we
+    // can draw into; std::logic_error while another X11Platform lives.
     X11Platform();
     explicit X11Platform(const Options& options);
     ~X11Platform() override;
@@ -56,6 +61,8 @@ public:
 
 private:
     friend class X11Window;
+    // Checks the host window and reads its size and visual.
+    void ReadHostWindow(unsigned long host);
     void Unregister(X11Window* window);
     void NoteShown(X11Window* window, bool shown);
     unsigned long CursorFor(Cursor cursor);
@@ -77,6 +84,11 @@ private:
     void Block(int timeoutMs);
 
     std::unique_ptr<x11::Connection> connection_;
+    unsigned long hostWindow_ = 0;
+    int hostWidth_ = 0;  // the host window's size until it is adopted
+    int hostHeight_ = 0;
+    std::unique_ptr<x11::VisualFormat> hostFormat_;
+    X11Window* hosted_ = nullptr;
     int wakeFd_ = -1;  // eventfd: Wake's only way into the wait
     std::atomic<bool> wakePending_{false};
     std::vector<X11Window*> windows_;  // in creation order

@@ -46,7 +46,10 @@ TRect Placement(const WindowOptions& options, const TRect& monitor) {
 
 X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
                      const WindowOptions& options, ::Window owner)
-    : platform_(platform), connection_(&connection), fullScreen_(options.FullScreen) {
+    : platform_(platform),
+      connection_(&connection),
+      format_(connection.Format()),
+      fullScreen_(options.FullScreen) {
     Display* display = connection.Raw();
     const TRect place = Placement(options, connection.Monitor());
     width_ = place.Width();
@@ -67,7 +70,7 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     values.graphics_exposures = False;
     gc_ = XCreateGC(display, window_, GCGraphicsExposures, &values);
     SetProperties(options, owner);
-    image_ = std::make_unique<x11::Image>(connection, width_, height_);
+    image_ = std::make_unique<x11::Image>(connection, format_, width_, height_);
     // One round trip for the window and the image together.
     if (trap.Sync() != 0) {
         if (trap.FailedMajor() == connection.ShmOpcode() && image_->Shared()) {
@@ -84,6 +87,28 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
             throw Error("cannot create a window on the X display: " + reason);
         }
     }
+}
+
+X11Window::X11Window(X11Platform* platform, x11::Connection& connection, ::Window host,
+                     const x11::VisualFormat& format, int width, int height)
+    : platform_(platform),
+      connection_(&connection),
+      window_(host),
+      format_(format),
+      fullScreen_(true),
+      hosted_(true),
+      width_(width),
+      height_(height) {
+    Display* display = connection.Raw();
+    // What any client may select on another's window: exposures and its size. Presses
+    // belong to the one client that selected them, the host.
+    XSelectInput(display, host, ExposureMask | StructureNotifyMask);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    gc_ = XCreateGC(display, host, GCGraphicsExposures, &values);
+    // Whatever the host showed there is not known to be black.
+    firstSurface_ = false;
+    MakeImage();
 }
 
 void X11Window::SetProperties(const WindowOptions& options, ::Window owner) {
@@ -151,7 +176,10 @@ void X11Window::Detach() {
         Display* display = connection_->Raw();
         image_.reset();
         XFreeGC(display, gc_);
-        XDestroyWindow(display, window_);
+        if (hosted_)
+            XSelectInput(display, window_, NoEventMask);
+        else
+            XDestroyWindow(display, window_);
         XFlush(display);
     }
     image_.reset();
@@ -163,7 +191,7 @@ void X11Window::Detach() {
 
 void X11Window::MakeImage() {
     x11::Connection::ErrorTrap trap(*connection_);
-    image_ = std::make_unique<x11::Image>(*connection_, width_, height_);
+    image_ = std::make_unique<x11::Image>(*connection_, format_, width_, height_);
     if (image_->Shared() && trap.Sync() != 0 && trap.FailedMajor() == connection_->ShmOpcode()) {
         connection_->RefuseSharedMemory();
         image_->FallBackToPlain();
@@ -187,7 +215,7 @@ PixelBuffer X11Window::Surface() {
 }
 
 void X11Window::Show() {
-    if (!platform_)
+    if (!platform_ || hosted_)
         return;
     XMapRaised(connection_->Raw(), window_);
     XFlush(connection_->Raw());
@@ -196,7 +224,7 @@ void X11Window::Show() {
 }
 
 void X11Window::Hide() {
-    if (!platform_)
+    if (!platform_ || hosted_)
         return;
     Display* display = connection_->Raw();
     XWithdrawWindow(display, window_, DefaultScreen(display));
@@ -223,27 +251,27 @@ void X11Window::Present(const std::vector<TRect>& rects) {
 }
 
 void X11Window::SetCursor(Cursor cursor) {
-    if (!platform_)
+    if (!platform_ || hosted_)
         return;
     XDefineCursor(connection_->Raw(), window_, platform_->CursorFor(cursor));
 }
 
 void X11Window::SetTitle(const std::string& utf8) {
-    if (!window_ || !connection_)
+    if (!window_ || !connection_ || hosted_)
         return;
     Display* display = connection_->Raw();
     const x11::Atoms& atoms = connection_->Names();
     auto bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const int length = static_cast<int>(utf8.size());
-    XChangeProperty(display, window_, atoms.NetWmName, atoms.Utf8String, 8, PropModeReplace,
-                    bytes, length);
+    XChangeProperty(display, window_, atoms.NetWmName, atoms.Utf8String, 8, PropModeReplace, bytes,
+                    length);
     // The old property for older window managers: Latin-1 by rule, so UTF-8 says what it is.
-    XChangeProperty(display, window_, XA_WM_NAME, IsAscii(utf8) ? XA_STRING : atoms.Utf8String,
-                    8, PropModeReplace, bytes, length);
+    XChangeProperty(display, window_, XA_WM_NAME, IsAscii(utf8) ? XA_STRING : atoms.Utf8String, 8,
+                    PropModeReplace, bytes, length);
 }
 
 void X11Window::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {
-    if (!platform_ || argb.size() != static_cast<size_t>(width) * height)
+    if (!platform_ || hosted_ || argb.size() != static_cast<size_t>(width) * height)
         return;
     // Format 32 properties travel as longs in Xlib, whatever their width.
     std::vector<long> data;
@@ -265,7 +293,7 @@ bool X11Window::NoteSize(int width, int height) {
 }
 
 void X11Window::Cover(const TRect& monitor) {
-    if (!fullScreen_ || !connection_)
+    if (!fullScreen_ || hosted_ || !connection_)
         return;
     XMoveResizeWindow(connection_->Raw(), window_, monitor.Left, monitor.Top,
                       static_cast<unsigned>(monitor.Width()),

@@ -1,7 +1,9 @@
 // A top-level window of the X11 port: an X window with a black background, which the
 // server shows wherever nothing has been presented yet, and an image of its size that the
-// class library draws on. Every call belongs to the UI thread. A window that outlives its
-// platform becomes an empty shell whose calls do nothing.
+// class library draws on. Or, hosted, a window that another program made and handed over
+// (a screen-saver host's full screen or preview): drawn into at its size, never mapped,
+// decorated or destroyed by us, and its input left to its owner. Every call belongs to the
+// UI thread. A window that outlives its platform becomes an empty shell.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -39,6 +41,9 @@ private:
     friend class X11Platform;
     X11Window(X11Platform* platform, x11::Connection& connection, const WindowOptions& options,
               ::Window owner);
+    // Draws into `host`, whose attributes the caller has read.
+    X11Window(X11Platform* platform, x11::Connection& connection, ::Window host,
+              const x11::VisualFormat& format, int width, int height);
     void SetProperties(const WindowOptions& options, ::Window owner);
     // Makes the image for the current size; the error trap tells whether MIT-SHM held.
     void MakeImage();
@@ -53,15 +58,17 @@ private:
     x11::Connection* connection_;
     ::Window window_ = 0;
     GC gc_ = nullptr;
+    x11::VisualFormat format_;  // before image_, which refers to it
     std::unique_ptr<x11::Image> image_;
     bool fullScreen_;
+    bool hosted_ = false;
     bool firstSurface_ = true;
     bool shown_ = false;
-    bool stale_ = false;     // resized: nothing is presented until the new surface is fetched
-    int width_ = 0;          // the size the server last reported
+    bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
+    int width_ = 0;       // the size the server last reported
     int height_ = 0;
-    int inFlight_ = 0;       // shared-memory puts whose completion has not come back
-    TRect exposed_;          // exposed since the last Exposed event
+    int inFlight_ = 0;            // shared-memory puts whose completion has not come back
+    TRect exposed_;               // exposed since the last Exposed event
     std::vector<TRect> clipped_;  // Present's working list, kept to allocate nothing
 };
 
