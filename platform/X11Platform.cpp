@@ -327,15 +327,6 @@ unsigned long X11Platform::CursorFor(Cursor cursor) {
 }
 
 X11Window* X11Platform::Find(unsigned long xWindow) const {
-    static X11Window* lastWindow = nullptr;
-    static unsigned long lastId = 0;
-    if (xWindow == lastId)
-        return lastWindow;
-    for (X11Window* window : windows_)
-        if (window->window_ == xWindow) {
-            lastWindow = window;
-            lastId = xWindow;
-        }
     for (X11Window* window : windows_)
         if (window->window_ == xWindow)
             return window;
