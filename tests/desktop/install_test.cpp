@@ -6,7 +6,9 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,6 +118,16 @@ protected:
     static fs::path ManPage(const fs::path& prefix) {
         return prefix / "share/man/man6/TavroSave01.6.gz";
     }
+    // The listing in the screen-saver hosts' settings.
+    static fs::path HostEntry(const fs::path& prefix) {
+        return prefix / "share/applications/screensavers/TavroSave01.desktop";
+    }
+    static fs::path DaemonConfig(const fs::path& prefix) {
+        return prefix / "share/xscreensaver/config/TavroSave01.xml";
+    }
+    static fs::path HackLink(const fs::path& prefix) {
+        return prefix / "libexec/xscreensaver/TavroSave01";
+    }
 };
 
 TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
@@ -127,6 +139,9 @@ TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
             Metainfo(prefix),
             ManPage(prefix),
             prefix / "share/doc" / SAVER_PACKAGE_NAME / "LICENSE",
+            HostEntry(prefix),
+            DaemonConfig(prefix),
+            HackLink(prefix),  // a link, counted here as the file it names
         };
         for (int side : IconSides)
             expected.insert(Icon(prefix, side));
@@ -148,18 +163,46 @@ TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
     }
 }
 
-TEST_F(InstallTest, DesktopEntryMetainfoAndManPagePassTheirCheckers) {
+// Whether a program of that name is on PATH, as the checkers are looked up.
+bool OnPath(const std::string& program) {
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+TEST_F(InstallTest, DesktopFilesAndManPagePassTheirCheckers) {
     const fs::path prefix = installed->Prefixes.at("DESTDIR");
     struct Check {
         std::vector<std::string> Command;
-        bool QuietWhenGood;  // any output is a complaint
+        bool QuietWhenGood;   // any output is a complaint
+        const char* Package;  // the Debian package of the checker
     };
     const Check checks[] = {
-        {{"desktop-file-validate", DesktopEntry(prefix).string()}, true},
-        {{"appstreamcli", "validate", "--no-net", Metainfo(prefix).string()}, false},
-        {{"sh", "-c", "gzip -dc \"$0\" | groff -man -ww -z", ManPage(prefix).string()}, true},
+        {{"desktop-file-validate", DesktopEntry(prefix).string()}, true, "desktop-file-utils"},
+        // Screensaver is the hosts' own category; the hint that it is no main category of
+        // the application menu does not apply to an entry the application menu never shows.
+        {{"desktop-file-validate", "--no-hints", HostEntry(prefix).string()},
+         true,
+         "desktop-file-utils"},
+        {{"xmllint", "--noout", DaemonConfig(prefix).string()}, true, "libxml2-utils"},
+        {{"appstreamcli", "validate", "--no-net", Metainfo(prefix).string()}, false, "appstream"},
+        {{"sh", "-c", "gzip -dc \"$0\" | groff -man -ww -z", ManPage(prefix).string()},
+         true,
+         "groff-base"},
     };
     for (const Check& check : checks) {
+        if (!OnPath(check.Command[0])) {
+            ADD_FAILURE() << check.Command[0] << " is missing (Debian package " << check.Package
+                          << ")";
+            continue;
+        }
         const RunResult result = RunToEnd(check.Command, installed->Scratch);
         EXPECT_EQ(result.Code, 0) << check.Command[0] << ":\n" << result.Output;
         if (check.QuietWhenGood) {
@@ -254,7 +297,21 @@ std::string DescriptionInTheExecutable() {
     return utf8;
 }
 
-TEST_F(InstallTest, DesktopEntryAndMetainfoNameTheSaverByItsDescription) {
+// What an XPath expression of xmllint's yields for an XML file: a real parser's reading,
+// entities undone.
+std::string XPathValue(const fs::path& xml, const std::string& expression) {
+    if (!OnPath("xmllint"))
+        return "<xmllint is missing (Debian package libxml2-utils)>";
+    const RunResult result =
+        RunToEnd({"xmllint", "--xpath", expression, xml.string()}, installed->Scratch);
+    if (result.Code != 0)
+        return "<" + expression + " failed: " + result.Output + ">";
+    // xmllint ends a string result with a newline of its own.
+    const std::string& value = result.Output;
+    return value.size() && value.back() == '\n' ? value.substr(0, value.size() - 1) : value;
+}
+
+TEST_F(InstallTest, EveryListingNamesTheSaverByItsDescription) {
     const std::string description = DescriptionInTheExecutable();
     ASSERT_GT(description.size(), 10u) << description;
     const fs::path prefix = installed->Prefixes.at("DESTDIR");
@@ -262,6 +319,39 @@ TEST_F(InstallTest, DesktopEntryAndMetainfoNameTheSaverByItsDescription) {
     const std::string metainfo = ReadText(Metainfo(prefix));
     EXPECT_EQ(DesktopValue(entry, "Name"), description);
     EXPECT_EQ(XmlText(metainfo, "name"), description);
+    EXPECT_EQ(DesktopValue(ReadText(HostEntry(prefix)), "Name"), description);
+    EXPECT_EQ(XPathValue(DaemonConfig(prefix), "string(/screensaver/@_label)"), description);
+}
+
+// The hosts run display modes from their own folder only: the link there is the installed
+// saver under either prefix, named as the hosts' listings name it, and relative, so the
+// tree can move.
+TEST_F(InstallTest, TheHostsListingsLeadToTheInstalledSaver) {
+    for (const auto& [how, prefix] : installed->Prefixes) {
+        SCOPED_TRACE(how);
+        const fs::path saver = prefix / "bin/TavroSave01";
+        ASSERT_TRUE(fs::is_symlink(HackLink(prefix)));
+        EXPECT_EQ(fs::read_symlink(HackLink(prefix)), "../../bin/TavroSave01");
+        EXPECT_TRUE(fs::equivalent(HackLink(prefix), saver));
+
+        const std::string entry = ReadText(HostEntry(prefix));
+        EXPECT_NE(entry.find("\n[Desktop Entry]\n"), std::string::npos);
+        EXPECT_EQ(DesktopValue(entry, "Type"), "Application");
+        for (const char* key : {"Exec", "TryExec"}) {
+            const std::string program = DesktopValue(entry, key);
+            const fs::path found = HackLink(prefix).parent_path() / program;
+            EXPECT_TRUE(fs::exists(found) && fs::equivalent(found, saver)) << key << "=" << program;
+        }
+        EXPECT_EQ(DesktopValue(entry, "Categories"), "Screensaver;");
+        EXPECT_EQ(DesktopValue(entry, "NoDisplay"), "<no NoDisplay>")
+            << "the hosts' list leaves out entries not to be displayed";
+
+        EXPECT_EQ(XPathValue(DaemonConfig(prefix), "string(/screensaver/@name)"),
+                  HackLink(prefix).filename().string());
+        EXPECT_EQ(XPathValue(DaemonConfig(prefix), "string(/screensaver/command/@arg)"), "--root");
+        EXPECT_NE(XPathValue(DaemonConfig(prefix), "normalize-space(/screensaver/_description)"),
+                  "");
+    }
 }
 
 TEST_F(InstallTest, DesktopEntryAndMetainfoPointAtTheInstalledFiles) {
