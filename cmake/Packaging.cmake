@@ -9,7 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "A black full-screen window with three picture frames that take turns, a Traditional
 Chinese message rising from the bottom, and an inverting crosshair that follows the mouse
 with its coordinates in a status line. A mouse press ends it. Started on idle by xautolock
-or xss-lock.")
+or xss-lock, or listed in the settings of the MATE and Xfce screen savers and of the
+xscreensaver daemon, which show it in their own window.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -23,5 +24,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${SAVER_PROJECT_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-arphic-uming)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xautolock | xss-lock")
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "xscreensaver, mate-screensaver, xfce4-screensaver")
 
 include(CPack)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package on this machine, end to end on a private Xvfb: its fields; dpkg -i;
-# the installed saver shows its pictures and ends on a press with exit code 0; xautolock,
-# with the installed saver as its program, starts it from a hot corner, a press ends it
-# (exit code 0) and the corner starts it again; dpkg -r leaves none of its files behind.
+# The Debian package on this machine, end to end on a private Xvfb: its fields; dpkg -i,
+# with the listing in the screen-saver hosts' settings and their link to the saver; the
+# installed saver shows its pictures and ends on a press with exit code 0; xautolock, with
+# the installed saver as its program, starts it from a hot corner, a press ends it (exit
+# code 0) and the corner starts it again; dpkg -r leaves none of its files behind.
 # Installing is a change to the whole machine: it needs root (otherwise the test is skipped)
 # and the package is removed again however the test ends.
 # Usage: package_e2e.sh PACKAGE_DIR XSHOT   (PACKAGE_DIR holds the one .deb to try)
@@ -119,6 +120,15 @@ for pattern in '^/usr/share/applications/[^/]*\.desktop$' '^/usr/share/metainfo/
   grep -qE "$pattern" "$work/files" || fail "the package holds nothing like $pattern"
 done
 [ "$(command -v TavroSave01)" = /usr/bin/TavroSave01 ] || fail "TavroSave01 is not on PATH"
+# The listing in the screen-saver hosts' settings, and the link in the folder they run
+# display modes from, which leads to the installed saver.
+for path in /usr/share/applications/screensavers/TavroSave01.desktop \
+  /usr/share/xscreensaver/config/TavroSave01.xml /usr/libexec/xscreensaver/TavroSave01; do
+  grep -qxF "$path" "$work/files" || fail "the package does not hold $path"
+done
+[ -L /usr/libexec/xscreensaver/TavroSave01 ] || fail "/usr/libexec/xscreensaver/TavroSave01 is no link"
+[ "$(readlink -f /usr/libexec/xscreensaver/TavroSave01)" = /usr/bin/TavroSave01 ] ||
+  fail "/usr/libexec/xscreensaver/TavroSave01 does not lead to /usr/bin/TavroSave01"
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 2>/dev/null)
 children+=($!)
