@@ -404,7 +404,9 @@ bool X11Platform::Translate(XEvent& in, Event& out) {
         case DestroyNotify:
             if (target != hosted_ || in.xdestroywindow.window != target->window_)
                 return false;
-            // The host took its window away: there is nothing left to draw into.
+            // The host took its window away: there is nothing left to draw into, and the puts
+            // still in flight failed there without a completion to wait for.
+            target->inFlight_ = 0;
             out = Event{};
             out.Type = EventType::Quit;
             return true;
