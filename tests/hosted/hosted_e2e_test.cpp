@@ -1,0 +1,400 @@
+// The real executable in a screen-saver host's window on a private Xvfb: the test plays the
+// host. It makes a window, hands its id over in XSCREENSAVER_WINDOW (and `--root` on the
+// command line, as the hosts do) and reads the window's pixels back.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Deadline.h"
+#include "Subprocess.h"
+#include "XClient.h"
+#include "Xvfb.h"
+
+namespace {
+
+using testsupport::Subprocess;
+using testsupport::WaitUntil;
+using testsupport::XId;
+using testsupport::XPixels;
+
+constexpr int ScreenWidth = 1024, ScreenHeight = 768;
+constexpr uint32_t Silver = 0xC0C0C0;
+// What the host showed before the saver came: in no picture, text or line of the saver.
+constexpr uint32_t HostBackground = 0x123456;
+// The status line: this high, this wide, centered on the bottom of the saver's screen.
+constexpr int StatusHeight = 25, StatusWidth = 449;
+// The first picture frame's own area (no other frame, no crosshair line covers it), clipped
+// to the smallest window below.
+constexpr int FrameX = 10, FrameY = 40, FrameWidth = 140, FrameHeight = 50;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Hex(XId id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
+// Where the status line's text lies in a window: its silver pixels' extent, and whether
+// every pixel of the status line's place is a gray no brighter than silver (its text, drawn
+// smoothly, on black) rather than a picture's colors.
+struct StatusLine {
+    int Silver = 0;
+    int Left = 0, Right = -1, Top = 0, Bottom = -1;  // of the silver pixels
+    bool OnlyGrays = false;
+    struct {
+        int X = 0, Y = 0;
+        uint32_t Color = 0;
+    } FirstColor;  // the first pixel of another color, for messages
+};
+
+StatusLine ReadStatusLine(testsupport::XClient& x, XId window, int width, int height) {
+    StatusLine line;
+    // Only the status line's own columns: beside it the message may rise through the
+    // bottom rows of a wide window.
+    const int left = std::max(0, (width - StatusWidth) / 2);
+    const int right = std::min(width, (width - StatusWidth) / 2 + StatusWidth);
+    XPixels pixels;
+    try {
+        pixels = x.GetImage(window, left, height - StatusHeight, right - left, StatusHeight);
+    } catch (const std::exception&) {
+        return line;  // the window is not (yet) of that size
+    }
+    line.OnlyGrays = true;
+    line.Left = width;
+    line.Top = height;
+    for (int py = 0; py < pixels.Height; ++py) {
+        for (int px = 0; px < pixels.Width; ++px) {
+            const uint32_t p = pixels.At(px, py);
+            const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            const bool gray = r == g && g == b && r <= 0xC0;
+            if (!gray && line.OnlyGrays)
+                line.FirstColor = {left + px, height - StatusHeight + py, p};
+            line.OnlyGrays = line.OnlyGrays && gray;
+            if (p != Silver)
+                continue;
+            ++line.Silver;
+            line.Left = std::min(line.Left, left + px);
+            line.Right = std::max(line.Right, left + px);
+            line.Top = std::min(line.Top, height - StatusHeight + py);
+            line.Bottom = std::max(line.Bottom, height - StatusHeight + py);
+        }
+    }
+    return line;
+}
+
+// The status line is where the saver lays it out for a screen of that size: text in the
+// bottom rows, centered, over black. Its text is narrower than the status line, so on a
+// window narrower than that it may be cut on both sides alike.
+::testing::AssertionResult StatusLineLaidOutFor(testsupport::XClient& x, XId window, int width,
+                                                int height) {
+    const StatusLine line = ReadStatusLine(x, window, width, height);
+    if (line.Silver < 100)
+        return ::testing::AssertionFailure() << "only " << line.Silver << " silver pixels in the "
+                                             << "bottom " << StatusHeight << " rows";
+    if (!line.OnlyGrays)
+        return ::testing::AssertionFailure()
+               << "colors other than the text's in the bottom rows: " << std::hex
+               << line.FirstColor.Color << std::dec << " at " << line.FirstColor.X << ","
+               << line.FirstColor.Y;
+    // The ink's extent, not the text's advance: it sits up to a few pixels off center.
+    const int center2 = line.Left + line.Right;  // twice the ink's center
+    if (center2 < width - 12 || center2 > width + 12)
+        return ::testing::AssertionFailure() << "text from x " << line.Left << " to " << line.Right
+                                             << ", not centered on " << width;
+    return ::testing::AssertionSuccess();
+}
+
+class HostedTest : public ::testing::Test {
+protected:
+    HostedTest() : xvfb(ScreenWidth, ScreenHeight), x(xvfb.Display()) {
+        char path[] = "/tmp/saver-hosted-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd >= 0)
+            close(fd);
+        errorPath = path;
+    }
+    ~HostedTest() override {
+        for (XId window : hosts)
+            XDestroyWindow(x.Raw(), window);
+        unlink(errorPath.c_str());
+    }
+
+    // A host's window: a top-level window of the test's own, mapped, showing its own
+    // background. `events` are what the host selects on it besides StructureNotifyMask.
+    XId MakeHost(int left, int top, int width, int height, long events = 0) {
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = HostBackground;
+        attributes.event_mask = StructureNotifyMask | events;
+        Display* display = x.Raw();
+        const XId window =
+            XCreateWindow(display, x.Root(), left, top, width, height, 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+        hosts.push_back(window);
+        XMapWindow(display, window);
+        x.Sync();
+        EXPECT_TRUE(
+            WaitUntil([&] { return x.Describe(window) && x.Describe(window)->Viewable; }, 10000));
+        return window;
+    }
+
+    // The saver as a host starts it, with a window id (or whatever else) in
+    // XSCREENSAVER_WINDOW.
+    std::unique_ptr<Subprocess> StartHosted(const std::string& window) {
+        Subprocess::Options options;
+        options.Argv = {SAVER_EXECUTABLE, "--root"};
+        options.SetEnv["DISPLAY"] = xvfb.Display();
+        options.SetEnv["XSCREENSAVER_WINDOW"] = window;
+        options.StderrPath = errorPath;
+        return std::make_unique<Subprocess>(options);
+    }
+
+    // The saver in its own full-screen window: what the picture frame shows there.
+    XPixels FrameInOwnWindow() {
+        Subprocess::Options options;
+        options.Argv = {SAVER_EXECUTABLE};
+        options.SetEnv["DISPLAY"] = xvfb.Display();
+        options.UnsetEnv = {"XSCREENSAVER_WINDOW"};
+        Subprocess saver(options);
+        XPixels frame;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                if (!StatusLineLaidOutFor(x, x.Root(), ScreenWidth, ScreenHeight))
+                    return false;
+                frame = x.GetImage(x.Root(), FrameX, FrameY, FrameWidth, FrameHeight);
+                return Lit(frame);
+            },
+            20000))
+            << "the saver's own window did not show its first picture: "
+            << StatusLineLaidOutFor(x, x.Root(), ScreenWidth, ScreenHeight).message();
+        x.MovePointer(ScreenWidth - 20, 20);
+        x.ClickButton(1);
+        EXPECT_EQ(WaitForExit(saver), 0);
+        return frame;
+    }
+
+    // Whether a picture shows: more than a tenth of the pixels not black.
+    static bool Lit(const XPixels& pixels) {
+        const auto dark = std::count(pixels.Pixels.begin(), pixels.Pixels.end(), 0u);
+        return pixels.Width > 0 &&
+               static_cast<size_t>(dark) < pixels.Pixels.size() - pixels.Pixels.size() / 10;
+    }
+
+    int WaitForExit(Subprocess& saver) {
+        const auto status = saver.Wait(10000);
+        if (!status) {
+            ADD_FAILURE() << "the saver did not end";
+            return -1;
+        }
+        EXPECT_TRUE(status->Exited) << status->ToString();
+        return status->Exited ? status->Code : -1;
+    }
+
+    std::set<XId> TopLevelIds() {
+        std::set<XId> ids;
+        for (const auto& window : x.TopLevelWindows())
+            ids.insert(window.Id);
+        return ids;
+    }
+
+    // Whether the host's connection has received a ButtonPress on that window.
+    bool HostGotPress(XId window) {
+        XEvent event;
+        return XCheckTypedWindowEvent(x.Raw(), window, ButtonPress, &event);
+    }
+
+    testsupport::Xvfb xvfb;
+    testsupport::XClient x;
+    std::vector<XId> hosts;
+    std::string errorPath;
+};
+
+struct HostSize {
+    const char* Name;
+    int Left, Top, Width, Height;
+};
+
+void PrintTo(const HostSize& size, std::ostream* os) {
+    *os << size.Name << " " << size.Width << "x" << size.Height;
+}
+
+class HostSizeTest : public HostedTest, public ::testing::WithParamInterface<HostSize> {};
+
+// The window's size is the saver's screen: the status line at the window's bottom, centered
+// on it; the first frame's picture at its place from the window's corner, the same pixels
+// as in the saver's own window; black where no picture is; nothing left of what the host
+// showed; and no window of the saver's own.
+TEST_P(HostSizeTest, DrawsItsPicturesAndStatusLineLaidOutForTheHostsWindow) {
+    const HostSize size = GetParam();
+    const XPixels ownFrame = FrameInOwnWindow();
+    const XId host = MakeHost(size.Left, size.Top, size.Width, size.Height);
+    const std::set<XId> before = TopLevelIds();
+    auto saver = StartHosted(Hex(host));
+    EXPECT_TRUE(
+        WaitUntil([&] { return StatusLineLaidOutFor(x, host, size.Width, size.Height); }, 20000))
+        << StatusLineLaidOutFor(x, host, size.Width, size.Height).message() << "\n"
+        << ReadFile(errorPath);
+    // The frame shows its picture for the first steps and again after each round; another
+    // saver's picture or another place would never match.
+    XPixels frame;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            frame = x.GetImage(host, FrameX, FrameY, FrameWidth, FrameHeight);
+            return frame.Pixels == ownFrame.Pixels;
+        },
+        20000))
+        << "the first frame does not show its picture at " << FrameX << "," << FrameY;
+    const XPixels all = x.GetImage(host, 0, 0, size.Width, size.Height);
+    EXPECT_EQ(std::count(all.Pixels.begin(), all.Pixels.end(), HostBackground), 0)
+        << "pixels of the host's background left";
+    // Right of the frames, above where the message rises: black.
+    EXPECT_EQ(all.At(size.Width - 8, 20), 0u);
+    EXPECT_EQ(TopLevelIds(), before) << "the saver made a window of its own";
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(x.Raw(), host, &root, &parent, &children, &count));
+    if (children)
+        XFree(children);
+    EXPECT_EQ(count, 0u) << "the saver put windows into the host's";
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HostSizeTest,
+                         ::testing::Values(HostSize{"Preview", 300, 200, 160, 120},
+                                           HostSize{"Small", 40, 30, 320, 240},
+                                           HostSize{"Screen", 0, 0, ScreenWidth, ScreenHeight}),
+                         [](const auto& info) { return info.param.Name; });
+
+// The host may resize its window (its settings dialog does); each size lays the saver out
+// again, growing and shrinking.
+TEST_F(HostedTest, AResizeOfTheHostsWindowLaysItOutAgain) {
+    const XId host = MakeHost(40, 30, 320, 240);
+    auto saver = StartHosted(Hex(host));
+    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
+        << ReadFile(errorPath);
+    const std::pair<int, int> sizes[] = {{480, 360}, {200, 150}, {640, 200}};
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        XResizeWindow(x.Raw(), host, width, height);
+        x.Sync();
+        EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, width, height); }, 10000))
+            << StatusLineLaidOutFor(x, host, width, height).message();
+    }
+    ASSERT_TRUE(saver->Running());
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+// The host owns the input: a press on its window reaches the host and leaves the saver
+// running. The saver selects no button presses there (X lets only one client do so; it
+// would have failed). The resize after the press shows the saver still handles its
+// window's events after it.
+TEST_F(HostedTest, APressOnTheHostsWindowGoesToTheHostAndLeavesTheSaverRunning) {
+    const XId host = MakeHost(40, 30, 320, 240, ButtonPressMask);
+    auto saver = StartHosted(Hex(host));
+    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
+        << ReadFile(errorPath);
+    for (unsigned button : {1u, 3u}) {
+        x.MovePointer(40 + 160, 30 + 100);
+        x.ClickButton(button);
+        EXPECT_TRUE(WaitUntil([&] { return HostGotPress(host); }, 5000))
+            << "the host did not get its press of button " << button;
+    }
+    XResizeWindow(x.Raw(), host, 400, 300);
+    x.Sync();
+    EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 400, 300); }, 10000));
+    EXPECT_TRUE(saver->Running()) << "a press ended the saver";
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+// A host that takes its window away (the daemon unblanking, the settings dialog closing)
+// ends the saver cleanly.
+TEST_F(HostedTest, DestroyingTheHostsWindowEndsItWithZero) {
+    const XId host = MakeHost(40, 30, 320, 240);
+    auto saver = StartHosted(Hex(host));
+    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
+        << ReadFile(errorPath);
+    XDestroyWindow(x.Raw(), host);
+    hosts.clear();
+    x.Sync();
+    EXPECT_EQ(WaitForExit(*saver), 0) << ReadFile(errorPath);
+}
+
+// A window id in decimal, as some hosts write it, names the same window.
+TEST_F(HostedTest, ADecimalWindowIdNamesTheSameWindow) {
+    const XId host = MakeHost(40, 30, 320, 240);
+    auto saver = StartHosted(std::to_string(host));
+    EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
+        << ReadFile(errorPath);
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+// What a host may hand over that names no window to draw into.
+struct UnusableValue {
+    const char* Name;
+    std::string Value;  // "gone": the id of a window that was destroyed; "gone-decimal" alike
+    bool Malformed;     // else: well-formed, but no window of that id exists
+};
+
+void PrintTo(const UnusableValue& bad, std::ostream* os) {
+    *os << bad.Name << " \"" << bad.Value << "\"";
+}
+
+class UnusableValueTest : public HostedTest, public ::testing::WithParamInterface<UnusableValue> {};
+
+// Exit status 1 and a message that says what was wrong, with no window drawn anywhere.
+TEST_P(UnusableValueTest, SaysSoAndEndsWithStatusOne) {
+    const UnusableValue bad = GetParam();
+    std::string value = bad.Value;
+    std::string id;
+    if (bad.Value == "gone" || bad.Value == "gone-decimal") {
+        const XId gone = MakeHost(0, 0, 10, 10);
+        XDestroyWindow(x.Raw(), gone);
+        hosts.clear();
+        x.Sync();
+        id = Hex(gone);
+        value = bad.Value == "gone" ? id : std::to_string(gone);
+    }
+    const std::set<XId> before = TopLevelIds();
+    auto saver = StartHosted(value);
+    EXPECT_EQ(WaitForExit(*saver), 1);
+    const std::string errors = ReadFile(errorPath);
+    const std::string expected =
+        bad.Malformed
+            ? "TavroSaver01: XSCREENSAVER_WINDOW does not name a window: \"" + value + "\""
+            : "TavroSaver01: there is no window " + id + " on the X display \"" + xvfb.Display() +
+                  "\" to draw into";
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), expected) << errors;
+    EXPECT_EQ(TopLevelIds(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnusableValueTest,
+    ::testing::Values(UnusableValue{"DestroyedWindow", "gone", false},
+                      UnusableValue{"DestroyedWindowInDecimal", "gone-decimal", false},
+                      UnusableValue{"Letters", "zz", true},
+                      UnusableValue{"HexPrefixAlone", "0x", true},
+                      UnusableValue{"TrailingJunk", "0x60000cq", true},
+                      UnusableValue{"Negative", "-5", true}, UnusableValue{"Zero", "0", true}),
+    [](const auto& info) { return info.param.Name; });
+
+}  // namespace
