@@ -24,6 +24,10 @@ namespace {
 
 std::atomic<bool> platformAlive{false};
 
+// How long drawing waits for the server to have read the last shared-memory puts. A live
+// local server answers within a millisecond; a put that failed never answers.
+constexpr uint64_t CompletionPatienceMs = 1000;
+
 // SIGTERM and SIGINT end the program through a Quit event: the handler sets a flag and
 // bumps the wake counter, so a signal that comes while the loop is busy ends the next wait
 // at once.
@@ -499,6 +503,7 @@ void X11Platform::AwaitCompletions() {
     };
     Display* display = connection_->Raw();
     XEvent event;
+    const uint64_t giveUp = NowMs() + CompletionPatienceMs;
     while (pending()) {
         if (XCheckTypedEvent(display, connection_->CompletionType(), &event)) {
             NoteCompletion(event);
@@ -506,8 +511,15 @@ void X11Platform::AwaitCompletions() {
         }
         if (quitSignalled || wakePending_)
             return;
+        const uint64_t now = NowMs();
+        if (now >= giveUp) {
+            // A put that failed (its window gone before we heard of it) sends no completion.
+            for (X11Window* window : windows_)
+                window->inFlight_ = 0;
+            return;
+        }
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (poll(fds, 2, static_cast<int>(giveUp - now)) < 0 && errno != EINTR)
             return;
         // The flags say what the counter was bumped for; a count left from a wake-up that
         // was taken already would keep the poll from sleeping.
