@@ -221,6 +221,8 @@ TEST_F(XscreensaverDaemonTest, ActivateShowsTheSaverAndDeactivateEndsIt) {
         << StatusLineLaidOutFor(*x, x->Root(), Width, Height).message() << "\n"
         << ReadFile(logPath);
     EXPECT_EQ(savers.size(), 1u);
+    // In the daemon's window, not in one of its own over it.
+    EXPECT_FALSE(x->FindTopLevel("TavroSaver01", false)) << "the saver opened its own window";
 
     ASSERT_EQ(Run({"xscreensaver-command", "-deactivate"}), 0);
     for (pid_t saver : savers)
