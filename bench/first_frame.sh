@@ -14,13 +14,16 @@
 #             area not black); default: a strip across the middle of the screen. "frames":
 #             the saver's three picture frames.
 #   -p        end the peer with a press, as the saver (exit code must be 0); default SIGTERM.
+#   -w AREAS  wait for these areas of the saver instead of its picture frames, e.g. a place
+#             the rising message reaches only after a while, for the press of a saver that
+#             has been running ("frame" is then the time until they are lit).
 # Figures are wall-clock: on a loaded machine, compare runs made together.
 #
-# Usage: bench/first_frame.sh [-n RUNS] [-a AREAS] [-p] SAVER [PEER_COMMAND]
+# Usage: bench/first_frame.sh [-n RUNS] [-a AREAS] [-p] [-w AREAS] SAVER [PEER_COMMAND]
 #   needs tools/xshot: cmake ... -DSAVER_XSHOT=ON; cmake --build DIR --target TavroSave01 xshot
 #   XSHOT=path overrides where xshot is looked for (default: tools/xshot beside SAVER's src/).
 set -euo pipefail
-usage() { sed -n '2,21p' "$0"; exit 2; }
+usage() { sed -n '2,24p' "$0"; exit 2; }
 width=1920
 height=1080
 # Strips through the middle of the three picture frames, as X,Y,W,H.
@@ -29,11 +32,13 @@ frames=(10,115,240,4 262,307,238,4 10,500,240,4)
 runs=10
 peerAreas=("0,$((height / 2 - 2)),$width,4")
 peerPress=()
-while getopts n:a:p option; do
+saverAreas=("${frames[@]}")
+while getopts n:a:pw: option; do
   case $option in
     n) runs=$OPTARG ;;
     a) if [ "$OPTARG" = frames ]; then peerAreas=("${frames[@]}"); else read -r -a peerAreas <<<"$OPTARG"; fi ;;
     p) peerPress=(--press "$((width / 2)),$((height / 3))") ;;
+    w) read -r -a saverAreas <<<"$OPTARG" ;;
     *) usage ;;
   esac
 done
@@ -66,7 +71,7 @@ stats() {  # FILE COLUMN -> "median M max X"
 
 [ -z "$peer" ] || read -r -a command <<<"$peer"
 for ((run = 1; run <= runs; run++)); do
-  "$xshot" --launch "$deadlineMs" --press $((width / 2)),$((height / 3)) "${frames[@]}" -- \
+  "$xshot" --launch "$deadlineMs" --press "$((width / 2)),$((height / 3))" "${saverAreas[@]}" -- \
     "$saver" >>"$work/saver" || fail "run $run: no frame, no exit or a non-zero exit code"
   [ -n "$peer" ] || continue
   "$xshot" --launch "$deadlineMs" "${peerPress[@]}" "${peerAreas[@]}" -- "${command[@]}" \

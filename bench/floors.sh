@@ -13,7 +13,9 @@
 #   exec->frame, press->gone: bench/first_frame.sh once per other program as its peer, runs
 #       taking turns with the saver's; the saver's row shows its median beside each (xlib /
 #       black / phosphor), each ratio is taken within its own pairing. Press->gone is the
-#       first press after start-up; phosphor is ended by SIGTERM instead.
+#       first press after start-up; phosphor is ended by SIGTERM instead. Then the saver
+#       alone, pressed once its message has risen into sight (about 3 s): the press of a
+#       saver that has been running.
 #   steady CPU, Xvfb CPU, peak RSS, libraries: bench/process_measure.sh for all at the same
 #       time, each on its own Xvfb, so they share the machine's load.
 #
@@ -25,7 +27,7 @@
 #   phosphor: apt-get install xscreensaver-data-extra (/usr/libexec/xscreensaver/phosphor).
 # Exits 1 if a measurement fails; goals not met are reported, not failed.
 set -euo pipefail
-usage() { sed -n '2,27p' "$0"; exit 2; }
+usage() { sed -n '2,28p' "$0"; exit 2; }
 runs=10
 seconds=60
 while getopts n:s: option; do
@@ -80,6 +82,11 @@ for peer in "${peers[@]}"; do
   "$bench/first_frame.sh" -n "$runs" "${options[@]}" "$saver" "$command" |
     tee "$work/frame.$peer" || { echo "FAILED: first_frame.sh beside $peer" >&2; exit 1; }
 done
+
+# The rising message's first line, once it is this far above the bottom edge.
+risen=551,1040,160,10
+"$bench/first_frame.sh" -n "$runs" -w "$risen" "$saver" | sed 's/exec->frame/exec->risen/' |
+  tee "$work/running" || { echo "FAILED: first_frame.sh, press while running" >&2; exit 1; }
 
 names=(TavroSave01 "${peers[@]}")
 echo "steady running: $seconds s each, all ${#names[@]} at once"
@@ -163,3 +170,5 @@ goal "shared libraries mapped by the saver" "$(libraries "$work/process.TavroSav
 # pairing's median counts.
 worst=$(for peer in "${peers[@]}"; do field "$work/frame.$peer" 1 8; done | sort -n | tail -n 1)
 goal "first press->gone of the saver, ms (worst median)" "$worst" 10
+goal "press->gone of the saver running, ms (median)" \
+  "$(awk '/exec->risen median/ { print $8 }' "$work/running")" 10
