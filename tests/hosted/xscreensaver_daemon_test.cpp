@@ -50,9 +50,18 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-// The processes running the built saver with a window handed over: by executable, and by
-// XSCREENSAVER_WINDOW in their environment.
-std::vector<pid_t> HostedSavers() {
+// Whether a process's environment (NUL-separated) holds that entry, or a variable with
+// that name when the entry ends in '='.
+bool HasEntry(const std::string& environment, const std::string& entry) {
+    const std::string wanted = entry.back() == '=' ? entry : entry + '\0';
+    return environment.rfind(wanted, 0) == 0 ||
+           environment.find('\0' + wanted) != std::string::npos;
+}
+
+// The processes running the built saver in a window handed over on this display: by
+// executable, and by XSCREENSAVER_WINDOW and DISPLAY in their environment (other tests
+// may run the saver at the same time on displays of their own).
+std::vector<pid_t> HostedSavers(const std::string& display) {
     std::vector<pid_t> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
@@ -63,8 +72,10 @@ std::vector<pid_t> HostedSavers() {
         if (fs::read_symlink(entry.path() / "exe", ignored) != fs::path(SAVER_EXECUTABLE))
             continue;
         const std::string environment = ReadFile((entry.path() / "environ").string());
-        if (environment.rfind("XSCREENSAVER_WINDOW=", 0) == 0 ||
-            environment.find(std::string("\0XSCREENSAVER_WINDOW=", 21)) != std::string::npos)
+        // The daemon names the screen too.
+        if (HasEntry(environment, "XSCREENSAVER_WINDOW=") &&
+            (HasEntry(environment, "DISPLAY=" + display) ||
+             HasEntry(environment, "DISPLAY=" + display + ".0")))
             found.push_back(pid);
     }
     return found;
@@ -209,11 +220,11 @@ TEST_F(XscreensaverDaemonTest, ActivateShowsTheSaverAndDeactivateEndsIt) {
         30000, 200))
         << "the daemon did not come up:\n"
         << ReadFile(logPath);
-    ASSERT_TRUE(HostedSavers().empty()) << "a saver runs before the screen blanks";
+    ASSERT_TRUE(HostedSavers(xvfb->Display()).empty()) << "a saver runs before the screen blanks";
 
     ASSERT_EQ(Run({"xscreensaver-command", "-activate"}), 0);
     std::vector<pid_t> savers;
-    EXPECT_TRUE(WaitUntil([&] { return !(savers = HostedSavers()).empty(); }, 20000))
+    EXPECT_TRUE(WaitUntil([&] { return !(savers = HostedSavers(xvfb->Display())).empty(); }, 20000))
         << "the daemon did not start the saver:\n"
         << ReadFile(logPath);
     EXPECT_TRUE(WaitUntil([&] { return PicturesAndStatusLineShow(); }, 20000))
@@ -228,7 +239,7 @@ TEST_F(XscreensaverDaemonTest, ActivateShowsTheSaverAndDeactivateEndsIt) {
     for (pid_t saver : savers)
         EXPECT_TRUE(WaitUntil([&] { return Gone(saver); }, 15000))
             << "the saver " << saver << " still runs after -deactivate";
-    EXPECT_TRUE(HostedSavers().empty());
+    EXPECT_TRUE(HostedSavers(xvfb->Display()).empty());
     EXPECT_TRUE(WaitUntil([&] { return !PicturesAndStatusLineShow(); }, 10000))
         << "the saver's pictures stayed on the screen";
 
