@@ -734,6 +734,49 @@ INSTANTIATE_TEST_SUITE_P(Changes, MonitorChangeTest,
                          [](const auto& info) { return info.param.Name; });
 
 // ---------------------------------------------------------------------------------------
+// A window a screen-saver host made for us
+
+class HostedWindow : public ::testing::TestWithParam<bool> {};
+
+// The host may take its window away at any moment, even while a picture is on its way:
+// that put can never complete, and the wait must still end, with Quit.
+TEST_P(HostedWindow, TheHostTakingItsWindowAwayEndsTheWaitWithQuit) {
+    Xvfb xvfb(320, 240);
+    ScopedEnv display("DISPLAY", xvfb.Display());
+    XClient x(xvfb.Display());
+    const Window host = XCreateSimpleWindow(x.Raw(), x.Root(), 0, 0, 320, 240, 0, 0, 0);
+    XMapWindow(x.Raw(), host);
+    x.Sync();
+    X11Platform::Options options;
+    options.HostWindow = host;
+    options.SharedMemory = GetParam();
+    X11Platform port(options);
+    auto window = port.CreateWindow(FullScreenOptions("hosted"));
+    window->Show();
+    platform::PixelBuffer buffer = window->Surface();
+    ASSERT_EQ(buffer.Width, 320);
+    Fill(buffer, 0x00FF00);
+    window->Present({TRect{0, 0, 320, 240}});
+    ASSERT_TRUE(ShowsPixel(x, 319, 239, 0x00FF00));
+    Drain(port, 50);
+
+    XDestroyWindow(x.Raw(), host);
+    x.Sync();
+    window->Present({TRect{0, 0, 320, 240}});
+    // Should the wait hang, a wake-up ends it and the test fails.
+    Watchdog watchdog(DeadlineMs, [&] { port.Wake(); });
+    auto quit = NextEvent(port, [](const Event& e) {
+        return e.Type == EventType::Quit || e.Type == EventType::Wake;
+    });
+    EXPECT_FALSE(watchdog.Fired()) << "the wait hung on a put the server will never complete";
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->Type, EventType::Quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Puts, HostedWindow, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "SharedMemory" : "Requests"; });
+
+// ---------------------------------------------------------------------------------------
 // Input
 
 TEST(X11PlatformInput, PointerMotionArrivesWindowRelative) {
