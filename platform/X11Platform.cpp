@@ -455,7 +455,14 @@ bool X11Platform::TranslateButton(XEvent& in, Event& out) {
 
 bool X11Platform::TranslateKey(XEvent& in, Event& out) {
     X11Window* target = KeyboardTarget();
-    const int key = KeyCodeOf(XLookupKeysym(&in.xkey, 0));
+    KeySym sym = XLookupKeysym(&in.xkey, 0);
+    // With Num Lock on (Mod2 on nearly every keyboard map) the keypad gives its digits.
+    if (IsKeypadKey(sym) && (in.xkey.state & Mod2Mask)) {
+        const KeySym numeric = XLookupKeysym(&in.xkey, 1);
+        if (IsKeypadKey(numeric))
+            sym = numeric;
+    }
+    const int key = KeyCodeOf(sym);
     if (!target || key == 0)
         return false;
     out.Type = in.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
