@@ -4,6 +4,9 @@
 // (a screen-saver host's full screen or preview): drawn into at its size, never mapped,
 // decorated or destroyed by us, and its input left to its owner. Every call belongs to the
 // UI thread. A window that outlives its platform becomes an empty shell.
+//
+// Show, Hide and Present send their requests at once; the title, icon and cursor go out
+// with the next of those or at the platform's next wait.
 #pragma once
 
 #include <X11/Xlib.h>
