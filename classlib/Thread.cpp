@@ -52,7 +52,7 @@ void ReportWait(TThreadWait place) {
         SystemHooks::ThreadWaits(place);
 }
 
-// Blocks on `changed` until `done` holds.
+// Blocks on `changed` until `done` holds, telling the tests' hook each time it is about to.
 template <class TDone>
 void WaitUntilDone(std::unique_lock<std::mutex>& guard, std::condition_variable& changed,
                    TThreadWait place, const TDone& done) {
