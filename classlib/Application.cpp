@@ -120,11 +120,12 @@ bool TApplication::ProcessMessage() {
 bool TApplication::TakeInput() {
     bool taken = false;
     platform::Event event;
-    while (!terminated_) {
+    auto modalEnded = [this] { return modalDone_ && (*modalDone_)(); };
+    while (!terminated_ && !modalEnded()) {
         // Calls queued by the event just handled still come before the next event.
         if (RunQueuedCalls())
             taken = true;
-        if (terminated_ || !desktop_.WaitEvent(event, 0))
+        if (terminated_ || modalEnded() || !desktop_.WaitEvent(event, 0))
             break;
         taken = true;
         Dispatch(event);
@@ -160,12 +161,15 @@ void TApplication::RunModal(platform::Window* window,
                             const std::function<bool()>& done) {
     platform::Window* outerWindow = modalWindow_;
     auto outerHandler = modalHandler_;
+    const std::function<bool()>* outerDone = modalDone_;
     modalWindow_ = window;
     modalHandler_ = std::move(handler);
+    modalDone_ = &done;
     while (!done() && !terminated_)
         HandleMessage();
     modalWindow_ = outerWindow;
     modalHandler_ = std::move(outerHandler);
+    modalDone_ = outerDone;
 }
 
 bool TApplication::RunQueuedCalls() {

@@ -132,6 +132,9 @@ private:
     // While an error box is up, input to other windows is dropped.
     platform::Window* modalWindow_ = nullptr;
     std::function<void(const platform::Event&)> modalHandler_;
+    // The innermost modal loop's end: once it holds, a turn takes no more input, so what
+    // follows the box's dismissal goes to the windows under it, not to the box.
+    const std::function<bool()>* modalDone_ = nullptr;
 };
 
 extern TApplication* Application;
