@@ -1,40 +1,44 @@
 #include "Application.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "CustomForm.h"
 #include "Icon.h"
 #include "MessageBox.h"
 #include "StrUtils.h"
-#include "Thread.h"
 #include "Timer.h"
 
 TApplication* Application = nullptr;
 
-namespace {
-// The application that other threads hand calls to. Its end takes this lock first, so a
-// hand-over either reaches a live queue or is dropped.
-std::mutex handOverLock;
-TApplication* handOverTarget = nullptr;
-std::thread::id mainThread = std::this_thread::get_id();
-}  // namespace
-
 TApplication::TApplication(platform::Platform& desktop) : TComponent(nullptr), desktop_(desktop) {
     icon_ = LoadIconResource("MAINICON");
-    std::lock_guard<std::mutex> guard(handOverLock);
-    handOverTarget = this;
-    mainThread = std::this_thread::get_id();
+    WakeMainThread = [this] { desktop_.Wake(); };
+    OpenSynchronizeQueue();
 }
 
 TApplication::~TApplication() {
-    // No call from another thread runs once the loop is over: the threads waiting for one
-    // are released without it, then every thread is ended before the windows go.
-    CloseQueue();
+    // No call from another thread runs once the loop is over: the queue closes, the threads
+    // waiting for a call are released without it, then every thread is ended before the
+    // windows go.
     EndThreadsWithApplication();
+    WakeMainThread = nullptr;
     // Forms go first, while the application they report to still exists.
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
+}
+
+template <class TWork>
+bool TApplication::Guarded(const TWork& work) {
+    try {
+        work();
+        return true;
+    } catch (const Exception& exception) {
+        ShowException(&exception);
+    } catch (...) {
+        Exception empty("");
+        ShowException(&empty);
+    }
+    return false;
 }
 
 void TApplication::SetTitle(const AnsiString& title) {
@@ -74,54 +78,6 @@ void TApplication::RemoveTimer(TTimer* timer) {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
 }
 
-void TApplication::Post(std::function<void()> call, std::function<void()> dropped) {
-    bool queued = false;
-    {
-        std::lock_guard<std::mutex> guard(postedLock_);
-        if (!queueClosed_) {
-            posted_.push_back({std::move(call), std::move(dropped)});
-            queued = true;
-        }
-    }
-    if (queued)
-        desktop_.Wake();
-    else if (dropped)
-        dropped();
-}
-
-void TApplication::HandOver(std::function<void()> call, std::function<void()> dropped) {
-    std::unique_lock<std::mutex> guard(handOverLock);
-    if (!handOverTarget) {
-        guard.unlock();
-        if (dropped)
-            dropped();
-        return;
-    }
-    handOverTarget->Post(std::move(call), std::move(dropped));
-}
-
-bool TApplication::InMainThread() {
-    std::lock_guard<std::mutex> guard(handOverLock);
-    return std::this_thread::get_id() == mainThread;
-}
-
-void TApplication::CloseQueue() {
-    {
-        std::lock_guard<std::mutex> guard(handOverLock);
-        if (handOverTarget == this)
-            handOverTarget = nullptr;
-    }
-    std::deque<TPostedCall> left;
-    {
-        std::lock_guard<std::mutex> guard(postedLock_);
-        queueClosed_ = true;
-        left.swap(posted_);
-    }
-    for (TPostedCall& posted : left)
-        if (posted.Dropped)
-            posted.Dropped();
-}
-
 void TApplication::Run() {
     if (MainForm)
         Guarded([this] { MainForm->Show(); });
@@ -131,8 +87,10 @@ void TApplication::Run() {
 }
 
 void TApplication::HandleMessage() {
-    if (!ProcessMessage())
-        Idle();
+    if (ProcessMessage())
+        return;
+    Idle();
+    ProcessMessage();
 }
 
 void TApplication::ProcessMessages() {
@@ -141,20 +99,38 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::ProcessMessage() {
-    platform::Event event;
-    bool handled = true;
-    if (RunPostedCall()) {
-    } else if (desktop_.WaitEvent(event, 0)) {
-        Dispatch(event);
-    } else if (quitRequested_) {
+    bool handled = TakeInput();
+    if (quitRequested_) {
         terminated_ = true;
-    } else if (PaintOne()) {
-    } else if (FireDueTimer()) {
-    } else {
-        handled = false;
+        handled = true;
+    } else if (!terminated_) {
+        // Paints come when no input is left, ticks after them; a tick's own changes are
+        // painted at once, so what it did goes out with the same present.
+        if (PaintInvalid())
+            handled = true;
+        if (FireDueTimers()) {
+            handled = true;
+            PaintInvalid();
+        }
     }
     PresentAll();
     return handled;
+}
+
+bool TApplication::TakeInput() {
+    bool taken = false;
+    platform::Event event;
+    auto modalEnded = [this] { return modalDone_ && (*modalDone_)(); };
+    while (!terminated_ && !modalEnded()) {
+        // Calls queued by the event just handled still come before the next event.
+        if (RunQueuedCalls())
+            taken = true;
+        if (terminated_ || modalEnded() || !desktop_.WaitEvent(event, 0))
+            break;
+        taken = true;
+        Dispatch(event);
+    }
+    return taken;
 }
 
 void TApplication::Idle() {
@@ -171,7 +147,6 @@ void TApplication::Idle() {
     platform::Event event;
     if (desktop_.WaitEvent(event, timeout))
         Dispatch(event);
-    PresentAll();
 }
 
 void TApplication::EndSession() {
@@ -186,25 +161,26 @@ void TApplication::RunModal(platform::Window* window,
                             const std::function<bool()>& done) {
     platform::Window* outerWindow = modalWindow_;
     auto outerHandler = modalHandler_;
+    const std::function<bool()>* outerDone = modalDone_;
     modalWindow_ = window;
     modalHandler_ = std::move(handler);
+    modalDone_ = &done;
     while (!done() && !terminated_)
         HandleMessage();
     modalWindow_ = outerWindow;
     modalHandler_ = std::move(outerHandler);
+    modalDone_ = outerDone;
 }
 
-bool TApplication::RunPostedCall() {
-    std::function<void()> call;
-    {
-        std::lock_guard<std::mutex> guard(postedLock_);
-        if (posted_.empty())
-            return false;
-        call = std::move(posted_.front().Call);
-        posted_.pop_front();
+bool TApplication::RunQueuedCalls() {
+    bool ran = false;
+    for (bool finished = false; !finished;) {
+        // A call that raises has run; the calls behind it run next, still before any event.
+        bool any = false;
+        finished = Guarded([&any] { any = CheckSynchronize(); });
+        ran = ran || any || !finished;
     }
-    Guarded(call);
-    return true;
+    return ran;
 }
 
 void TApplication::Dispatch(const platform::Event& event) {
@@ -229,39 +205,37 @@ void TApplication::Dispatch(const platform::Event& event) {
         Guarded([&] { form->HandleEvent(event); });
 }
 
-void TApplication::Guarded(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const Exception& exception) {
-        ShowException(&exception);
-    } catch (...) {
-        Exception empty("");
-        ShowException(&empty);
-    }
-}
-
-bool TApplication::PaintOne() {
-    for (TCustomForm* form : forms_)
+bool TApplication::PaintInvalid() {
+    bool painted = false;
+    // By position: a paint that fails shows the error box, whose loop may add or remove
+    // forms meanwhile.
+    for (size_t i = 0; i < forms_.size(); ++i) {
+        TCustomForm* form = forms_[i];
         if (form->Visible && form->HasInvalidArea()) {
             Guarded([form] { form->PaintInvalid(); });
-            return true;
+            painted = true;
         }
-    return false;
+    }
+    return painted;
 }
 
-bool TApplication::FireDueTimer() {
+bool TApplication::FireDueTimers() {
+    // Each timer due now ticks once, the earliest first. The next tick counts from now: a
+    // late loop gets one tick, not a backlog.
     uint64_t now = desktop_.NowMs();
-    TTimer* earliest = nullptr;
-    for (TTimer* timer : timers_)
-        if (timer->IsActive() && timer->NextDue() <= now &&
-            (!earliest || timer->NextDue() < earliest->NextDue()))
-            earliest = timer;
-    if (!earliest)
-        return false;
-    // The next tick counts from now: a late loop gets one tick, not a backlog.
-    earliest->Schedule(now);
-    Guarded([earliest] { earliest->Tick(); });
-    return true;
+    bool fired = false;
+    for (;;) {
+        TTimer* earliest = nullptr;
+        for (TTimer* timer : timers_)
+            if (timer->IsActive() && timer->NextDue() <= now &&
+                (!earliest || timer->NextDue() < earliest->NextDue()))
+                earliest = timer;
+        if (!earliest)
+            return fired;
+        earliest->Schedule(now);
+        Guarded([earliest] { earliest->Tick(); });
+        fired = true;
+    }
 }
 
 void TApplication::PresentAll() {

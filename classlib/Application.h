@@ -1,21 +1,24 @@
 // TApplication: the program's message loop, its windows and timers, and its error box.
 //
-// One loop on the UI thread takes, in this order of priority: calls posted to the loop,
-// desktop input and window events, the end of the application once nothing of those is
-// left, paints of invalid areas, and timer ticks. After each message what was drawn is
-// presented. An exception escaping a message is shown in the error box and the loop goes on.
+// One loop on the UI thread. Each turn takes, in this order of priority: the calls queued
+// for the UI thread (posted calls and other threads' Synchronize), then every desktop event
+// already waiting (input and window events, with the calls queued meanwhile still before
+// each), the end of the application once nothing of those is left, then paints of invalid
+// areas, then the timer ticks that are due, and paints again of what the ticks invalidated.
+// What the turn drew is presented once, at its end, so the screen never shows half of what
+// a message did. An exception escaping a message is shown in the error box and the loop
+// goes on.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "Component.h"
 #include "Exception.h"
 #include "Platform.h"
 #include "Property.h"
+#include "Thread.h"
 
 class TCustomForm;
 class TTimer;
@@ -62,9 +65,9 @@ public:
 
     // Shows the main form and handles messages until the application is terminated.
     void Run();
-    // Handles one message, waiting for one if there is none.
+    // Runs one turn of the loop, first waiting for a message if none is waiting.
     void HandleMessage();
-    // Handles every message that is waiting, then returns.
+    // Runs turns of the loop until no message is waiting, then returns.
     void ProcessMessages();
     // Ends the loop once the messages already waiting have been handled.
     void Terminate() { quitRequested_ = true; }
@@ -80,15 +83,17 @@ public:
     // The session asks the program to end: the same path as closing the main window.
     void EndSession();
 
-    // Queues a call for the UI thread and wakes the loop. Safe from any thread. Posted calls
-    // come before every other message. If the application ends before the call has run,
-    // `dropped` is called instead, on the thread that ends it.
-    void Post(std::function<void()> call, std::function<void()> dropped = {});
+    // Queues a call for the UI thread and wakes the loop (TThread::Queue). Safe from any
+    // thread. Queued calls come before every other message. If the application ends before
+    // the call has run, `dropped` is called instead, on the thread that ends it.
+    void Post(std::function<void()> call, std::function<void()> dropped = {}) {
+        TThread::Queue(std::move(call), std::move(dropped));
+    }
     // Post to the application that is running, from any thread, without racing its end:
     // without one, or once it has begun to end, `dropped` is called at once.
-    static void HandOver(std::function<void()> call, std::function<void()> dropped);
-    // True on the thread that created the application, the one that runs its loop.
-    static bool InMainThread();
+    static void HandOver(std::function<void()> call, std::function<void()> dropped) {
+        TThread::Queue(std::move(call), std::move(dropped));
+    }
 
     platform::Platform& Platform() { return desktop_; }
     void DecorateWindow(platform::Window& window);
@@ -100,14 +105,19 @@ public:
 
 private:
     void FormCreated(TCustomForm* form);
-    // One message if one is ready; false when there is none.
+    // One turn of the loop, without waiting; false when it found no message at all.
     bool ProcessMessage();
+    // Waits for a desktop event or the next due timer, and dispatches the event.
     void Idle();
+    // Queued calls and desktop events until neither is left; true if there was any.
+    bool TakeInput();
     void Dispatch(const platform::Event& event);
-    void Guarded(const std::function<void()>& work);
-    bool RunPostedCall();
-    bool PaintOne();
-    bool FireDueTimer();
+    // Runs `work`, showing an exception that leaves it in the error box; false if one did.
+    template <class TWork>
+    bool Guarded(const TWork& work);
+    bool RunQueuedCalls();
+    bool PaintInvalid();
+    bool FireDueTimers();
     void PresentAll();
     TCustomForm* FormOf(const platform::Window* window) const;
 
@@ -117,21 +127,14 @@ private:
     std::vector<uint32_t> icon_;
     std::vector<TCustomForm*> forms_;
     std::vector<TTimer*> timers_;
-    struct TPostedCall {
-        std::function<void()> Call;
-        std::function<void()> Dropped;
-    };
-    // Ends the queue: nothing posted runs from now on, and what waits in it is dropped.
-    void CloseQueue();
-
-    std::mutex postedLock_;
-    std::deque<TPostedCall> posted_;
-    bool queueClosed_ = false;
     bool quitRequested_ = false;
     bool terminated_ = false;
     // While an error box is up, input to other windows is dropped.
     platform::Window* modalWindow_ = nullptr;
     std::function<void(const platform::Event&)> modalHandler_;
+    // The innermost modal loop's end: once it holds, a turn takes no more input, so what
+    // follows the box's dismissal goes to the windows under it, not to the box.
+    const std::function<bool()>* modalDone_ = nullptr;
 };
 
 extern TApplication* Application;

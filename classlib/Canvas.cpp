@@ -12,7 +12,7 @@ namespace {
 // Calls `draw(part)` for each piece of `target` (surface coordinates) inside the clip and
 // marks those pieces to be presented.
 template <class TDraw>
-void DrawClipped(TDrawContext& context, const TRect& target, const TDraw& draw) {
+void DrawClipped(const TDrawContext& context, const TRect& target, const TDraw& draw) {
     for (const TRect& clip : context.Clip.Rects()) {
         TRect part = target.Intersect(clip);
         if (part.IsEmpty())
@@ -26,12 +26,24 @@ void DrawClipped(TDrawContext& context, const TRect& target, const TDraw& draw) 
 
 TCanvas::TCanvas(TCanvasHost* host) : Pen(&pen_), Brush(&brush_), Font(&font_), host_(host) {}
 
-bool TCanvas::Begin(TDrawContext& context) {
-    if (!host_ || !host_->GetDrawContext(context))
-        return false;
-    if (paintArea_)
-        context.Clip = context.Clip.Intersect(*paintArea_);
-    return !context.Clip.IsEmpty();
+void TCanvas::SetPaintArea(const TRegion* area) {
+    painting_ = area != nullptr;
+    if (!painting_)
+        return;
+    if (host_ && host_->GetDrawContext(paintContext_))
+        paintContext_.Clip = paintContext_.Clip.Intersect(*area);
+    else
+        paintContext_.Clip.Clear();
+}
+
+const TDrawContext* TCanvas::Begin(TDrawContext& scratch) const {
+    const TDrawContext* context = &paintContext_;
+    if (!painting_) {
+        if (!host_ || !host_->GetDrawContext(scratch))
+            return nullptr;
+        context = &scratch;
+    }
+    return context->Clip.IsEmpty() ? nullptr : context;
 }
 
 void TCanvas::MoveTo(int x, int y) {
@@ -41,12 +53,12 @@ void TCanvas::MoveTo(int x, int y) {
 void TCanvas::LineTo(int x, int y) {
     TPoint from = PenPos;
     PenPos = {x, y};
-    TDrawContext context;
-    if (Begin(context))
-        DrawLine(context, from, {x, y});
+    TDrawContext scratch;
+    if (const TDrawContext* context = Begin(scratch))
+        DrawLine(*context, from, {x, y});
 }
 
-void TCanvas::DrawLine(TDrawContext& context, TPoint from, TPoint to) {
+void TCanvas::DrawLine(const TDrawContext& context, TPoint from, TPoint to) {
     uint32_t color = ColorToPixel(Pen->Color);
     TRasterMode mode = Pen->Mode == pmNotXor ? TRasterMode::NotXor : TRasterMode::Copy;
     int x0 = from.X + context.Origin.X, y0 = from.Y + context.Origin.Y;
@@ -88,9 +100,11 @@ void TCanvas::DrawLine(TDrawContext& context, TPoint from, TPoint to) {
 }
 
 void TCanvas::FillRect(const TRect& rect) {
-    TDrawContext context;
-    if (!Begin(context))
+    TDrawContext scratch;
+    const TDrawContext* drawn = Begin(scratch);
+    if (!drawn)
         return;
+    const TDrawContext& context = *drawn;
     uint32_t color = ColorToPixel(Brush->Color);
     TRect target = rect.Offset(context.Origin.X, context.Origin.Y);
     if (color != 0) {
@@ -112,9 +126,11 @@ void TCanvas::TextOut(int x, int y, const std::u32string& codes) {
     TFontFace& face = Font->Face();
     if (Brush->Style == bsSolid)
         FillRect(Bounds(x, y, face.TextWidth(codes), face.LineHeight()));
-    TDrawContext context;
-    if (!Begin(context))
+    TDrawContext scratch;
+    const TDrawContext* drawn = Begin(scratch);
+    if (!drawn)
         return;
+    const TDrawContext& context = *drawn;
     uint32_t color = ColorToPixel(Font->Color);
     int penX = x + context.Origin.X;
     int baseline = y + context.Origin.Y + face.Ascent();
@@ -149,9 +165,13 @@ void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
 }
 
 void TCanvas::StretchBlt(const TRect& rect, const TBgrImage& image) {
-    TDrawContext context;
-    if (image.Width <= 0 || image.Height <= 0 || !Begin(context))
+    if (image.Width <= 0 || image.Height <= 0)
         return;
+    TDrawContext scratch;
+    const TDrawContext* drawn = Begin(scratch);
+    if (!drawn)
+        return;
+    const TDrawContext& context = *drawn;
     TRect dest = rect.Offset(context.Origin.X, context.Origin.Y);
     DrawClipped(context, dest,
                 [&](const TRect& part) { StretchBgr(context.Surface, part, dest, image); });

@@ -1,6 +1,8 @@
 // A drawing surface of a control: lines, rectangles and text in the control's coordinates,
 // clipped to what the control may touch. Outside a paint event a canvas draws straight onto
-// the window's pixels; inside one it is also clipped to the area being painted.
+// the window's pixels, and asks its host where that is at each call, so it follows a window
+// that has fetched a new surface; inside one it is also clipped to the area being painted,
+// and asks once, when the paint begins.
 #pragma once
 
 #include <string>
@@ -58,17 +60,22 @@ public:
     int TextWidth(const std::u32string& codes) const;
     int TextHeight(const AnsiString& text) const;
 
-    // While painting, drawing is limited to `area` (surface coordinates); null ends it.
-    void SetPaintArea(const TRegion* area) { paintArea_ = area; }
+    // Begins a paint: the canvas takes its drawing context from its host now and keeps it,
+    // limited to `area` (surface coordinates), until the paint ends. Null ends it.
+    void SetPaintArea(const TRegion* area);
 
 private:
-    bool Begin(TDrawContext& context);
-    void DrawLine(TDrawContext& context, TPoint from, TPoint to);
+    // Where to draw: the paint's context, or `scratch` filled in afresh; null when there is
+    // nowhere to draw.
+    const TDrawContext* Begin(TDrawContext& scratch) const;
+    void DrawLine(const TDrawContext& context, TPoint from, TPoint to);
 
     TCanvasHost* host_;
     // Held in place, not on the heap: a window makes a canvas for each paint.
     TPen pen_;
     TBrush brush_;
     TFont font_;
-    const TRegion* paintArea_ = nullptr;
+    bool painting_ = false;
+    // Held for the canvas's life: its rectangles keep their room from one paint to the next.
+    TDrawContext paintContext_;
 };

@@ -1,6 +1,6 @@
 // TCustomForm: a top-level window. It owns the desktop window and its 32-bit surface,
 // turns desktop events into control events (mouse routing, capture, cursor shape), and
-// presents what was drawn after each message.
+// presents what was drawn at the end of each turn of the message loop.
 #pragma once
 
 #include <memory>

@@ -4,18 +4,63 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "Application.h"
-
 namespace SystemHooks {
 int (*CreateThread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) = pthread_create;
 std::function<unsigned(unsigned)> PauseLength;
+std::function<void(TThreadWait)> ThreadWaits;
 }  // namespace SystemHooks
 
+std::function<void()> WakeMainThread;
+
 namespace {
+
+using SystemHooks::TThreadWait;
+
+// The calls queued for the UI thread. Never destroyed: a thread left to the end of the
+// process may still queue a call during exit, and finds the queue closed.
+struct TSyncQueue {
+    struct TCall {
+        TThreadMethod Call;
+        TThreadMethod Dropped;
+    };
+    std::mutex Lock;
+    std::deque<TCall> Calls;
+    bool Open = false;
+    std::thread::id MainThread = std::this_thread::get_id();
+};
+TSyncQueue& SyncQueue() {
+    static TSyncQueue* queue = new TSyncQueue;
+    return *queue;
+}
+// Made while the program loads, on its first thread: until an application opens the queue,
+// that thread is the UI thread.
+TSyncQueue& syncQueueAtLoad = SyncQueue();
+
+bool InMainThread() {
+    TSyncQueue& queue = SyncQueue();
+    std::lock_guard<std::mutex> guard(queue.Lock);
+    return std::this_thread::get_id() == queue.MainThread;
+}
+
+void ReportWait(TThreadWait place) {
+    if (SystemHooks::ThreadWaits)
+        SystemHooks::ThreadWaits(place);
+}
+
+// Blocks on `changed` until `done` holds, telling the tests' hook each time it is about to.
+template <class TDone>
+void WaitUntilDone(std::unique_lock<std::mutex>& guard, std::condition_variable& changed,
+                   TThreadWait place, const TDone& done) {
+    while (!done()) {
+        ReportWait(place);
+        changed.wait(guard);
+    }
+}
 
 // One call handed to the UI thread and the worker waiting for it.
 struct THandOver {
@@ -59,7 +104,8 @@ struct THandOver {
     // exception the call raised, if any, out of the hand-over.
     TPhase Wait(std::exception_ptr& error) {
         std::unique_lock<std::mutex> guard(Lock);
-        Changed.wait(guard, [this] { return Phase == Done || Phase == Dropped; });
+        WaitUntilDone(guard, Changed, TThreadWait::HandOver,
+                      [this] { return Phase == Done || Phase == Dropped; });
         error = std::move(Error);
         return Phase;
     }
@@ -149,8 +195,7 @@ __fastcall TThread::TThread(bool CreateSuspended) : state_(std::make_shared<TSta
     }
     if (!CreateSuspended) {
         std::shared_ptr<TState> state = state_;
-        TApplication::HandOver([state] { Release(*state, true, false); },
-                               [state] { Release(*state, false, true); });
+        Queue([state] { Release(*state, true, false); }, [state] { Release(*state, false, true); });
     }
 }
 
@@ -179,7 +224,8 @@ void TThread::Run(const std::shared_ptr<TState>& state, TThread* self) {
     bool run;
     {
         std::unique_lock<std::mutex> guard(state->Lock);
-        state->Changed.wait(guard, [&] { return state->Resumed || state->Ending; });
+        WaitUntilDone(guard, state->Changed, TThreadWait::Start,
+                      [&] { return state->Resumed || state->Ending; });
         run = !state->Ending && !state->Terminated;
     }
     currentThread = state.get();
@@ -231,7 +277,7 @@ std::exception_ptr TThread::GetFatalException() const {
 }
 
 void __fastcall TThread::Synchronize(const TThreadMethod& method) {
-    if (TApplication::InMainThread()) {
+    if (InMainThread()) {
         method();
         return;
     }
@@ -242,7 +288,7 @@ void __fastcall TThread::Synchronize(const TThreadMethod& method) {
             throw EThread(Msg::ThreadSyncAbandoned);
         state_->HandOver = handOver;
     }
-    TApplication::HandOver([handOver] { handOver->Run(); }, [handOver] { handOver->Drop(); });
+    Queue([handOver] { handOver->Run(); }, [handOver] { handOver->Drop(); });
     std::exception_ptr error;
     THandOver::TPhase phase = handOver->Wait(error);
     {
@@ -263,12 +309,75 @@ void Sleep(unsigned milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(length));
         return;
     }
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(length);
     std::unique_lock<std::mutex> guard(state->Lock);
-    state->Changed.wait_for(guard, std::chrono::milliseconds(length),
-                            [state] { return state->Ending; });
+    while (!state->Ending) {
+        ReportWait(TThreadWait::Pause);
+        if (state->Changed.wait_until(guard, end) == std::cv_status::timeout)
+            break;
+    }
+}
+
+void TThread::Queue(TThreadMethod method, TThreadMethod dropped) {
+    TSyncQueue& queue = SyncQueue();
+    {
+        std::lock_guard<std::mutex> guard(queue.Lock);
+        if (queue.Open) {
+            queue.Calls.push_back({std::move(method), std::move(dropped)});
+            if (WakeMainThread)
+                WakeMainThread();
+            return;
+        }
+    }
+    if (dropped)
+        dropped();
+}
+
+void OpenSynchronizeQueue() {
+    TSyncQueue& queue = SyncQueue();
+    std::lock_guard<std::mutex> guard(queue.Lock);
+    queue.Open = true;
+    queue.MainThread = std::this_thread::get_id();
+}
+
+bool CheckSynchronize() {
+    TSyncQueue& queue = SyncQueue();
+    size_t waiting;
+    {
+        std::lock_guard<std::mutex> guard(queue.Lock);
+        if (std::this_thread::get_id() != queue.MainThread)
+            return false;
+        waiting = queue.Calls.size();
+    }
+    bool ran = false;
+    // One at a time: a call may run a nested loop (an error box) that checks the queue
+    // itself, and then takes the next calls in their order.
+    for (; waiting > 0; --waiting) {
+        TThreadMethod call;
+        {
+            std::lock_guard<std::mutex> guard(queue.Lock);
+            if (queue.Calls.empty())
+                break;
+            call = std::move(queue.Calls.front().Call);
+            queue.Calls.pop_front();
+        }
+        ran = true;
+        call();
+    }
+    return ran;
 }
 
 void EndThreadsWithApplication() {
+    std::deque<TSyncQueue::TCall> left;
+    {
+        TSyncQueue& queue = SyncQueue();
+        std::lock_guard<std::mutex> guard(queue.Lock);
+        queue.Open = false;
+        left.swap(queue.Calls);
+    }
+    for (TSyncQueue::TCall& call : left)
+        if (call.Dropped)
+            call.Dropped();
     std::vector<std::shared_ptr<TThread::TState>> threads;
     {
         std::lock_guard<std::mutex> guard(Registry().Lock);

@@ -94,6 +94,7 @@ void TWinControl::PaintArea(const TRegion& area) {
     context.Clip = area;
     TWindowSurfaceHost host(context);
     TCanvas canvas(&host);
+    canvas.SetPaintArea(&area);
     PaintWindow(canvas, area);
 }
 

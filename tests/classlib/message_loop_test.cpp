@@ -167,6 +167,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Dismissal{"Quit", [](auto& d, auto&) { d.PostQuit(); }, true}),
     [](const auto& info) { return info.param.Name; });
 
+TEST_F(MessageLoopTest, InputWaitingBehindTheBoxsDismissalGoesToTheWindow) {
+    TForm* form = ShowBlackForm();
+    int presses = 0;
+    form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        if (++presses == 1)
+            throw Exception("A handler failed");
+        Application->Terminate();
+    };
+    desktop.OnIdle = [&] {
+        if (desktop.Windows().size() != 2)
+            return;
+        // Enter and a press on the window, both waiting when the loop next looks.
+        desktop.PostKey(13);
+        desktop.Post(platform::MouseEvent(platform::EventType::MouseDown, 5, 5,
+                                          platform::Button::Left, 0, &Window()));
+    };
+    desktop.PostMouseDown(5, 5);
+    Application->Run();
+    EXPECT_EQ(presses, 2) << "the press after the box's dismissal was dropped";
+    EXPECT_EQ(desktop.Windows().size(), 1u);
+}
+
 TEST_F(MessageLoopTest, TheErrorBoxShowsTheStopIconAndText) {
     Application->Title = "T";
     platform::HeadlessWindow* box = nullptr;

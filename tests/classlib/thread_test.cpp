@@ -52,18 +52,104 @@ struct PauseOverride {
 
 constexpr unsigned AnHour = 60 * 60 * 1000;
 
+using SystemHooks::TThreadWait;
+
+// Counts the places where threads have found they must block, as the thread unit reports
+// them: a report means the thread has looked at its state and is waiting, so what it would
+// have done instead has certainly not happened. Undone when the test ends.
+class WaitCounts {
+public:
+    WaitCounts() {
+        SystemHooks::ThreadWaits = [this](TThreadWait place) { ++counts_[Index(place)]; };
+    }
+    ~WaitCounts() { SystemHooks::ThreadWaits = nullptr; }
+    WaitCounts(const WaitCounts&) = delete;
+    WaitCounts& operator=(const WaitCounts&) = delete;
+    int operator[](TThreadWait place) const { return counts_[Index(place)]; }
+
+private:
+    static size_t Index(TThreadWait place) { return static_cast<size_t>(place); }
+    std::atomic<int> counts_[3] = {};
+};
+
+// System threads created meanwhile wait at their very beginning until the gate opens, so a
+// test can act before a new thread has looked at anything.
+class StartGate {
+public:
+    StartGate() {
+        Gate().Close();
+        SystemHooks::CreateThread = CreateGated;
+    }
+    ~StartGate() {
+        Gate().Open();
+        SystemHooks::CreateThread = pthread_create;
+    }
+    StartGate(const StartGate&) = delete;
+    StartGate& operator=(const StartGate&) = delete;
+    void Open() { Gate().Open(); }
+
+private:
+    struct TGate {
+        std::mutex Lock;
+        std::condition_variable Opened;
+        bool IsOpen = true;
+        void Close() {
+            std::lock_guard<std::mutex> guard(Lock);
+            IsOpen = false;
+        }
+        void Open() {
+            std::lock_guard<std::mutex> guard(Lock);
+            IsOpen = true;
+            Opened.notify_all();
+        }
+    };
+    static TGate& Gate() {
+        static TGate gate;
+        return gate;
+    }
+    struct TGatedStart {
+        void* (*Start)(void*);
+        void* Argument;
+    };
+    static int CreateGated(pthread_t* thread, const pthread_attr_t* attributes,
+                           void* (*start)(void*), void* argument) {
+        auto* gated = new TGatedStart{start, argument};
+        int result = pthread_create(
+            thread, attributes,
+            [](void* p) -> void* {
+                TGatedStart run = *static_cast<TGatedStart*>(p);
+                delete static_cast<TGatedStart*>(p);
+                {
+                    std::unique_lock<std::mutex> guard(Gate().Lock);
+                    Gate().Opened.wait(guard, [] { return Gate().IsOpen; });
+                }
+                return run.Start(run.Argument);
+            },
+            gated);
+        if (result != 0)
+            delete gated;
+        return result;
+    }
+};
+
 class ThreadTest : public AppFixture {
 protected:
     bool PumpUntil(const std::function<bool()>& done) { return PumpMessagesUntil(done, Deadline); }
+    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, Deadline, 1); }
     void EndApplication() {
         delete Application;
         Application = nullptr;
     }
+
+    // Outlives every thread of the test: the application's end, which ends them, comes
+    // in TearDown, before the members go.
+    WaitCounts waits;
 };
 
 TEST_F(ThreadTest, ASuspendedThreadRunsOnlyAfterResumeAndOnlyOnce) {
     TTestThread thread(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Either it waits at its start, or it has gone past it into Execute.
+    ASSERT_TRUE(WaitFor([&] { return waits[TThreadWait::Start] > 0 || thread.Runs > 0; }));
     EXPECT_EQ(thread.Runs, 0) << "ran before Resume";
     EXPECT_FALSE(thread.Finished);
     thread.Resume();
@@ -98,8 +184,11 @@ TEST_F(ThreadTest, TerminateBeforeTheFirstRunSkipsExecute) {
 
 TEST_F(ThreadTest, CreatedRunningItStartsAtTheNextTurnOfTheLoopWithoutResume) {
     ShowBlackForm();
+    StartGate gate;
     TTestThread thread(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Whatever the creation did to start it is done before the thread looks at its state.
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return waits[TThreadWait::Start] > 0 || thread.Runs > 0; }));
     EXPECT_EQ(thread.Runs, 0) << "ran before the loop turned";
     ASSERT_TRUE(PumpUntil([&] { return thread.Finished(); }));
     EXPECT_EQ(thread.Runs, 1);
@@ -135,13 +224,15 @@ TEST_F(ThreadTest, FreeOnTerminateFreesTheObjectOnItsOwnThread) {
 TEST_F(ThreadTest, SynchronizeRunsOnTheUiThreadBetweenMessagesAndRaisesItsErrorInTheWorker) {
     TForm* form = ShowBlackForm();
     std::atomic<bool> inHandler{false};
-    bool ranInsideAHandler = false;
-    int calls = 0;
+    bool ranInsideAHandler = false, askedDuringTheHandlers = true;
+    int calls = 0, moves = 0;
     std::thread::id callThread;
     form->OnMouseMove = [&](TObject*, TShiftState, int, int) {
-        // A handler that keeps the loop busy while the worker asks for its call.
+        // Each handler keeps the loop busy until the worker waits for its next call.
         inHandler = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        int asked = ++moves;
+        askedDuringTheHandlers = askedDuringTheHandlers &&
+                                 WaitFor([&] { return waits[TThreadWait::HandOver] >= asked; });
         inHandler = false;
     };
     std::atomic<bool> sawEffect{false};
@@ -154,7 +245,10 @@ TEST_F(ThreadTest, SynchronizeRunsOnTheUiThreadBetweenMessagesAndRaisesItsErrorI
         });
         sawEffect = calls == 1;  // the worker went on only after the call had run
         try {
-            self.Synchronize([] { throw EReadError("broken"); });
+            self.Synchronize([&] {
+                ranInsideAHandler = ranInsideAHandler || inHandler;
+                throw EReadError("broken");
+            });
         } catch (const EReadError& e) {
             error = e.Message;
         }
@@ -165,6 +259,7 @@ TEST_F(ThreadTest, SynchronizeRunsOnTheUiThreadBetweenMessagesAndRaisesItsErrorI
     ASSERT_TRUE(PumpUntil([&] { return thread.Finished(); }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(callThread, std::this_thread::get_id());
+    EXPECT_TRUE(askedDuringTheHandlers);
     EXPECT_FALSE(ranInsideAHandler);
     EXPECT_TRUE(sawEffect);
     EXPECT_EQ(error, "broken");
@@ -207,21 +302,49 @@ TEST_F(ThreadTest, CreationFailureRaisesTheThreadCreationErrorWithTheSystemText)
     SystemHooks::CreateThread = real;
 }
 
-TEST_F(ThreadTest, TerminateDoesNotCutThePauseShort) {
+// Terminate while the thread pauses, or before its pause begins: the pause goes on.
+struct TerminateCase {
+    const char* Name;
+    bool FromTheThread;  // Terminate called by Execute itself just before it pauses
+};
+
+void PrintTo(const TerminateCase& terminate, std::ostream* os) {
+    *os << terminate.Name;
+}
+
+class TerminateTest : public ThreadTest, public ::testing::WithParamInterface<TerminateCase> {};
+
+TEST_P(TerminateTest, DoesNotCutThePauseShort) {
     PauseOverride pause([](unsigned) { return AnHour; });
-    std::atomic<bool> paused{false}, woke{false};
-    TTestThread thread(true, [&](TTestThread&) {
-        paused = true;
+    std::atomic<bool> woke{false};
+    const bool fromTheThread = GetParam().FromTheThread;
+    TTestThread thread(true, [&](TTestThread& self) {
+        if (fromTheThread)
+            self.Terminate();
         Sleep(3000);
         woke = true;
     });
     thread.Resume();
-    ASSERT_TRUE(WaitUntil([&] { return paused.load(); }, Deadline));
-    thread.Terminate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(woke) << "Terminate woke the pause";
+    ASSERT_TRUE(WaitFor([&] { return waits[TThreadWait::Pause] > 0 || woke; }));
+    int looks = 1;
+    if (!fromTheThread) {
+        thread.Terminate();
+        // Resume on a started thread changes nothing, but wakes the pause to look at its
+        // state again: had Terminate ended the pause, it would end now.
+        thread.Resume();
+        looks = 2;
+        ASSERT_TRUE(WaitFor([&] { return waits[TThreadWait::Pause] >= looks || woke; }));
+    }
+    EXPECT_FALSE(woke) << "Terminate ended the pause";
+    EXPECT_EQ(waits[TThreadWait::Pause], looks);
+    EXPECT_TRUE(thread.IsTerminated());
     // Freeing the object is what ends it early.
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, TerminateTest,
+                         ::testing::Values(TerminateCase{"DuringThePause", false},
+                                           TerminateCase{"JustBeforeThePause", true}),
+                         [](const auto& info) { return info.param.Name; });
 
 // The application ends with a worker in one of the places it waits. The end must neither
 // hang nor run the call that was asked for.
@@ -240,7 +363,6 @@ TEST_P(ApplicationEndTest, EndsTheWorkerWithoutWaitingAndRunsNoQueuedCall) {
     PauseOverride pause([](unsigned) { return AnHour; });
     ShowBlackForm();
     std::atomic<int> calls{0};
-    std::atomic<bool> asked{false};
     std::string error;
     auto* thread = new TTestThread(true, [&](TTestThread& self) {
         try {
@@ -248,7 +370,6 @@ TEST_P(ApplicationEndTest, EndsTheWorkerWithoutWaitingAndRunsNoQueuedCall) {
                 self.Synchronize([&] { ++calls; });
                 Sleep(3000);
             }
-            asked = true;
             self.Synchronize([&] { ++calls; });
         } catch (const EThread& e) {
             error = e.Message;
@@ -259,9 +380,10 @@ TEST_P(ApplicationEndTest, EndsTheWorkerWithoutWaitingAndRunsNoQueuedCall) {
     int callsBefore = GetParam().InPause ? 1 : 0;
     if (GetParam().InPause) {
         ASSERT_TRUE(PumpUntil([&] { return calls == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return waits[TThreadWait::Pause] > 0; }));
     } else {
         // The loop must not turn while the worker asks, or it would run the call.
-        ASSERT_TRUE(WaitUntil([&] { return asked.load(); }, Deadline));
+        ASSERT_TRUE(WaitFor([&] { return waits[TThreadWait::HandOver] > 0; }));
     }
     {
         Watchdog hang(20000);  // aborts the run if the end waits for the pause or the loop
@@ -280,14 +402,12 @@ INSTANTIATE_TEST_SUITE_P(Places, ApplicationEndTest,
 
 TEST_F(ThreadTest, FreeingAThreadWaitingForTheLoopNeitherHangsNorRunsTheCallLater) {
     ShowBlackForm();
-    std::atomic<bool> asked{false};
     int calls = 0;
-    auto* thread = new TTestThread(true, [&](TTestThread& self) {
-        asked = true;
-        self.Synchronize([&] { ++calls; });
-    });
+    auto* thread =
+        new TTestThread(true, [&](TTestThread& self) { self.Synchronize([&] { ++calls; }); });
     thread->Resume();
-    ASSERT_TRUE(WaitUntil([&] { return asked.load(); }, Deadline));
+    // The call is queued and the worker waits for it.
+    ASSERT_TRUE(WaitFor([&] { return waits[TThreadWait::HandOver] > 0; }));
     {
         Watchdog hang(20000);
         delete thread;

@@ -291,11 +291,46 @@ std::array<bool, 3> FramesShowing(testsupport::XClient& x) {
     return showing;
 }
 
+// The threads of a process other than its first, by id.
+std::vector<pid_t> OtherThreads(pid_t pid) {
+    std::vector<pid_t> threads;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (!dir)
+        return threads;
+    while (dirent* entry = readdir(dir)) {
+        pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid > 0 && tid != pid)
+            threads.push_back(tid);
+    }
+    closedir(dir);
+    return threads;
+}
+
+// Whether a thread is blocked in a wait with a time limit, a futex wait given a timeout
+// (/proc's syscall file: the number, then the arguments; the fourth is the timeout): the
+// worker's pause, the one wait of the program with a limit off the UI thread.
+bool InTimedWait(pid_t pid, pid_t tid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) +
+                       "/syscall");
+    long number = -1;
+    std::string address, operation, value, timeout;
+    return file >> number >> address >> operation >> value >> timeout && number == SYS_futex &&
+           timeout != "0x0";
+}
+
 TEST_F(SaverE2ETest, APressDuringTheWorkersPauseEndsTheProgramAtOnce) {
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver());
     // The first picture step comes at once; the worker then pauses for three seconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (pid_t tid : OtherThreads(saver->Pid()))
+                if (InTimedWait(saver->Pid(), tid))
+                    return true;
+            return false;
+        },
+        10000, 1))
+        << "the worker never began its pause";
     x.MovePointer(700, 650);
     x.ClickButton(1);
     x.Sync();
@@ -412,21 +447,6 @@ TEST_F(SaverE2ETest, OkOnTheErrorBoxOfABrokenPictureEndsTheProgram) {
         EXPECT_FALSE(w.Viewable && w.Id != box->Id) << "a window besides the box: " << w.Name;
     PressOk(*box);
     EXPECT_EQ(WaitForExit(*saver), 0);
-}
-
-// The threads of a process other than its first, by id.
-std::vector<pid_t> OtherThreads(pid_t pid) {
-    std::vector<pid_t> threads;
-    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
-    if (!dir)
-        return threads;
-    while (dirent* entry = readdir(dir)) {
-        pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (tid > 0 && tid != pid)
-            threads.push_back(tid);
-    }
-    closedir(dir);
-    return threads;
 }
 
 // The process tracing a thread, 0 if none.
