@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "Exception.h"
@@ -89,33 +90,40 @@ std::u32string Cp950ToUnicode(const AnsiString& text) {
     return codes;
 }
 
+// Unicode on the iconv side is WCHAR_T, glibc's own UCS-4 in the machine's byte order: it is
+// built into the library, where UTF-32 and UTF-16 are modules loaded on first use.
+static_assert(sizeof(wchar_t) == 4, "WCHAR_T must be UCS-4");
+
 void Cp950ToUnicode(const AnsiString& text, std::u32string& codes) {
-    thread_local Converter converter("UTF-32LE", "CP950");
+    thread_local Converter converter("WCHAR_T", "CP950");
     thread_local std::string out;
-    converter.ConvertAll(text, std::string("\xFD\xFF\0\0", 4), OneByte, out);
-    codes.clear();
-    codes.reserve(out.size() / 4);
-    for (size_t i = 0; i + 3 < out.size(); i += 4) {
-        auto b = [&](size_t k) {
-            return static_cast<char32_t>(static_cast<unsigned char>(out[i + k]));
-        };
-        codes.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
-    }
+    const wchar_t replacement = 0xFFFD;
+    converter.ConvertAll(
+        text, std::string(reinterpret_cast<const char*>(&replacement), sizeof replacement), OneByte,
+        out);
+    codes.resize(out.size() / 4);
+    std::memcpy(codes.data(), out.data(), codes.size() * 4);
 }
 
 AnsiString Utf16ToCp950(const std::u16string& text) {
-    thread_local Converter converter("CP950", "UTF-16LE");
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
+    thread_local Converter converter("CP950", "WCHAR_T");
+    // Surrogate pairs join here; a lone surrogate stays a value iconv refuses.
+    std::u32string codes;
+    codes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            codes.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            codes.push_back(unit);
+        }
     }
+    std::string bytes(codes.size() * 4, '\0');
+    std::memcpy(bytes.data(), codes.data(), bytes.size());
     // A character without a code page 950 form becomes one '?': a surrogate pair or one unit.
-    return converter.ConvertAll(bytes, "?", [](const char* at, size_t left) -> size_t {
-        unsigned unit = static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[1]) << 8;
-        return unit >= 0xD800 && unit < 0xDC00 && left >= 4 ? 4 : 2;
-    });
+    return converter.ConvertAll(bytes, "?", [](const char*, size_t) -> size_t { return 4; });
 }
 
 std::string Cp950ToUtf8(const AnsiString& text) {

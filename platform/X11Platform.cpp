@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <stdexcept>
 
@@ -85,10 +87,45 @@ constexpr const char* CrossShape[] = {
     "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
 };
 
+// A cursor from its shape as RENDER's ARGB cursor, which the server takes as it is. Only
+// without RENDER (0.5 or later) does it go through a bitmap cursor, the call that makes Xlib
+// load a cursor-theme library and search the themes for a look-alike.
 template <size_t Rows>
 ::Cursor MakeCursor(Display* display, ::Window root, const char* const (&shape)[Rows], int hotX,
                     int hotY) {
     const int width = static_cast<int>(std::char_traits<char>::length(shape[0]));
+    const int height = static_cast<int>(Rows);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool render = XRenderQueryExtension(display, &eventBase, &errorBase) &&
+                        XRenderQueryVersion(display, &major, &minor) && (major > 0 || minor >= 5);
+    XRenderPictFormat* argb =
+        render ? XRenderFindStandardFormat(display, PictStandardARGB32) : nullptr;
+    if (argb) {
+        // Xlib frees the image's data with the image.
+        auto* pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const char c = shape[y][x];
+                pixels[y * width + x] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0u;
+            }
+        Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 32);
+        GC gc = XCreateGC(display, pixmap, 0, nullptr);
+        XImage* image =
+            XCreateImage(display, DefaultVisual(display, DefaultScreen(display)), 32, ZPixmap, 0,
+                         reinterpret_cast<char*>(pixels), static_cast<unsigned>(width),
+                         static_cast<unsigned>(height), 32, width * 4);
+        XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+        XDestroyImage(image);
+        XFreeGC(display, gc);
+        Picture picture = XRenderCreatePicture(display, pixmap, argb, 0, nullptr);
+        ::Cursor cursor = XRenderCreateCursor(display, picture, static_cast<unsigned>(hotX),
+                                              static_cast<unsigned>(hotY));
+        XRenderFreePicture(display, picture);
+        XFreePixmap(display, pixmap);
+        return cursor;
+    }
     const int stride = (width + 7) / 8;
     std::vector<char> source(static_cast<size_t>(stride) * Rows, 0);
     std::vector<char> mask(source.size(), 0);

@@ -2,7 +2,7 @@
 SAVER_PACKAGES=(
   cmake g++ make pkg-config
   libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev x11-xserver-utils fonts-arphic-uming xvfb xdotool x11-utils strace
+  libx11-dev libxext-dev libxrandr-dev libxrender-dev libxtst-dev libxfixes-dev x11-xserver-utils fonts-arphic-uming xvfb xdotool x11-utils strace
   libgtest-dev libbenchmark-dev clang
   libxss-dev desktop-file-utils appstream groff-base dpkg-dev xautolock openbox
   xscreensaver libxml2-utils
