@@ -5,6 +5,7 @@ SAVER_PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxtst-dev x11-xserver-utils fonts-arphic-uming xvfb xdotool x11-utils strace
   libgtest-dev libbenchmark-dev clang
   libxss-dev desktop-file-utils appstream groff-base dpkg-dev xautolock openbox
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nasm wine wine64 icoutils
 )
 
 # Installs whatever of them is missing (as root, or through sudo).
