@@ -43,5 +43,9 @@ TResourceData FindResourceData(const std::string& type, const std::string& name)
                 return {entry.Data, entry.Size};
         }
     }
+#ifdef _WIN32
+    return FindModuleResource(type, name);
+#else
     return {};
+#endif
 }

@@ -25,5 +25,11 @@ struct TResourceData {
 bool RegisterResources(const TResourceEntry* table, size_t count);
 void UnregisterResources(const TResourceEntry* table);
 
-// Finds a resource by type and name, whatever its language. Empty when missing.
+// Finds a resource by type and name, whatever its language. Empty when missing. On Windows
+// the executable's own resources (compiled in by windres) are searched after the tables.
 TResourceData FindResourceData(const std::string& type, const std::string& name);
+
+#ifdef _WIN32
+// The executable's resource of that type and name, through FindResource and LoadResource.
+TResourceData FindModuleResource(const std::string& type, const std::string& name);
+#endif

@@ -6,6 +6,8 @@
 
 // The class library's dialect marks handlers with a calling convention and lists the
 // members that the form reader may bind in a published section; here both are plain C++.
+// Windows compilers know the keyword themselves; on 64-bit Windows it means nothing either.
+#undef __fastcall
 #define __fastcall
 #define __published public
 

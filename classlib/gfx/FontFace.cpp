@@ -1,56 +1,15 @@
 #include "FontFace.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
+#include "FontFile.h"
+
 namespace {
-
-struct FontFile {
-    std::string Path;
-    int Index = 0;
-};
-
-FontFile LocateFont() {
-    static const FontFile found = [] {
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY,
-                           reinterpret_cast<const FcChar8*>(TFontFace::FamilyName));
-        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
-        FcFontSet* fonts = FcFontList(config, pattern, objects);
-        FontFile file;
-        for (int i = 0; fonts && i < fonts->nfont && file.Path.empty(); ++i) {
-            FcChar8* family = nullptr;
-            FcChar8* path = nullptr;
-            int index = 0;
-            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
-                FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch)
-                continue;
-            FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-            if (std::string(reinterpret_cast<char*>(family)) != TFontFace::FamilyName)
-                continue;
-            file = {reinterpret_cast<char*>(path), index};
-        }
-        if (fonts)
-            FcFontSetDestroy(fonts);
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
-        FcConfigDestroy(config);
-        return file;
-    }();
-    if (found.Path.empty())
-        throw EFontNotFound(std::string("The font \"") + TFontFace::FamilyName +
-                            "\" is not installed (Debian package fonts-arphic-uming).");
-    return found;
-}
 
 FT_Library Library() {
     static FT_Library library = [] {
@@ -65,56 +24,38 @@ FT_Library Library() {
 }  // namespace
 
 void TFontFace::CheckInstalled() {
-    LocateFont();
+    TFontFile::CheckInstalled();
 }
 
 TFontFace& TFontFace::ForHeight(int height) {
     static std::map<int, std::unique_ptr<TFontFace>> faces;
     auto& face = faces[height];
-    if (!face) {
-        FontFile file = LocateFont();
-        face.reset(new TFontFace(file.Path, file.Index, height));
-    }
+    if (!face)
+        face.reset(new TFontFace(height));
     return *face;
 }
 
-namespace {
-
-// FreeType's stream callbacks over a file descriptor: a read of 0 bytes is a seek.
-unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                           unsigned long count) {
-    if (count == 0)
-        return offset <= stream->size ? 0 : 1;
-    ssize_t done = pread(static_cast<int>(stream->descriptor.value), buffer, count,
-                         static_cast<off_t>(offset));
-    return done < 0 ? 0 : static_cast<unsigned long>(done);
-}
-
-void CloseFontFile(FT_Stream stream) {
-    close(static_cast<int>(stream->descriptor.value));
-}
-
-}  // namespace
-
-TFontFace::TFontFace(const std::string& file, int index, int height)
-    : stream_(std::make_unique<FT_StreamRec>()) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        if (fd >= 0)
-            close(fd);
-        throw EFontNotFound("The font file " + file + " cannot be read.");
-    }
-    stream_->descriptor.value = fd;
-    stream_->size = static_cast<unsigned long>(info.st_size);
-    stream_->read = ReadFontFile;
-    stream_->close = CloseFontFile;
+TFontFace::TFontFace(int height) : stream_(std::make_unique<FT_StreamRec>()) {
+    const int index = TFontFile::Open(*stream_);
     FT_Open_Args args = {};
     args.flags = FT_OPEN_STREAM;
     args.stream = stream_.get();
     // FreeType closes the stream whether or not the face opens.
-    if (FT_Open_Face(Library(), &args, index, &face_))
-        throw EFontNotFound("The font file " + file + " cannot be read.");
+    if (FT_Open_Face(Library(), &args, std::max(index, 0), &face_))
+        throw EFontNotFound("The font file " + TFontFile::Describe() + " cannot be read.");
+    // A collection whose faces the system did not number: the face is the one named so.
+    for (int next = 1;
+         index < 0 && std::string(face_->family_name ? face_->family_name : "") != FamilyName;
+         ++next) {
+        const long count = face_->num_faces;
+        FT_Done_Face(face_);  // closes the stream too
+        face_ = nullptr;
+        if (next < count)
+            TFontFile::Open(*stream_);
+        if (next >= count || FT_Open_Face(Library(), &args, next, &face_))
+            throw EFontNotFound(std::string("The font \"") + FamilyName + "\" is not in " +
+                                TFontFile::Describe() + ".");
+    }
     // Pick the strike that fits the requested height best.
     int best = -1;
     int bestDistance = 0;
@@ -130,7 +71,7 @@ TFontFace::TFontFace(const std::string& file, int index, int height)
     }
     if (best < 0) {
         FT_Done_Face(face_);
-        throw EFontNotFound("The font file " + file + " has no bitmap strikes.");
+        throw EFontNotFound("The font file " + TFontFile::Describe() + " has no bitmap strikes.");
     }
     FT_Select_Size(face_, best);
     ascent_ = static_cast<int>(face_->size->metrics.ascender >> 6);

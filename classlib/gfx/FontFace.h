@@ -1,20 +1,22 @@
-// Text from the bitmap strikes of the Traditional Chinese font, found through fontconfig
-// and rasterized by FreeType. Glyphs are 1-bit masks, kept once loaded.
+// Text from the bitmap strikes of the Traditional Chinese font, found through the system
+// (TFontFile) and rasterized by FreeType. Glyphs are 1-bit masks, kept once loaded.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Exception.h"
+
 struct FT_FaceRec_;
 struct FT_StreamRec_;
-struct FT_StreamRec_;
 
-class EFontNotFound : public std::runtime_error {
-    using std::runtime_error::runtime_error;
+// The font is missing or unreadable. One of the library's exceptions, so that a failure
+// inside a paint reaches the error box with its text like any other.
+class EFontNotFound : public Exception {
+    using Exception::Exception;
 };
 
 struct TGlyph {
@@ -46,11 +48,8 @@ public:
     int TextWidth(const std::u32string& text);
 
 private:
-    TFontFace(const std::string& file, int index, int height);
+    explicit TFontFace(int height);
 
-    // The file is read through a stream of our own rather than mapped whole: the face
-    // touches scattered bytes of a large file, and mapped they would stay resident by the
-    // page.
     std::unique_ptr<FT_StreamRec_> stream_;
     FT_FaceRec_* face_ = nullptr;
     int ascent_ = 0;

@@ -1,6 +1,7 @@
 // Numbers, code page 950 text and the bitmap font.
 #include <gtest/gtest.h>
 
+#include "Application.h"
 #include "FontFace.h"
 #include "StrUtils.h"
 
@@ -66,6 +67,21 @@ TEST(FontFaceTest, TheWindowFontMeasuresThirteenPixels) {
     EXPECT_EQ(face.LineHeight(), 13);
     EXPECT_EQ(face.TextWidth(U"OK"), 12);
     EXPECT_EQ(face.TextWidth(U"\u5EA7\u6A19"), 24);  // two full-width characters
+}
+
+// Guarded handlers and paints catch the library's exceptions and show their text; anything
+// else shows an empty box.
+TEST(FontFaceTest, AMissingFontReachesTheErrorBoxWithItsText) {
+    const std::string text =
+        "The font \"AR PL UMing TW\" is not installed (Debian package fonts-arphic-uming).";
+    try {
+        throw EFontNotFound(text);
+    } catch (const Exception& error) {
+        EXPECT_EQ(ExceptionBoxText(&error), text);
+        return;
+    } catch (...) {
+    }
+    FAIL() << "EFontNotFound is not one of the class library's exceptions";
 }
 
 TEST(FontFaceTest, GlyphsHaveInkInsideTheirCell) {

@@ -1,0 +1,50 @@
+# The parts of the Windows build that differ from Linux: the libraries come from
+# scripts/windows_deps.sh, and the resource tools (formc, mkstrings, mkicon) are built for the
+# machine that builds, since they run during the build.
+enable_language(C RC)
+
+set(SAVER_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH
+  "Where scripts/windows_deps.sh installed libjpeg-turbo and FreeType for Windows")
+foreach(library jpeg freetype)
+  if(NOT EXISTS ${SAVER_WINDOWS_DEPS}/lib/lib${library}.a)
+    message(FATAL_ERROR "${SAVER_WINDOWS_DEPS}/lib/lib${library}.a is missing. Build the "
+      "libraries for Windows first: scripts/windows_deps.sh ${CMAKE_BINARY_DIR}")
+  endif()
+endforeach()
+add_library(JPEG::JPEG STATIC IMPORTED)
+set_target_properties(JPEG::JPEG PROPERTIES
+  IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libjpeg.a
+  INTERFACE_INCLUDE_DIRECTORIES ${SAVER_WINDOWS_DEPS}/include)
+add_library(saver_freetype STATIC IMPORTED)
+set_target_properties(saver_freetype PROPERTIES
+  IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libfreetype.a
+  INTERFACE_INCLUDE_DIRECTORIES ${SAVER_WINDOWS_DEPS}/include/freetype2)
+# FreeType draws the glyphs; GDI finds the font and hands FreeType its bytes.
+add_library(saver_fonts INTERFACE)
+target_link_libraries(saver_fonts INTERFACE saver_freetype gdi32)
+
+# The host's build of the tools: a build folder given by SAVER_HOST_TOOLS_DIR, or one made
+# here by configuring this same source tree with the host's compilers.
+set(SAVER_HOST_TOOLS_DIR "" CACHE PATH
+  "A build folder of this project for the build machine; empty: one is made in host-tools")
+set(host_tools formc mkstrings mkicon)
+if(SAVER_HOST_TOOLS_DIR)
+  set(host_tools_dir ${SAVER_HOST_TOOLS_DIR})
+  add_custom_target(host_tools)
+else()
+  include(ExternalProject)
+  set(host_tools_dir ${CMAKE_BINARY_DIR}/host-tools)
+  set(byproducts ${host_tools})
+  list(TRANSFORM byproducts PREPEND ${host_tools_dir}/tools/)
+  ExternalProject_Add(host_tools
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${host_tools_dir}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${host_tools}
+    BUILD_BYPRODUCTS ${byproducts}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+endif()
+foreach(tool IN LISTS host_tools)
+  set(${tool}_program ${host_tools_dir}/tools/${tool})
+endforeach()

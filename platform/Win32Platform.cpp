@@ -1,0 +1,332 @@
+#include "Win32Platform.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "Win32Window.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const wchar_t* WindowClassName = L"TavroSaverWindow";
+
+// Whether a virtual-key code is one the layer reports: the named keys, letters and digits.
+bool IsReportedKey(int key) {
+    static const int named[] = {
+        Keys::Back,   Keys::Tab,      Keys::Return, Keys::Shift,    Keys::Control, Keys::Menu,
+        Keys::Pause,  Keys::Escape,   Keys::Space,  Keys::Prior,    Keys::Next,    Keys::End,
+        Keys::Home,   Keys::Left,     Keys::Up,     Keys::Right,    Keys::Down,    Keys::Insert,
+        Keys::Delete, Keys::Multiply, Keys::Add,    Keys::Subtract, Keys::Decimal, Keys::Divide};
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return true;
+    if ((key >= Keys::NumPad0 && key <= Keys::NumPad0 + 9) || (key >= Keys::F1 && key <= Keys::F24))
+        return true;
+    return std::find(std::begin(named), std::end(named), key) != std::end(named);
+}
+
+// The keyboard's modifiers as they stand while the message is handled.
+unsigned KeyFlags() {
+    unsigned flags = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        flags |= ShiftKey;
+    if (GetKeyState(VK_MENU) < 0)
+        flags |= AltKey;
+    if (GetKeyState(VK_CONTROL) < 0)
+        flags |= CtrlKey;
+    return flags;
+}
+
+// The MK_ flags of a mouse message, which describe the buttons after the event: a press
+// includes its own button, a release no longer does.
+unsigned MouseFlags(WPARAM wParam) {
+    unsigned flags = 0;
+    if (wParam & MK_SHIFT)
+        flags |= ShiftKey;
+    if (wParam & MK_CONTROL)
+        flags |= CtrlKey;
+    if (GetKeyState(VK_MENU) < 0)
+        flags |= AltKey;
+    if (wParam & MK_LBUTTON)
+        flags |= LeftButton;
+    if (wParam & MK_RBUTTON)
+        flags |= RightButton;
+    if (wParam & MK_MBUTTON)
+        flags |= MiddleButton;
+    return flags;
+}
+
+}  // namespace
+
+std::string Win32Platform::ErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string utf8;
+    if (length > 0 && text) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                             nullptr, nullptr);
+        utf8.resize(static_cast<size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
+                            nullptr);
+    }
+    if (text)
+        LocalFree(text);
+    // The system's texts end in a line break, which the error box would show as a blank line.
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
+        utf8.pop_back();
+    if (utf8.empty())
+        utf8 = "error " + std::to_string(code);
+    return utf8;
+}
+
+Win32Platform::Win32Platform()
+    : instance_(GetModuleHandleW(nullptr)),
+      arrowCursor_(LoadCursorW(nullptr, IDC_ARROW)),
+      crossCursor_(LoadCursorW(nullptr, IDC_CROSS)) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    // No CS_DBLCLKS: a double click arrives as two presses, as the library expects.
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = instance_;
+    windowClass.hCursor = nullptr;  // WM_SETCURSOR sets the window's own
+    // Black where nothing has been presented yet, as the surface's first contents promise.
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = WindowClassName;
+    // The executable's own icon, for the task switcher before the program sets one.
+    windowClass.hIcon = LoadIconW(instance_, L"MAINICON");
+    windowClass_ = RegisterClassExW(&windowClass);
+    if (!windowClass_)
+        throw Error("cannot register the window class: " + ErrorText(GetLastError()));
+    wakeEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!wakeEvent_) {
+        const DWORD code = GetLastError();
+        UnregisterClassW(WindowClassName, instance_);
+        throw Error("cannot create an event: " + ErrorText(code));
+    }
+}
+
+Win32Platform::~Win32Platform() {
+    for (Win32Window* window : std::vector<Win32Window*>(windows_))
+        window->Detach();
+    CloseHandle(wakeEvent_);
+    UnregisterClassW(WindowClassName, instance_);
+}
+
+TRect Win32Platform::PrimaryMonitor() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+}
+
+TPoint Win32Platform::ScreenSize() {
+    const TRect monitor = PrimaryMonitor();
+    return {monitor.Width(), monitor.Height()};
+}
+
+std::unique_ptr<Window> Win32Platform::CreateWindow(const WindowOptions& options) {
+    std::unique_ptr<Win32Window> window(new Win32Window(this, options));
+    windows_.push_back(window.get());
+    return window;
+}
+
+void Win32Platform::Unregister(Win32Window* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    // Events for a window that is gone must not reach the library.
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [&](const Event& e) { return e.Target == window; }),
+                 queue_.end());
+}
+
+HCURSOR Win32Platform::CursorFor(Cursor cursor) const {
+    return cursor == Cursor::Cross ? crossCursor_ : arrowCursor_;
+}
+
+LRESULT CALLBACK Win32Platform::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    LRESULT result = 0;
+    if (window && window->platform_ &&
+        window->platform_->Translate(window, message, wParam, lParam, result))
+        return result;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result) {
+    Event event;
+    event.Target = window;
+    switch (message) {
+        case WM_MOUSEMOVE:
+            event.Type = EventType::MouseMove;
+            event.X = GET_X_LPARAM(lParam);
+            event.Y = GET_Y_LPARAM(lParam);
+            event.Shift = MouseFlags(wParam);
+            Queue(event);
+            return true;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP: {
+            const bool down =
+                message != WM_LBUTTONUP && message != WM_RBUTTONUP && message != WM_MBUTTONUP;
+            if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_LBUTTONUP)
+                event.MouseButton = Button::Left;
+            else if (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK ||
+                     message == WM_RBUTTONUP)
+                event.MouseButton = Button::Right;
+            else
+                event.MouseButton = Button::Middle;
+            event.Type = down ? EventType::MouseDown : EventType::MouseUp;
+            event.X = GET_X_LPARAM(lParam);
+            event.Y = GET_Y_LPARAM(lParam);
+            event.Shift = MouseFlags(wParam);
+            // Moves and the release still reach a window the pointer left while pressed.
+            if (down)
+                SetCapture(window->window_);
+            else if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+                ReleaseCapture();
+            Queue(event);
+            return true;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            const int key = static_cast<int>(wParam);
+            if (!IsReportedKey(key))
+                return false;
+            event.Type = message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? EventType::KeyDown
+                                                                           : EventType::KeyUp;
+            event.Key = key;
+            event.Shift = KeyFlags();
+            Queue(event);
+            // Windows' own meaning of system keys stays: Alt+F4 asks the window to close.
+            return message == WM_KEYDOWN || message == WM_KEYUP;
+        }
+        case WM_CLOSE:
+            event.Type = EventType::CloseRequest;
+            Queue(event);
+            return true;  // the library decides; DefWindowProc would destroy the window
+        case WM_QUERYENDSESSION:
+            result = TRUE;
+            return true;
+        case WM_ENDSESSION:
+            if (wParam) {
+                event.Type = EventType::Quit;
+                event.Target = nullptr;
+                Queue(event);
+            }
+            return true;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window->window_, &paint);  // validates the update region
+            EndPaint(window->window_, &paint);
+            const RECT& r = paint.rcPaint;
+            if (r.right > r.left && r.bottom > r.top) {
+                event.Type = EventType::Exposed;
+                event.X = r.left;
+                event.Y = r.top;
+                event.Width = r.right - r.left;
+                event.Height = r.bottom - r.top;
+                Queue(event);
+            }
+            return true;
+        }
+        case WM_ERASEBKGND:
+            // Only parts never presented are black; the rest is drawn again on Exposed.
+            if (!window->firstSurface_) {
+                result = 1;
+                return true;
+            }
+            return false;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED && window->NoteSize(LOWORD(lParam), HIWORD(lParam))) {
+                event.Type = EventType::Resized;
+                event.Width = LOWORD(lParam);
+                event.Height = HIWORD(lParam);
+                Queue(event);
+            }
+            return true;
+        case WM_DISPLAYCHANGE:
+            for (Win32Window* each : windows_)
+                each->Cover();
+            return false;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                ::SetCursor(window->cursor_);
+                result = TRUE;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool Win32Platform::WaitEvent(Event& event, int timeoutMs) {
+    const uint64_t start = NowMs();
+    for (;;) {
+        // A wake-up first, so a stream of input cannot hold off the other threads' calls.
+        if (wakePending_.exchange(false)) {
+            event = Event{};
+            event.Type = EventType::Wake;
+            return true;
+        }
+        if (!queue_.empty()) {
+            event = queue_.front();
+            queue_.pop_front();
+            return true;
+        }
+        MSG message;
+        bool quit = false;
+        while (queue_.empty() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quit = true;
+                break;
+            }
+            DispatchMessageW(&message);
+        }
+        if (quit) {
+            event = Event{};
+            event.Type = EventType::Quit;
+            return true;
+        }
+        if (!queue_.empty() || wakePending_.load())
+            continue;
+        DWORD left = INFINITE;
+        if (timeoutMs >= 0) {
+            // Messages that give no event must not cost the caller the rest of the timeout.
+            const uint64_t elapsed = NowMs() - start;
+            if (elapsed >= static_cast<uint64_t>(timeoutMs))
+                return false;
+            left = static_cast<DWORD>(static_cast<uint64_t>(timeoutMs) - elapsed);
+        }
+        MsgWaitForMultipleObjectsEx(1, &wakeEvent_, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+void Win32Platform::Wake() {
+    wakePending_.store(true);
+    SetEvent(wakeEvent_);
+}
+
+uint64_t Win32Platform::NowMs() {
+    return GetTickCount64();
+}
+
+}  // namespace platform

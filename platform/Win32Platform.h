@@ -1,0 +1,68 @@
+// The Win32 port of the windowing layer: top-level windows whose surface is a DIB section,
+// presented with BitBlt. The wait takes the thread's messages, Wake's event and the caller's
+// deadline together (MsgWaitForMultipleObjects); the window procedure turns each message into
+// one of our events and queues it, since Windows delivers some messages (WM_SIZE, WM_CLOSE)
+// by calling the procedure from inside other calls. The screen is the primary monitor; a
+// full-screen window follows it when the display changes.
+//
+// Every call except Wake belongs to the thread that made the platform: Windows ties a
+// window's messages to the thread that created it.
+#pragma once
+
+#include <windows.h>
+// Platform::CreateWindow is ours, not the macro for CreateWindowW.
+#undef CreateWindow
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+
+namespace platform {
+
+class Win32Window;
+
+class Win32Platform : public Platform {
+public:
+    // Registers the window class. Throws platform::Error with the system's text on failure.
+    Win32Platform();
+    ~Win32Platform() override;
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    TPoint ScreenSize() override;
+    std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+    bool WaitEvent(Event& event, int timeoutMs) override;
+    void Wake() override;
+    uint64_t NowMs() override;
+
+    // The primary monitor's rectangle in screen coordinates.
+    static TRect PrimaryMonitor();
+    // The system's text for an error code of GetLastError, in UTF-8.
+    static std::string ErrorText(DWORD code);
+
+private:
+    friend class Win32Window;
+    static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Turns a message into events on the queue; false when Windows should handle it.
+    bool Translate(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam,
+                   LRESULT& result);
+    void Queue(const Event& event) { queue_.push_back(event); }
+    void Unregister(Win32Window* window);
+    HCURSOR CursorFor(Cursor cursor) const;
+
+    HINSTANCE instance_;
+    ATOM windowClass_ = 0;
+    HANDLE wakeEvent_ = nullptr;
+    std::atomic<bool> wakePending_{false};
+    std::deque<Event> queue_;
+    std::vector<Win32Window*> windows_;
+    HCURSOR arrowCursor_;
+    HCURSOR crossCursor_;
+};
+
+}  // namespace platform

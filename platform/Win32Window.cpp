@@ -1,0 +1,276 @@
+#include "Win32Window.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Win32Platform.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+// The window's place on the screen, frame included: a full-screen window covers the primary
+// monitor, a dialog's client area sits in its middle, any other window where it asked to be.
+RECT Placement(const WindowOptions& options, DWORD style, DWORD exStyle) {
+    const TRect monitor = Win32Platform::PrimaryMonitor();
+    if (options.FullScreen)
+        return {monitor.Left, monitor.Top, monitor.Right, monitor.Bottom};
+    const int width = std::max(1, options.Bounds.Width());
+    const int height = std::max(1, options.Bounds.Height());
+    RECT place;
+    if (options.Dialog) {
+        place.left = monitor.Left + (monitor.Width() - width) / 2;
+        place.top = monitor.Top + (monitor.Height() - height) / 2;
+    } else {
+        place.left = options.Bounds.Left;
+        place.top = options.Bounds.Top;
+    }
+    place.right = place.left + width;
+    place.bottom = place.top + height;
+    AdjustWindowRectEx(&place, style, FALSE, exStyle);
+    return place;
+}
+
+// A 32-bit icon from ARGB pixels: the colors with their alpha, and an all-opaque mask that
+// Windows only reads where it cannot use the alpha.
+HICON MakeIcon(const std::vector<uint32_t>& argb, int width, int height) {
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = width;
+    header.bV5Height = -height;
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!color)
+        return nullptr;
+    std::copy(argb.begin(), argb.end(), static_cast<uint32_t*>(bits));
+    std::vector<uint8_t> maskBits(static_cast<size_t>((width + 15) / 16 * 2) * height, 0);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, maskBits.data());
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = color;
+    info.hbmMask = mask;
+    HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
+    DeleteObject(color);
+    if (mask)
+        DeleteObject(mask);
+    return icon;
+}
+
+}  // namespace
+
+Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
+    : platform_(platform), fullScreen_(options.FullScreen), cursor_(platform->arrowCursor_) {
+    DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+    // A screen saver and its error box stay above every other window.
+    DWORD exStyle = options.FullScreen || options.Dialog ? WS_EX_TOPMOST : 0;
+    if (options.Dialog)
+        style |= WS_CAPTION | WS_SYSMENU;
+    else if (!options.FullScreen && !options.Borderless)
+        style = WS_OVERLAPPEDWINDOW;
+    const RECT place = Placement(options, style, exStyle);
+    const std::wstring title = Wide(options.Title);
+    window_ =
+        CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(platform->windowClass_), title.c_str(),
+                        style, place.left, place.top, place.right - place.left,
+                        place.bottom - place.top, nullptr, nullptr, platform->instance_, this);
+    if (!window_) {
+        const DWORD code = GetLastError();
+        platform_ = nullptr;
+        throw Error("cannot create a window: " + Win32Platform::ErrorText(code));
+    }
+    RECT client;
+    GetClientRect(window_, &client);
+    width_ = client.right - client.left;
+    height_ = client.bottom - client.top;
+    MakeSurface();
+}
+
+Win32Window::~Win32Window() {
+    if (platform_)
+        platform_->Unregister(this);
+    Detach();
+}
+
+void Win32Window::Detach() {
+    FreeSurface();
+    if (window_) {
+        // The procedure must not reach a window object that is going.
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    if (bigIcon_)
+        DestroyIcon(bigIcon_);
+    if (smallIcon_)
+        DestroyIcon(smallIcon_);
+    bigIcon_ = smallIcon_ = nullptr;
+    window_ = nullptr;
+    platform_ = nullptr;
+}
+
+void Win32Window::MakeSurface() {
+    FreeSurface();
+    const int width = std::max(width_, 1);
+    const int height = std::max(height_, 1);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows from the top, as ours
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;  // 0x00RRGGBB in each 32-bit word
+    HDC screen = GetDC(window_);
+    memoryDc_ = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(window_, screen);
+    if (!memoryDc_ || !bitmap_) {
+        const DWORD code = GetLastError();
+        FreeSurface();
+        throw Error("cannot make a window's pixels: " + Win32Platform::ErrorText(code));
+    }
+    oldBitmap_ = SelectObject(memoryDc_, bitmap_);
+    pixels_ = static_cast<uint32_t*>(bits);
+    surfaceWidth_ = width;
+    surfaceHeight_ = height;
+}
+
+void Win32Window::FreeSurface() {
+    if (memoryDc_ && oldBitmap_)
+        SelectObject(memoryDc_, oldBitmap_);
+    if (bitmap_)
+        DeleteObject(bitmap_);
+    if (memoryDc_)
+        DeleteDC(memoryDc_);
+    memoryDc_ = nullptr;
+    bitmap_ = nullptr;
+    oldBitmap_ = nullptr;
+    pixels_ = nullptr;
+    surfaceWidth_ = surfaceHeight_ = 0;
+}
+
+bool Win32Window::NoteSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    if (width == surfaceWidth_ && height == surfaceHeight_)
+        return false;
+    stale_ = true;
+    return true;
+}
+
+void Win32Window::Cover() {
+    if (!fullScreen_ || !window_)
+        return;
+    const TRect monitor = Win32Platform::PrimaryMonitor();
+    SetWindowPos(window_, HWND_TOPMOST, monitor.Left, monitor.Top, monitor.Width(),
+                 monitor.Height(), SWP_NOACTIVATE);
+}
+
+PixelBuffer Win32Window::Surface() {
+    if (!platform_)
+        return {};
+    if (!pixels_ || surfaceWidth_ != std::max(width_, 1) || surfaceHeight_ != std::max(height_, 1))
+        MakeSurface();
+    stale_ = false;
+    // GDI may still be reading the pixels for a copy it has queued.
+    GdiFlush();
+    PixelBuffer buffer;
+    buffer.Pixels = pixels_;
+    buffer.Width = surfaceWidth_;
+    buffer.Height = surfaceHeight_;
+    buffer.Pitch = surfaceWidth_;
+    // A fresh DIB section is zeroed, on a window whose class paints it black.
+    buffer.Blank = std::exchange(firstSurface_, false);
+    return buffer;
+}
+
+void Win32Window::Show() {
+    if (!platform_)
+        return;
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+}
+
+void Win32Window::Hide() {
+    if (!platform_)
+        return;
+    ShowWindow(window_, SW_HIDE);
+}
+
+void Win32Window::Present(const std::vector<TRect>& rects) {
+    if (!platform_ || !pixels_ || stale_)
+        return;
+    const TRect area{0, 0, surfaceWidth_, surfaceHeight_};
+    HDC dc = GetDC(window_);
+    if (!dc)
+        return;
+    for (const TRect& rect : rects) {
+        const TRect cut = rect.Intersect(area);
+        if (!cut.IsEmpty())
+            BitBlt(dc, cut.Left, cut.Top, cut.Width(), cut.Height(), memoryDc_, cut.Left, cut.Top,
+                   SRCCOPY);
+    }
+    ReleaseDC(window_, dc);
+    // The library draws into these pixels next; the copies must have read them by then.
+    GdiFlush();
+}
+
+void Win32Window::SetCursor(Cursor cursor) {
+    if (!platform_)
+        return;
+    cursor_ = platform_->CursorFor(cursor);
+    POINT pointer;
+    if (GetCursorPos(&pointer) && WindowFromPoint(pointer) == window_)
+        ::SetCursor(cursor_);
+}
+
+void Win32Window::SetTitle(const std::string& utf8) {
+    if (!window_)
+        return;
+    SetWindowTextW(window_, Wide(utf8).c_str());
+}
+
+void Win32Window::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {
+    if (!platform_ || width <= 0 || height <= 0 ||
+        argb.size() != static_cast<size_t>(width) * height)
+        return;
+    HICON icon = MakeIcon(argb, width, height);
+    HICON small = MakeIcon(argb, width, height);
+    if (!icon || !small) {
+        if (icon)
+            DestroyIcon(icon);
+        if (small)
+            DestroyIcon(small);
+        return;
+    }
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    if (bigIcon_)
+        DestroyIcon(bigIcon_);
+    if (smallIcon_)
+        DestroyIcon(smallIcon_);
+    bigIcon_ = icon;
+    smallIcon_ = small;
+}
+
+}  // namespace platform

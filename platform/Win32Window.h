@@ -1,0 +1,66 @@
+// A top-level window of the Win32 port. Its surface is a top-down 32-bit DIB section, whose
+// pixels are laid out as ours (0x00RRGGBB, rows from the top) so the class library draws
+// straight into it; Present copies the changed rectangles to the window with BitBlt. Every
+// call belongs to the UI thread. A window that outlives its platform becomes an empty shell.
+#pragma once
+
+#include <windows.h>
+// Platform::CreateWindow is ours, not the macro for CreateWindowW.
+#undef CreateWindow
+
+#include <vector>
+
+#include "Platform.h"
+
+namespace platform {
+
+class Win32Platform;
+
+class Win32Window : public Window {
+public:
+    ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    PixelBuffer Surface() override;
+    void Show() override;
+    void Hide() override;
+    void Present(const std::vector<TRect>& rects) override;
+    void SetCursor(Cursor cursor) override;
+    void SetTitle(const std::string& utf8) override;
+    void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override;
+
+    HWND Handle() const { return window_; }
+
+private:
+    friend class Win32Platform;
+    // Creates the window; throws platform::Error with the system's text when Windows refuses.
+    Win32Window(Win32Platform* platform, const WindowOptions& options);
+    // Makes the DIB section for the current client size.
+    void MakeSurface();
+    void FreeSurface();
+    // The client area now has this size; true when it differs from the surface's.
+    bool NoteSize(int width, int height);
+    // Follows the primary monitor, for a full-screen window.
+    void Cover();
+    void Detach();
+
+    Win32Platform* platform_;
+    HWND window_ = nullptr;
+    HDC memoryDc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+    int surfaceWidth_ = 0;
+    int surfaceHeight_ = 0;
+    int width_ = 0;  // the client size Windows last reported
+    int height_ = 0;
+    bool fullScreen_;
+    bool firstSurface_ = true;
+    bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
+    HCURSOR cursor_;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+};
+
+}  // namespace platform

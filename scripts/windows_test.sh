@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The Windows leg of the tests: cross-builds TavroSave01.scr (and the libraries it links),
+# checks the resources windres put in it against the bytes the Linux build embeds, and runs
+# it under Wine on a private Xvfb against the Linux saver (tests/windows).
+#
+#     scripts/windows_test.sh [BUILD_ROOT]      (default: build)
+#
+# Folders: BUILD_ROOT/windows (the .scr, its libraries, a fresh Wine prefix) and
+# BUILD_ROOT/windows-host (the build tools, the Linux saver and the test, for this machine).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build_root=${1:-build}
+windows=$build_root/windows
+host=$build_root/windows-host
+jobs=2
+
+for tool in wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox; do
+  if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
+    echo "windows_test: ${tool%%:*} is missing: install the Debian package ${tool##*:}" >&2
+    exit 1
+  fi
+done
+
+step() { echo "windows_test: $*"; }
+
+step "libraries for Windows"
+scripts/windows_deps.sh "$windows"
+
+step "the build tools, the Linux saver and the test, for this machine"
+cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVER_WERROR=ON >/dev/null
+cmake --build "$host" -j "$jobs" --target formc mkstrings mkicon saver_resources TavroSave01 \
+  wine_e2e_test >/dev/null
+
+step "TavroSave01.scr"
+cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
+cmake --build "$windows" -j "$jobs" --target TavroSave01 >/dev/null
+scr=$windows/src/TavroSave01.scr
+
+step "resources"
+failures=0
+fail() {
+  echo "windows_test: FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+listing=$(wrestool -l "$scr")
+# type, name, language, the Linux build's bytes
+resources=(
+  "10 TFORM1 0 $host/res/Unit1.form"
+  "6 1 1028 $host/res/strings1.bin"
+  "3 1 1028 $host/res/icon1.bin"
+  "14 MAINICON 1028 $host/res/mainicon.bin"
+)
+for resource in "${resources[@]}"; do
+  read -r type name language expected <<<"$resource"
+  quoted=$name
+  [[ $name =~ ^[0-9]+$ ]] || quoted="'$name'"
+  grep -qF -- "--type=$type --name=$quoted --language=$language " <<<"$listing" ||
+    fail "no resource of type $type named $name in language $language: $listing"
+  if ! wrestool --raw -x -t "$type" -n "$name" -L "$language" "$scr" | cmp -s - "$expected"; then
+    fail "resource $type/$name differs from $expected"
+  fi
+done
+[ "$(stat -c %s "$host/res/icon1.bin")" -eq 744 ] || fail "the icon image is not 744 bytes"
+# String-table block 1 holds entries 0-15, each a 16-bit length and UTF-16 text: entry 0 is
+# empty, entry 1 is the description in res/strings.txt.
+expected_text=$(sed -n 's/^1 "\(.*\)"$/\1/p' res/strings.txt)
+block=$(wrestool --raw -x -t 6 -n 1 -L 1028 "$scr" | od -An -v -tu2 | tr -s ' \n' ' ')
+read -r -a units <<<"$block"
+length=${units[1]:-0}
+text=$(for ((i = 2; i < 2 + length; i++)); do printf "\\u$(printf %04x "${units[i]}")"; done)
+[ "${units[0]:-x}" = 0 ] || fail "string entry 0 is not empty"
+[ "$text" = "$expected_text" ] || fail "string entry 1 is \"$text\", not \"$expected_text\""
+
+step "a fresh Wine prefix"
+scripts/wine_prefix.sh "$windows/wineprefix" >/dev/null
+
+step "the saver under Wine"
+logs=$windows/wine-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+if ! SAVER_WINDOWS_SCR="$root/$scr" SAVER_LINUX_SAVER="$root/$host/src/TavroSave01" \
+  WINEPREFIX="$root/$windows/wineprefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
+  timeout 300 "$host/tests/windows/wine_e2e_test"; then
+  fail "the saver under Wine (Wine's output in $logs)"
+fi
+WINEPREFIX="$root/$windows/wineprefix" timeout 30 wineserver -k 2>/dev/null || true
+
+if [ "$failures" -ne 0 ]; then
+  echo "windows_test: $failures failed" >&2
+  exit 1
+fi
+step "passed"
