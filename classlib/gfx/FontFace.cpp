@@ -43,10 +43,12 @@ TFontFace::TFontFace(int height) : stream_(std::make_unique<FT_StreamRec>()) {
     // FreeType closes the stream whether or not the face opens.
     if (FT_Open_Face(Library(), &args, std::max(index, 0), &face_))
         throw EFontNotFound("The font file " + TFontFile::Describe() + " cannot be read.");
-    // A collection whose faces the system did not number: the face is the one named so.
-    for (int next = 1;
-         index < 0 && std::string(face_->family_name ? face_->family_name : "") != FamilyName;
+    // A collection whose faces the system did not number, or numbered otherwise than we
+    // took them to be: the face is the one named so.
+    for (int next = 0; std::string(face_->family_name ? face_->family_name : "") != FamilyName;
          ++next) {
+        if (next == std::max(index, 0))
+            ++next;  // the face opened first
         const long count = face_->num_faces;
         FT_Done_Face(face_);  // closes the stream too
         face_ = nullptr;

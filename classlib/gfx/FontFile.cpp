@@ -17,8 +17,18 @@ struct FontLocation {
     int Index = 0;
 };
 
+// Where Debian's fonts-arphic-uming puts the face, and its place in that collection. Read
+// from there the font needs no fontconfig, whose start-up parses its whole configuration
+// (tens of milliseconds) before it answers; the face's name is checked as it opens, and the
+// collection searched for it if the package ever orders its faces otherwise. Anywhere else
+// fontconfig names the file.
+constexpr const char* PackagedFontPath = "/usr/share/fonts/truetype/arphic/uming.ttc";
+constexpr int PackagedFaceIndex = 2;
+
 FontLocation LocateFont() {
     static const FontLocation found = [] {
+        if (access(PackagedFontPath, R_OK) == 0)
+            return FontLocation{PackagedFontPath, PackagedFaceIndex};
         FcConfig* config = FcInitLoadConfigAndFonts();
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY,

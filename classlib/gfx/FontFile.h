@@ -14,7 +14,8 @@ public:
     static void CheckInstalled();
     // Opens the font for reading through `stream` (read and close set, size filled in).
     // Returns the index of the face in the file, or -1 when the caller must look for the
-    // face named FamilyName among the file's faces. Throws EFontNotFound.
+    // face named FamilyName among the file's faces (the caller checks the name of the face
+    // at the index too). Throws EFontNotFound.
     static int Open(FT_StreamRec_& stream);
     // The font's name for messages: its path, or its face name.
     static std::string Describe();
