@@ -12,7 +12,6 @@
 #include <string>
 
 #include "X11Platform.h"
-#include "X11Window.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
@@ -22,8 +21,7 @@ constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
 
 struct Screen {
-    Screen()
-        : xvfb(ScreenWidth, ScreenHeight, 24), display("DISPLAY", xvfb.Display()) {
+    Screen() : xvfb(ScreenWidth, ScreenHeight, 24), display("DISPLAY", xvfb.Display()) {
         x11.emplace();
         platform::WindowOptions options;
         options.Title = "present bench";
@@ -134,8 +132,7 @@ int main(int argc, char** argv) {
     std::printf("peak RSS after the window is up and one full frame shown: %.1f MB\n",
                 usage.ru_maxrss / 1024.0);
     std::printf("window pixels shared with the server: %s\n",
-                static_cast<platform::X11Window*>(screen.window.get())->SharesMemory() ? "yes"
-                                                                                      : "no");
+                screen.x11->SharesMemory() ? "yes" : "no");
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
