@@ -202,25 +202,36 @@ int KeyCodeOf(KeySym sym) {
             return Keys::Escape;
         case XK_space:
             return Keys::Space;
+        // The keypad's keys without Num Lock: the keys printed under their digits.
         case XK_Prior:
+        case XK_KP_Prior:
             return Keys::Prior;
         case XK_Next:
+        case XK_KP_Next:
             return Keys::Next;
         case XK_End:
+        case XK_KP_End:
             return Keys::End;
         case XK_Home:
+        case XK_KP_Home:
             return Keys::Home;
         case XK_Left:
+        case XK_KP_Left:
             return Keys::Left;
         case XK_Up:
+        case XK_KP_Up:
             return Keys::Up;
         case XK_Right:
+        case XK_KP_Right:
             return Keys::Right;
         case XK_Down:
+        case XK_KP_Down:
             return Keys::Down;
         case XK_Insert:
+        case XK_KP_Insert:
             return Keys::Insert;
         case XK_Delete:
+        case XK_KP_Delete:
             return Keys::Delete;
         case XK_KP_Multiply:
             return Keys::Multiply;

@@ -946,6 +946,44 @@ TEST(X11PlatformInput, KeysArriveAsPlatformKeyCodes) {
     }
 }
 
+// The keypad's keys are digits while Num Lock is on, and what their other level says (End,
+// Down, ...) while it is off, as on the classic desktop.
+TEST(X11PlatformInput, KeypadKeysFollowNumLock) {
+    Session s(640, 480);
+    auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
+    ShowAndWait(s, *window, "saver");
+    s.x.MovePointer(100, 100);
+    auto keyDown = [](const Event& e) { return e.Type == EventType::KeyDown; };
+    struct Case {
+        bool NumLock;
+        unsigned long Keysym;  // the key, found by the keysym of its Num Lock level
+        int Key;
+    };
+    const Case cases[] = {
+        {true, XK_KP_1, platform::Keys::NumPad0 + 1},
+        {true, XK_KP_8, platform::Keys::NumPad0 + 8},
+        {false, XK_KP_1, platform::Keys::End},
+        {false, XK_KP_8, platform::Keys::Up},
+    };
+    bool numLock = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.NumLock ? "Num Lock on, " : "Num Lock off, ") +
+                     std::to_string(c.Keysym));
+        if (numLock != c.NumLock) {
+            s.x.TapKey(XK_Num_Lock);
+            numLock = c.NumLock;
+            // Num Lock has no code of its own: its press is not reported, so the keys that
+            // follow are the next ones.
+        }
+        s.x.TapKey(c.Keysym);
+        auto down = NextEvent(s.Platform(), keyDown);
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->Key, c.Key);
+    }
+    if (numLock)
+        s.x.TapKey(XK_Num_Lock);
+}
+
 TEST(X11PlatformInput, KeysReachTheLastShownWindowWhenFocusFollowsThePointer) {
     Session s(640, 480);
     auto saver = s.Platform().CreateWindow(FullScreenOptions("saver"));
