@@ -1,35 +1,15 @@
 #include "Bitmap.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include <cstdint>
 #include <cstdlib>
 
 #include "Canvas.h"
 #include "Exception.h"
+#include "Memory.h"
 
 namespace {
-
-// A picture's pixels are written whole right after this (a decode): backing them in one call
-// spares a page fault per page, which on a virtual machine cost several milliseconds a picture.
-// Best effort, and only where the system offers it.
-void BackAtOnce(void* memory, size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0 || size < static_cast<size_t>(pageSize) * 16)
-        return;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-    const uintptr_t first = start & ~static_cast<uintptr_t>(pageSize - 1);
-    madvise(reinterpret_cast<void*>(first), start + size - first, MADV_POPULATE_WRITE);
-#else
-    (void)memory;
-    (void)size;
-#endif
-}
-
+// Smaller blocks come from the heap, mostly backed already.
+constexpr size_t LargeBlock = 64 * 1024;
 }  // namespace
 
 void TBitmap::SetSize(int width, int height) {
@@ -45,7 +25,9 @@ void TBitmap::SetSize(int width, int height) {
     auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride) * height + 1, 1));
     if (!pixels)
         throw EOutOfMemory();
-    BackAtOnce(pixels, static_cast<size_t>(stride) * height + 1);
+    // A decode writes every pixel right after this: backed in one go, not a fault a page.
+    if (static_cast<size_t>(stride) * height >= LargeBlock)
+        platform::BackAtOnce(pixels, static_cast<size_t>(stride) * height + 1);
     pixels_.reset(pixels);
     width_ = width;
     height_ = height;

@@ -2,36 +2,14 @@
 
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "Memory.h"
+
 namespace platform::x11 {
-
-namespace {
-
-// Backs fresh image memory in one go. Left to fault in as the first paint touches it, a
-// 1920x1080 image costs a fault per page the paint reaches, and a vertical line alone reaches
-// nearly every page: on a virtual machine that was the larger part of the first frame. Best
-// effort: without MADV_POPULATE_WRITE (Linux before 5.14) pages come as they are touched.
-void Populate(void* memory, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0 || !memory)
-        return;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-    const uintptr_t first = start & ~static_cast<uintptr_t>(pageSize - 1);
-    madvise(reinterpret_cast<void*>(first), start + size - first, MADV_POPULATE_WRITE);
-#else
-    (void)memory;
-    (void)size;
-#endif
-}
-
-}  // namespace
 
 Image::Image(Connection& connection, const VisualFormat& format, int width, int height)
     : connection_(connection), format_(format), width_(width), height_(height) {
@@ -69,7 +47,9 @@ void Image::MakeShared() {
     shmctl(segment_.shmid, IPC_RMID, nullptr);
     segment_.shmaddr = image_->data = static_cast<char*>(address);
     segment_.readOnly = False;
-    Populate(address, size);
+    // Fresh memory that the first paint would otherwise fault in a page at a time; a
+    // vertical line alone reaches nearly every page.
+    BackAtOnce(address, size);
     XShmAttach(display, &segment_);
     shared_ = true;
 }
@@ -81,7 +61,7 @@ void Image::MakePlain() {
     const int bytesPerLine = (width_ * bytesPerPixel + pad / 8 - 1) / (pad / 8) * (pad / 8);
     const size_t size = static_cast<size_t>(bytesPerLine) * height_;
     char* data = static_cast<char*>(std::calloc(size, 1));
-    Populate(data, size);
+    BackAtOnce(data, size);
     if (!data)
         throw Error("out of memory for a window image of " + std::to_string(width_) + "x" +
                     std::to_string(height_));
