@@ -12,6 +12,7 @@
 #include "Classes.h"
 #include "support/AppFixture.h"
 #include "support/Deadline.h"
+#include "support/ThreadStartGate.h"
 
 namespace {
 
@@ -77,59 +78,16 @@ private:
 class StartGate {
 public:
     StartGate() {
-        Gate().Close();
-        SystemHooks::CreateThread = CreateGated;
+        testsupport::ThreadStartGate::Close();
+        SystemHooks::CreateThread = testsupport::ThreadStartGate::Create;
     }
     ~StartGate() {
-        Gate().Open();
+        testsupport::ThreadStartGate::Open();
         SystemHooks::CreateThread = pthread_create;
     }
     StartGate(const StartGate&) = delete;
     StartGate& operator=(const StartGate&) = delete;
-    void Open() { Gate().Open(); }
-
-private:
-    struct TGate {
-        std::mutex Lock;
-        std::condition_variable Opened;
-        bool IsOpen = true;
-        void Close() {
-            std::lock_guard<std::mutex> guard(Lock);
-            IsOpen = false;
-        }
-        void Open() {
-            std::lock_guard<std::mutex> guard(Lock);
-            IsOpen = true;
-            Opened.notify_all();
-        }
-    };
-    static TGate& Gate() {
-        static TGate gate;
-        return gate;
-    }
-    struct TGatedStart {
-        void* (*Start)(void*);
-        void* Argument;
-    };
-    static int CreateGated(pthread_t* thread, const pthread_attr_t* attributes,
-                           void* (*start)(void*), void* argument) {
-        auto* gated = new TGatedStart{start, argument};
-        int result = pthread_create(
-            thread, attributes,
-            [](void* p) -> void* {
-                TGatedStart run = *static_cast<TGatedStart*>(p);
-                delete static_cast<TGatedStart*>(p);
-                {
-                    std::unique_lock<std::mutex> guard(Gate().Lock);
-                    Gate().Opened.wait(guard, [] { return Gate().IsOpen; });
-                }
-                return run.Start(run.Argument);
-            },
-            gated);
-        if (result != 0)
-            delete gated;
-        return result;
-    }
+    void Open() { testsupport::ThreadStartGate::Open(); }
 };
 
 class ThreadTest : public AppFixture {

@@ -21,6 +21,7 @@
 #include "Startup.h"
 #include "Thread.h"
 #include "Unit1.h"
+#include "support/ThreadStartGate.h"
 
 namespace program_harness {
 
@@ -52,8 +53,8 @@ public:
     HeldPictureSteps() : ownPause_(!SystemHooks::PauseLength) {
         if (ownPause_)
             SystemHooks::PauseLength = [](unsigned) { return 24u * 3600 * 1000; };
-        Gate().Close();
-        SystemHooks::CreateThread = CreateGatedThread;
+        testsupport::ThreadStartGate::Close();
+        SystemHooks::CreateThread = testsupport::ThreadStartGate::Create;
     }
     ~HeldPictureSteps() {
         Release();
@@ -65,52 +66,9 @@ public:
     HeldPictureSteps& operator=(const HeldPictureSteps&) = delete;
 
     // Lets threads created meanwhile start.
-    static void Release() { Gate().Open(); }
+    static void Release() { testsupport::ThreadStartGate::Open(); }
 
 private:
-    struct TGate {
-        std::mutex Lock;
-        std::condition_variable Opened;
-        bool IsOpen = true;
-        void Close() {
-            std::lock_guard<std::mutex> guard(Lock);
-            IsOpen = false;
-        }
-        void Open() {
-            std::lock_guard<std::mutex> guard(Lock);
-            IsOpen = true;
-            Opened.notify_all();
-        }
-        void Wait() {
-            std::unique_lock<std::mutex> guard(Lock);
-            Opened.wait(guard, [this] { return IsOpen; });
-        }
-    };
-    static TGate& Gate() {
-        static TGate gate;
-        return gate;
-    }
-    struct TGatedStart {
-        void* (*Start)(void*);
-        void* Argument;
-    };
-    static int CreateGatedThread(pthread_t* thread, const pthread_attr_t* attributes,
-                                 void* (*start)(void*), void* argument) {
-        auto* gated = new TGatedStart{start, argument};
-        int result = pthread_create(
-            thread, attributes,
-            [](void* p) -> void* {
-                TGatedStart run = *static_cast<TGatedStart*>(p);
-                delete static_cast<TGatedStart*>(p);
-                Gate().Wait();
-                return run.Start(run.Argument);
-            },
-            gated);
-        if (result != 0)
-            delete gated;
-        return result;
-    }
-
     bool ownPause_;
 };
 
