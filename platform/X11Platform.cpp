@@ -2,8 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrender.h>
-#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -13,11 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <stdexcept>
 
 #include "X11Connection.h"
+#include "X11Cursors.h"
+#include "X11Input.h"
 #include "X11Window.h"
 
 namespace platform {
@@ -72,180 +71,6 @@ void ReleaseQuitSignals() {
         if (signalTaken[i])
             sigaction(QuitSignals[i], &previousActions[i], nullptr);
     signalWakeFd = -1;
-}
-
-// The cursors are drawn here rather than taken from the server's cursor font, which Xlib
-// would hand to a themed-cursor library it loads on the fly. 'X' is black, '.' white.
-constexpr const char* ArrowShape[] = {
-    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ",
-    "X.....X     ", "X......X    ", "X.......X   ", "X........X  ", "X.....XXXXX ", "X..X..X     ",
-    "X.X X..X    ", "XX  X..X    ", "X    X..X   ", "     X..X   ", "      XX    ",
-};
-constexpr const char* CrossShape[] = {
-    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
-    "      .X.      ", "........X......", "XXXXXXX XXXXXXX", "........X......", "      .X.      ",
-    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
-};
-
-// A cursor from its shape as RENDER's ARGB cursor, which the server takes as it is. Only
-// without RENDER (0.5 or later) does it go through a bitmap cursor, the call that makes Xlib
-// load a cursor-theme library and search the themes for a look-alike.
-template <size_t Rows>
-::Cursor MakeCursor(Display* display, ::Window root, const char* const (&shape)[Rows], int hotX,
-                    int hotY) {
-    const int width = static_cast<int>(std::char_traits<char>::length(shape[0]));
-    const int height = static_cast<int>(Rows);
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    const bool render = XRenderQueryExtension(display, &eventBase, &errorBase) &&
-                        XRenderQueryVersion(display, &major, &minor) && (major > 0 || minor >= 5);
-    XRenderPictFormat* argb =
-        render ? XRenderFindStandardFormat(display, PictStandardARGB32) : nullptr;
-    if (argb) {
-        // Xlib frees the image's data with the image.
-        auto* pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const char c = shape[y][x];
-                pixels[y * width + x] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0u;
-            }
-        Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 32);
-        GC gc = XCreateGC(display, pixmap, 0, nullptr);
-        XImage* image =
-            XCreateImage(display, DefaultVisual(display, DefaultScreen(display)), 32, ZPixmap, 0,
-                         reinterpret_cast<char*>(pixels), static_cast<unsigned>(width),
-                         static_cast<unsigned>(height), 32, width * 4);
-        XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height));
-        XDestroyImage(image);
-        XFreeGC(display, gc);
-        Picture picture = XRenderCreatePicture(display, pixmap, argb, 0, nullptr);
-        ::Cursor cursor = XRenderCreateCursor(display, picture, static_cast<unsigned>(hotX),
-                                              static_cast<unsigned>(hotY));
-        XRenderFreePicture(display, picture);
-        XFreePixmap(display, pixmap);
-        return cursor;
-    }
-    const int stride = (width + 7) / 8;
-    std::vector<char> source(static_cast<size_t>(stride) * Rows, 0);
-    std::vector<char> mask(source.size(), 0);
-    for (size_t y = 0; y < Rows; ++y)
-        for (int x = 0; x < width; ++x) {
-            const char c = shape[y][x];
-            const size_t byte = y * stride + x / 8;
-            const char bit = static_cast<char>(1 << (x % 8));
-            if (c == 'X')
-                source[byte] |= bit;
-            if (c == 'X' || c == '.')
-                mask[byte] |= bit;
-        }
-    Pixmap sourceMap = XCreateBitmapFromData(display, root, source.data(), width, Rows);
-    Pixmap maskMap = XCreateBitmapFromData(display, root, mask.data(), width, Rows);
-    XColor black{}, white{};
-    white.red = white.green = white.blue = 0xFFFF;
-    ::Cursor cursor = XCreatePixmapCursor(display, sourceMap, maskMap, &black, &white,
-                                          static_cast<unsigned>(hotX), static_cast<unsigned>(hotY));
-    XFreePixmap(display, sourceMap);
-    XFreePixmap(display, maskMap);
-    return cursor;
-}
-
-unsigned ModifierFlags(unsigned state) {
-    unsigned flags = 0;
-    if (state & ShiftMask)
-        flags |= ShiftKey;
-    if (state & Mod1Mask)
-        flags |= AltKey;
-    if (state & ControlMask)
-        flags |= CtrlKey;
-    if (state & Button1Mask)
-        flags |= LeftButton;
-    if (state & Button2Mask)
-        flags |= MiddleButton;
-    if (state & Button3Mask)
-        flags |= RightButton;
-    return flags;
-}
-
-// The key code of a keysym; 0 for keys that have none.
-int KeyCodeOf(KeySym sym) {
-    if (sym >= XK_a && sym <= XK_z)
-        return static_cast<int>('A' + (sym - XK_a));
-    if (sym >= XK_A && sym <= XK_Z)
-        return static_cast<int>('A' + (sym - XK_A));
-    if (sym >= XK_0 && sym <= XK_9)
-        return static_cast<int>('0' + (sym - XK_0));
-    if (sym >= XK_KP_0 && sym <= XK_KP_9)
-        return Keys::NumPad0 + static_cast<int>(sym - XK_KP_0);
-    if (sym >= XK_F1 && sym <= XK_F24)
-        return Keys::F1 + static_cast<int>(sym - XK_F1);
-    switch (sym) {
-        case XK_BackSpace:
-            return Keys::Back;
-        case XK_Tab:
-            return Keys::Tab;
-        case XK_Return:
-        case XK_KP_Enter:
-            return Keys::Return;
-        case XK_Shift_L:
-        case XK_Shift_R:
-            return Keys::Shift;
-        case XK_Control_L:
-        case XK_Control_R:
-            return Keys::Control;
-        case XK_Alt_L:
-        case XK_Alt_R:
-            return Keys::Menu;
-        case XK_Pause:
-            return Keys::Pause;
-        case XK_Escape:
-            return Keys::Escape;
-        case XK_space:
-            return Keys::Space;
-        // The keypad's keys without Num Lock: the keys printed under their digits.
-        case XK_Prior:
-        case XK_KP_Prior:
-            return Keys::Prior;
-        case XK_Next:
-        case XK_KP_Next:
-            return Keys::Next;
-        case XK_End:
-        case XK_KP_End:
-            return Keys::End;
-        case XK_Home:
-        case XK_KP_Home:
-            return Keys::Home;
-        case XK_Left:
-        case XK_KP_Left:
-            return Keys::Left;
-        case XK_Up:
-        case XK_KP_Up:
-            return Keys::Up;
-        case XK_Right:
-        case XK_KP_Right:
-            return Keys::Right;
-        case XK_Down:
-        case XK_KP_Down:
-            return Keys::Down;
-        case XK_Insert:
-        case XK_KP_Insert:
-            return Keys::Insert;
-        case XK_Delete:
-        case XK_KP_Delete:
-            return Keys::Delete;
-        case XK_KP_Multiply:
-            return Keys::Multiply;
-        case XK_KP_Add:
-            return Keys::Add;
-        case XK_KP_Subtract:
-            return Keys::Subtract;
-        case XK_KP_Decimal:
-            return Keys::Decimal;
-        case XK_KP_Divide:
-            return Keys::Divide;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace
@@ -370,11 +195,11 @@ unsigned long X11Platform::CursorFor(Cursor cursor) {
     Display* display = connection_->Raw();
     if (cursor == Cursor::Cross) {
         if (!crossCursor_)
-            crossCursor_ = MakeCursor(display, connection_->Root(), CrossShape, 7, 7);
+            crossCursor_ = x11::MakeCrossCursor(display, connection_->Root());
         return crossCursor_;
     }
     if (!arrowCursor_)
-        arrowCursor_ = MakeCursor(display, connection_->Root(), ArrowShape, 0, 0);
+        arrowCursor_ = x11::MakeArrowCursor(display, connection_->Root());
     return arrowCursor_;
 }
 
@@ -418,11 +243,11 @@ bool X11Platform::Translate(XEvent& in, Event& out) {
                 XNextEvent(connection_->Raw(), &in);
             }
             heldButtons_ =
-                ModifierFlags(in.xmotion.state) & (LeftButton | RightButton | MiddleButton);
+                x11::ModifierFlags(in.xmotion.state) & (LeftButton | RightButton | MiddleButton);
             out.Type = EventType::MouseMove;
             out.X = in.xmotion.x;
             out.Y = in.xmotion.y;
-            out.Shift = ModifierFlags(in.xmotion.state);
+            out.Shift = x11::ModifierFlags(in.xmotion.state);
             return true;
         }
         case ButtonPress:
@@ -489,7 +314,7 @@ bool X11Platform::TranslateButton(XEvent& in, Event& out) {
     // Like the classic message flags: a press includes its own button, a release no longer
     // does. X reports the state before the event.
     const bool down = in.type == ButtonPress;
-    heldButtons_ = ModifierFlags(e.state) & (LeftButton | RightButton | MiddleButton);
+    heldButtons_ = x11::ModifierFlags(e.state) & (LeftButton | RightButton | MiddleButton);
     if (down)
         heldButtons_ |= flag;
     else
@@ -497,7 +322,7 @@ bool X11Platform::TranslateButton(XEvent& in, Event& out) {
     out.Type = down ? EventType::MouseDown : EventType::MouseUp;
     out.X = e.x;
     out.Y = e.y;
-    out.Shift = (ModifierFlags(e.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
+    out.Shift = (x11::ModifierFlags(e.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
     return true;
 }
 
@@ -510,13 +335,13 @@ bool X11Platform::TranslateKey(XEvent& in, Event& out) {
         if (IsKeypadKey(numeric))
             sym = numeric;
     }
-    const int key = KeyCodeOf(sym);
+    const int key = x11::KeyCodeOf(sym);
     if (!target || key == 0)
         return false;
     out.Type = in.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
     out.Target = target;
     out.Key = key;
-    out.Shift = (ModifierFlags(in.xkey.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
+    out.Shift = (x11::ModifierFlags(in.xkey.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
     return true;
 }
 

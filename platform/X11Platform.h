@@ -25,7 +25,7 @@ namespace platform {
 namespace x11 {
 class Connection;
 struct VisualFormat;
-}
+}  // namespace x11
 class X11Window;
 
 class X11Platform : public Platform {
