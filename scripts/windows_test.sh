@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows leg of the tests: cross-builds TavroSave01.scr (and the libraries it links),
-# checks the resources windres put in it against the bytes the Linux build embeds, and runs
-# it under Wine on a private Xvfb against the Linux saver (tests/windows).
+# checks the resources windres put in it against the bytes the Linux build embeds, runs the
+# class library's and the program's headless test suites under Wine, and runs the saver
+# under Wine on a private Xvfb against the Linux saver (tests/windows).
 #
 #     scripts/windows_test.sh [BUILD_ROOT]      (default: build)
 #
@@ -25,17 +26,19 @@ done
 step() { echo "windows_test: $*"; }
 
 step "libraries for Windows"
-scripts/windows_deps.sh "$windows"
+scripts/windows_deps.sh --gtest "$windows"
 
 step "the build tools, the Linux saver and the test, for this machine"
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVER_WERROR=ON >/dev/null
 cmake --build "$host" -j "$jobs" --target formc mkstrings mkicon saver_resources TavroSave01 \
   wine_e2e_test >/dev/null
 
-step "TavroSave01.scr"
+step "TavroSave01.scr and the headless test suites"
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
-cmake --build "$windows" -j "$jobs" --target TavroSave01 >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
+  -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
+suites=(classlib_test program_test allocation_test)
+cmake --build "$windows" -j "$jobs" --target TavroSave01 "${suites[@]}" >/dev/null
 scr=$windows/src/TavroSave01.scr
 
 step "resources"
@@ -75,6 +78,15 @@ text=$(for ((i = 2; i < 2 + length; i++)); do printf "\\u$(printf %04x "${units[
 
 step "a fresh Wine prefix"
 scripts/wine_prefix.sh "$windows/wineprefix" >/dev/null
+
+step "the headless test suites under Wine"
+for suite in "${suites[@]}"; do
+  # No display: these suites draw on the headless port only.
+  if ! env -u DISPLAY WINEPREFIX="$root/$windows/wineprefix" WINEDEBUG=-all \
+    timeout 300 wine "$windows/tests/$suite.exe" --gtest_brief=1; then
+    fail "$suite under Wine"
+  fi
+done
 
 step "the saver under Wine"
 logs=$windows/wine-logs
