@@ -16,7 +16,7 @@ windows=$build_root/windows
 host=$build_root/windows-host
 jobs=2
 
-for tool in wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox; do
+for tool in wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox unzip:unzip; do
   if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
     echo "windows_test: ${tool%%:*} is missing: install the Debian package ${tool##*:}" >&2
     exit 1
@@ -75,6 +75,26 @@ length=${units[1]:-0}
 text=$(for ((i = 2; i < 2 + length; i++)); do printf "\\u$(printf %04x "${units[i]}")"; done)
 [ "${units[0]:-x}" = 0 ] || fail "string entry 0 is not empty"
 [ "$text" = "$expected_text" ] || fail "string entry 1 is \"$text\", not \"$expected_text\""
+
+step "the ZIP"
+(cd "$windows" && cpack -G ZIP >/dev/null)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
+zip=$windows/tavrosaver-$version-win64.zip
+if [ ! -f "$zip" ]; then
+  fail "cpack made no $zip"
+else
+  names=$(unzip -l "$zip" | awk '$2 ~ /^[0-9][0-9][0-9][0-9]-/ { print $4 }' | sort | tr '\n' ' ')
+  [ "$names" = "INSTALL.txt LICENSE TavroSave01.scr " ] ||
+    fail "$zip holds $names, not INSTALL.txt, LICENSE and TavroSave01.scr"
+  unzip -p "$zip" LICENSE | cmp -s - LICENSE || fail "the LICENSE in $zip differs from LICENSE"
+  grep -q "AR PL UMing TW" <(unzip -p "$zip" INSTALL.txt) ||
+    fail "INSTALL.txt in $zip does not name the font"
+  # Stripped for the archive: its resources must have stayed.
+  unzip -p "$zip" TavroSave01.scr >"$windows/zipped.scr"
+  wrestool -l "$windows/zipped.scr" | grep -qF -- "--type=10 --name='TFORM1'" ||
+    fail "the .scr in $zip lost its form resource"
+  rm -f "$windows/zipped.scr"
+fi
 
 step "a fresh Wine prefix"
 scripts/wine_prefix.sh "$windows/wineprefix" >/dev/null
