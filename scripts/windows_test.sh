@@ -107,6 +107,10 @@ for suite in "${suites[@]}"; do
     fail "$suite under Wine"
   fi
 done
+# The suites' wineserver, and the desktop process it started without a display, would
+# outlive them for a few seconds: a saver started into that session finds no display
+# driver, and CreateWindowExW fails. The saver's test starts a session of its own.
+WINEPREFIX="$root/$windows/wineprefix" timeout 30 wineserver -k 2>/dev/null || true
 
 step "the saver under Wine"
 logs=$windows/wine-logs
