@@ -19,6 +19,26 @@ add_library(saver_freetype STATIC IMPORTED)
 set_target_properties(saver_freetype PROPERTIES
   IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libfreetype.a
   INTERFACE_INCLUDE_DIRECTORIES ${SAVER_WINDOWS_DEPS}/include/freetype2)
+# The headless test suites, run under Wine by scripts/windows_test.sh: GoogleTest as
+# scripts/windows_deps.sh --gtest built it.
+if(SAVER_TESTS)
+  foreach(library gtest gtest_main)
+    if(NOT EXISTS ${SAVER_WINDOWS_DEPS}/lib/lib${library}.a)
+      message(FATAL_ERROR "${SAVER_WINDOWS_DEPS}/lib/lib${library}.a is missing. Build "
+        "GoogleTest for Windows first (scripts/windows_deps.sh --gtest ${CMAKE_BINARY_DIR}), "
+        "or configure with -DSAVER_TESTS=OFF.")
+    endif()
+  endforeach()
+  add_library(GTest::gtest STATIC IMPORTED)
+  set_target_properties(GTest::gtest PROPERTIES
+    IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libgtest.a
+    INTERFACE_INCLUDE_DIRECTORIES ${SAVER_WINDOWS_DEPS}/include
+    INTERFACE_LINK_LIBRARIES Threads::Threads)
+  add_library(GTest::gtest_main STATIC IMPORTED)
+  set_target_properties(GTest::gtest_main PROPERTIES
+    IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libgtest_main.a
+    INTERFACE_LINK_LIBRARIES GTest::gtest)
+endif()
 # FreeType draws the glyphs; GDI finds the font and hands FreeType its bytes.
 add_library(saver_fonts INTERFACE)
 target_link_libraries(saver_fonts INTERFACE saver_freetype gdi32)

@@ -6,7 +6,7 @@ SAVER_PACKAGES=(
   libgtest-dev libbenchmark-dev clang
   libxss-dev desktop-file-utils appstream groff-base dpkg-dev xautolock openbox
   xscreensaver libxml2-utils
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nasm wine wine64 icoutils
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nasm wine wine64 icoutils unzip
 )
 
 # Installs whatever of them is missing (as root, or through sudo).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows leg of the tests: cross-builds TavroSave01.scr (and the libraries it links),
-# checks the resources windres put in it against the bytes the Linux build embeds, and runs
-# it under Wine on a private Xvfb against the Linux saver (tests/windows).
+# checks the resources windres put in it against the bytes the Linux build embeds, runs the
+# class library's and the program's headless test suites under Wine, and runs the saver
+# under Wine on a private Xvfb against the Linux saver (tests/windows).
 #
 #     scripts/windows_test.sh [BUILD_ROOT]      (default: build)
 #
@@ -15,7 +16,7 @@ windows=$build_root/windows
 host=$build_root/windows-host
 jobs=2
 
-for tool in wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox; do
+for tool in wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox unzip:unzip; do
   if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
     echo "windows_test: ${tool%%:*} is missing: install the Debian package ${tool##*:}" >&2
     exit 1
@@ -25,17 +26,19 @@ done
 step() { echo "windows_test: $*"; }
 
 step "libraries for Windows"
-scripts/windows_deps.sh "$windows"
+scripts/windows_deps.sh --gtest "$windows"
 
 step "the build tools, the Linux saver and the test, for this machine"
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVER_WERROR=ON >/dev/null
 cmake --build "$host" -j "$jobs" --target formc mkstrings mkicon saver_resources TavroSave01 \
   wine_e2e_test >/dev/null
 
-step "TavroSave01.scr"
+step "TavroSave01.scr and the headless test suites"
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
-cmake --build "$windows" -j "$jobs" --target TavroSave01 >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
+  -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
+suites=(classlib_test program_test allocation_test)
+cmake --build "$windows" -j "$jobs" --target TavroSave01 "${suites[@]}" >/dev/null
 scr=$windows/src/TavroSave01.scr
 
 step "resources"
@@ -73,8 +76,41 @@ text=$(for ((i = 2; i < 2 + length; i++)); do printf "\\u$(printf %04x "${units[
 [ "${units[0]:-x}" = 0 ] || fail "string entry 0 is not empty"
 [ "$text" = "$expected_text" ] || fail "string entry 1 is \"$text\", not \"$expected_text\""
 
+step "the ZIP"
+(cd "$windows" && cpack -G ZIP >/dev/null)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
+zip=$windows/tavrosaver-$version-win64.zip
+if [ ! -f "$zip" ]; then
+  fail "cpack made no $zip"
+else
+  names=$(unzip -l "$zip" | awk '$2 ~ /^[0-9][0-9][0-9][0-9]-/ { print $4 }' | sort | tr '\n' ' ')
+  [ "$names" = "INSTALL.txt LICENSE TavroSave01.scr " ] ||
+    fail "$zip holds $names, not INSTALL.txt, LICENSE and TavroSave01.scr"
+  unzip -p "$zip" LICENSE | cmp -s - LICENSE || fail "the LICENSE in $zip differs from LICENSE"
+  grep -q "AR PL UMing TW" <(unzip -p "$zip" INSTALL.txt) ||
+    fail "INSTALL.txt in $zip does not name the font"
+  # Stripped for the archive: its resources must have stayed.
+  unzip -p "$zip" TavroSave01.scr >"$windows/zipped.scr"
+  wrestool -l "$windows/zipped.scr" | grep -qF -- "--type=10 --name='TFORM1'" ||
+    fail "the .scr in $zip lost its form resource"
+  rm -f "$windows/zipped.scr"
+fi
+
 step "a fresh Wine prefix"
 scripts/wine_prefix.sh "$windows/wineprefix" >/dev/null
+
+step "the headless test suites under Wine"
+for suite in "${suites[@]}"; do
+  # No display: these suites draw on the headless port only.
+  if ! env -u DISPLAY WINEPREFIX="$root/$windows/wineprefix" WINEDEBUG=-all \
+    timeout 300 wine "$windows/tests/$suite.exe" --gtest_brief=1; then
+    fail "$suite under Wine"
+  fi
+done
+# The suites' wineserver, and the desktop process it started without a display, would
+# outlive them for a few seconds: a saver started into that session finds no display
+# driver, and CreateWindowExW fails. The saver's test starts a session of its own.
+WINEPREFIX="$root/$windows/wineprefix" timeout 30 wineserver -k 2>/dev/null || true
 
 step "the saver under Wine"
 logs=$windows/wine-logs

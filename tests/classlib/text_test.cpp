@@ -51,8 +51,14 @@ TEST(CodePageTest, OddBytesAreReplacedOneAtATime) {
         {"\xA4\nb", U"\uFFFD\nb", "\xEF\xBF\xBD\nb"},               // a byte that cannot trail
         {"\xA4\x41", U"\u4E59", "\xE4\xB9\x99"},                    // a letter can trail
         {"\xFF\xFF", U"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // never a lead byte
-        {"\xFA\x40", U"\uFFFD@", "\xEF\xBF\xBD@"},                  // an unmapped pair
-        {"\xA3\xE1", U"\u20AC", "\xE2\x82\xAC"},                    // the euro sign
+        {"\xA3\xC0", U"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // an unmapped pair
+#ifdef _WIN32
+        // The user-defined area: Windows' table maps it to private use, glibc's leaves it out.
+        {"\xFA\x40", U"\uE000", "\xEE\x80\x80"},
+#else
+        {"\xFA\x40", U"\uFFFD@", "\xEF\xBF\xBD@"},
+#endif
+        {"\xA3\xE1", U"\u20AC", "\xE2\x82\xAC"},  // the euro sign
         {"\x80", U"\u0080", "\xC2\x80"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 // Runs the whole program on the headless port and reads its screen back.
 #pragma once
 
-#include <iconv.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "Startup.h"
 #include "Thread.h"
 #include "Unit1.h"
+#include "support/CodePage.h"
 #include "support/ThreadStartGate.h"
 
 namespace program_harness {
@@ -115,23 +115,7 @@ inline int RunProgramWith(platform::HeadlessPlatform& desktop, std::function<boo
     return result;
 }
 
-// UTF-8 text as the code page 950 bytes the program uses, converted by the C library.
-inline std::string Cp950(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP950", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("no CP950 conversion");
-    std::string out(utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* to = out.data();
-    size_t toLeft = out.size();
-    size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1) || inLeft != 0)
-        throw std::runtime_error("not convertible to CP950: " + utf8);
-    out.resize(out.size() - toLeft);
-    return out;
-}
+using testsupport::Cp950;
 
 // Everything presented so far, row after row.
 inline std::vector<uint32_t> ScreenShot(const platform::HeadlessWindow& window) {

@@ -9,6 +9,9 @@
 #include <new>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 #include "Application.h"
 #include "HeadlessPlatform.h"
@@ -30,7 +33,21 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
     if (counting.load(std::memory_order_relaxed))
         allocations.fetch_add(1, std::memory_order_relaxed);
     auto align = static_cast<std::size_t>(alignment);
+#ifdef _WIN32
+    // Windows' C library has no aligned_alloc: its aligned blocks come from _aligned_malloc
+    // and must go back through _aligned_free.
+    return _aligned_malloc(size ? size : 1, align);
+#else
     return std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
+}
+
+void FreeAligned(void* p) noexcept {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
 }
 
 void* OrThrow(void* p) {
@@ -78,16 +95,16 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    FreeAligned(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    FreeAligned(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    FreeAligned(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    FreeAligned(p);
 }
 
 namespace {

@@ -81,6 +81,17 @@ size_t Lit(const std::vector<uint32_t>& pixels) {
     return count;
 }
 
+// Writes pixels (0xRRGGBB) as a binary PPM, for a person to look at after a failure.
+void SavePicture(const std::string& path, const std::vector<uint32_t>& pixels, const Area& area) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << area.Width << " " << area.Height << "\n255\n";
+    for (uint32_t pixel : pixels) {
+        const char rgb[] = {static_cast<char>(pixel >> 16 & 0xFF),
+                            static_cast<char>(pixel >> 8 & 0xFF), static_cast<char>(pixel & 0xFF)};
+        out.write(rgb, sizeof rgb);
+    }
+}
+
 class Screen {
 public:
     Screen()
@@ -214,8 +225,15 @@ TEST_P(WineSaverTest, CoversTheScreenDrawsAsOnLinuxAndEndsOnAPressWithStatusZero
     const Area& statusLine = Areas[3];
     const bool same =
         testsupport::WaitUntil([&] { return Grab(x, statusLine) == status; }, DrawDeadlineMs, 20);
-    EXPECT_TRUE(same) << Differences(Grab(x, statusLine), status)
+    if (!same) {
+        const std::vector<uint32_t> shown = Grab(x, statusLine);
+        ADD_FAILURE() << Differences(shown, status)
                       << " pixels of the status line differ from the Linux saver's";
+        if (!logs.empty()) {
+            SavePicture(logs + "/" + GetParam().Name + "-status.ppm", shown, statusLine);
+            SavePicture(logs + "/linux-status.ppm", status, statusLine);
+        }
+    }
 
     x.MovePointer(PressX, PressY);
     x.ClickButton(1);
