@@ -94,13 +94,17 @@ protected:
         options.SetEnv["DISPLAY"] = xvfb.Display();
         options.UnsetEnv = {"XSCREENSAVER_WINDOW"};
         Subprocess saver(options);
+        // Taken once two looks in a row agree: a look between two puts of one present may
+        // catch the picture half drawn, lit all the same.
         XPixels frame;
+        XPixels previous;
         EXPECT_TRUE(WaitUntil(
             [&] {
                 if (!StatusLineLaidOutFor(x, x.Root(), ScreenWidth, ScreenHeight))
                     return false;
+                previous = frame;
                 frame = x.GetImage(x.Root(), FrameX, FrameY, FrameWidth, FrameHeight);
-                return Lit(frame);
+                return Lit(frame) && frame.Pixels == previous.Pixels;
             },
             20000))
             << "the saver's own window did not show its first picture: "
