@@ -4,14 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <optional>
 #include <string>
-#include <system_error>
 
-#include "FontFace.h"
-#include "JPEGImage.h"
-#include "Startup.h"
+#include "DesktopStart.h"
 #include "X11Platform.h"
 
 namespace {
@@ -34,36 +30,17 @@ unsigned long HostWindow() {
     return id;
 }
 
-std::future<void> CheckFontAside() {
-    try {
-        return std::async(std::launch::async, TFontFace::CheckInstalled);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, TFontFace::CheckInstalled);
-    }
-}
-
 }  // namespace
 
 int RunOnDesktop() {
     try {
-        // The font lookup reads the whole font configuration; it runs while the display is
-        // opened, and the pictures decode while the window is made.
-        std::future<void> fontCheck = CheckFontAside();
-        std::optional<platform::X11Platform> desktop;
-        std::exception_ptr desktopError;
-        try {
-            platform::X11Platform::Options options;
-            options.ProgramName = MessageName;
-            options.HostWindow = HostWindow();
-            desktop.emplace(options);
-        } catch (...) {
-            desktopError = std::current_exception();
-        }
-        fontCheck.get();  // a missing font is told first, whatever the display did
-        if (desktopError)
-            std::rethrow_exception(desktopError);
-        TJPEGImage::DecodeOnLoad = true;
-        return RunProgram(*desktop);
+        return RunProgramOnNewDesktop<platform::X11Platform>(
+            [](std::optional<platform::X11Platform>& desktop) {
+                platform::X11Platform::Options options;
+                options.ProgramName = MessageName;
+                options.HostWindow = HostWindow();
+                desktop.emplace(options);
+            });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", MessageName, error.what());
         return 1;

@@ -7,18 +7,11 @@
 #undef CreateWindow
 
 #include <exception>
-#include <future>
 #include <optional>
 #include <string>
-#include <system_error>
 
-#include "FontFace.h"
-#include "JPEGImage.h"
+#include "DesktopStart.h"
 #include "Win32Platform.h"
-
-// Startup.h's stand-ins for the program's WinMain types cannot meet windows.h's in one file,
-// so RunProgram is declared here as Startup.h declares it.
-int RunProgram(platform::Platform& desktop);
 
 namespace {
 
@@ -35,32 +28,12 @@ std::wstring Wide(const std::string& utf8) {
     return wide;
 }
 
-std::future<void> CheckFontAside() {
-    try {
-        return std::async(std::launch::async, TFontFace::CheckInstalled);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, TFontFace::CheckInstalled);
-    }
-}
-
 }  // namespace
 
 int RunOnDesktop() {
     try {
-        // The font lookup runs while the window class is registered.
-        std::future<void> fontCheck = CheckFontAside();
-        std::optional<platform::Win32Platform> desktop;
-        std::exception_ptr desktopError;
-        try {
-            desktop.emplace();
-        } catch (...) {
-            desktopError = std::current_exception();
-        }
-        fontCheck.get();  // a missing font is told first, whatever the desktop did
-        if (desktopError)
-            std::rethrow_exception(desktopError);
-        TJPEGImage::DecodeOnLoad = true;
-        return RunProgram(*desktop);
+        return RunProgramOnNewDesktop<platform::Win32Platform>(
+            [](std::optional<platform::Win32Platform>& desktop) { desktop.emplace(); });
     } catch (const std::exception& error) {
         MessageBoxW(nullptr, Wide(error.what()).c_str(), MessageName,
                     MB_OK | MB_ICONERROR | MB_TOPMOST);
