@@ -80,27 +80,25 @@ X11Platform::X11Platform() : X11Platform(Options{}) {}
 X11Platform::X11Platform(const Options& options) {
     if (platformAlive.exchange(true))
         throw std::logic_error("only one X11Platform may exist at a time");
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        platformAlive = false;
+        throw Error("eventfd failed");
+    }
+    // Taken first, so that a quit signal that comes while the display opens still ends the
+    // program through the loop, at its first wait, rather than by the signal's default.
+    TakeQuitSignals(wakeFd_);
     try {
         connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
-    } catch (...) {
-        platformAlive = false;
-        throw;
-    }
-    try {
         if (options.HostWindow)
             ReadHostWindow(options.HostWindow);
     } catch (...) {
         connection_.reset();
+        ReleaseQuitSignals();
+        close(wakeFd_);
         platformAlive = false;
         throw;
     }
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        connection_.reset();
-        platformAlive = false;
-        throw Error("eventfd failed");
-    }
-    TakeQuitSignals(wakeFd_);
 }
 
 X11Platform::~X11Platform() {
