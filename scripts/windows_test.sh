@@ -31,14 +31,15 @@ scripts/windows_deps.sh --gtest "$windows"
 step "the build tools, the Linux saver and the test, for this machine"
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVER_WERROR=ON >/dev/null
 cmake --build "$host" -j "$jobs" --target formc mkstrings mkicon saver_resources TavroSave01 \
-  wine_e2e_test >/dev/null
+  TavroSave01_errorbox wine_e2e_test >/dev/null
 
 step "TavroSave01.scr and the headless test suites"
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
   -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
 suites=(classlib_test program_test allocation_test)
-cmake --build "$windows" -j "$jobs" --target TavroSave01 "${suites[@]}" >/dev/null
+cmake --build "$windows" -j "$jobs" --target TavroSave01 TavroSave01_errorbox "${suites[@]}" \
+  >/dev/null
 scr=$windows/src/TavroSave01.scr
 
 step "resources"
@@ -117,6 +118,8 @@ logs=$windows/wine-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 if ! SAVER_WINDOWS_SCR="$root/$scr" SAVER_LINUX_SAVER="$root/$host/src/TavroSave01" \
+  SAVER_WINDOWS_ERRORBOX="$root/$windows/tests/TavroSave01_errorbox.exe" \
+  SAVER_LINUX_ERRORBOX="$root/$host/tests/TavroSave01_errorbox" \
   WINEPREFIX="$root/$windows/wineprefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
   timeout 300 "$host/tests/windows/wine_e2e_test"; then
   fail "the saver under Wine (Wine's output in $logs)"

@@ -276,16 +276,18 @@ std::optional<XWindowInfo> XClient::WaitForTopLevel(const std::string& name, int
     return PollForWindow(timeoutMs, [&] { return FindTopLevel(name, viewableOnly); });
 }
 
-std::optional<XWindowInfo> XClient::FindWindow(const std::string& name, bool viewableOnly) {
+std::vector<XWindowInfo> XClient::FindWindows(const std::string& name, bool viewableOnly,
+                                              size_t most) {
     // Depth first from the top of each stacking order, so the top-most match comes first.
+    std::vector<XWindowInfo> found;
     std::vector<XId> pending{Root()};
-    while (!pending.empty()) {
+    while (!pending.empty() && found.size() < most) {
         const XId window = pending.back();
         pending.pop_back();
         if (window != Root() && WindowName(window) == name) {
             auto info = Describe(window);
             if (info && (!viewableOnly || info->Viewable))
-                return info;
+                found.push_back(*info);
         }
         ErrorTrap trap(display_);
         Window root, parent;
@@ -296,7 +298,14 @@ std::optional<XWindowInfo> XClient::FindWindow(const std::string& name, bool vie
         if (children)
             XFree(children);
     }
-    return std::nullopt;
+    return found;
+}
+
+std::optional<XWindowInfo> XClient::FindWindow(const std::string& name, bool viewableOnly) {
+    std::vector<XWindowInfo> found = FindWindows(name, viewableOnly, 1);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }
 
 std::optional<XWindowInfo> XClient::WaitForWindow(const std::string& name, int timeoutMs,

@@ -91,6 +91,9 @@ public:
     // Like FindTopLevel/WaitForTopLevel, but at any depth of the window tree: a window
     // manager reparents a program's window into a frame of its own.
     std::optional<XWindowInfo> FindWindow(const std::string& name, bool viewableOnly = true);
+    // Every window of that name at any depth, the top-most first, at most `most` of them.
+    std::vector<XWindowInfo> FindWindows(const std::string& name, bool viewableOnly = true,
+                                         size_t most = SIZE_MAX);
     std::optional<XWindowInfo> WaitForWindow(const std::string& name, int timeoutMs,
                                              bool viewableOnly = true);
     // Current state of one window; nullopt if it no longer exists.

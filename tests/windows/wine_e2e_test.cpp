@@ -1,19 +1,27 @@
 // The Windows saver (TavroSave01.scr) under Wine on a private Xvfb with a window manager,
-// against the Linux saver on the same screen: started each way Windows starts a screen saver,
-// it covers the screen, shows the three pictures and the status line with the same pixels as
-// the Linux build (the same FreeType strikes and libjpeg), and a mouse press ends it with
-// status 0. scripts/windows_test.sh builds what it needs and sets:
-//   SAVER_WINDOWS_SCR  the .scr     SAVER_LINUX_SAVER  the Linux executable
-//   WINEPREFIX         a prefix made by scripts/wine_prefix.sh
-//   SAVER_WINE_LOGS    a folder for Wine's output and screenshots of failures
+// against the Linux saver on the same kind of screen. Both draw with the same FreeType strikes
+// and libjpeg, so what the .scr shows is compared pixel for pixel with what the Linux build
+// shows: the pictures, the status line and its readout as the pointer moves, the crosshair,
+// the rising message with its Chinese text, and the error box of a picture that cannot be
+// read. Started each way Windows starts a screen saver, it covers the screen, a press on the
+// status line ends nothing, and a press elsewhere ends it with status 0.
+// scripts/windows_test.sh builds what it needs and sets:
+//   SAVER_WINDOWS_SCR       the .scr      SAVER_WINDOWS_ERRORBOX   its broken-picture build
+//   SAVER_LINUX_SAVER       the Linux executable, SAVER_LINUX_ERRORBOX its broken-picture build
+//   WINEPREFIX              a prefix made by scripts/wine_prefix.sh
+//   SAVER_WINE_LOGS         a folder for Wine's output and pictures of failures
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Deadline.h"
@@ -26,6 +34,8 @@ namespace {
 
 using testsupport::ExitStatus;
 using testsupport::Subprocess;
+using testsupport::WaitUntil;
+using testsupport::XClient;
 
 constexpr int ScreenWidth = 1280;
 constexpr int ScreenHeight = 720;
@@ -34,14 +44,22 @@ constexpr int StartDeadlineMs = 60000;
 constexpr int DrawDeadlineMs = 20000;
 constexpr int ExitDeadlineMs = 20000;
 constexpr const char* WindowName = "TavroSaver01";
+// Both crosshair lines on black: the pen's color under the not-xor mode.
+constexpr uint32_t CrossOnBlack = 0xAF44F0;
+constexpr uint32_t Lime = 0x00FF00;
 
-// Where the pointer goes before the pixels are compared: its crosshair lines cross neither
-// the pictures nor the status line there.
-constexpr int PointerX = 1000;
-constexpr int PointerY = 16;
+struct Point {
+    int X, Y;
+};
+// Where the pointer rests while pictures and the message are compared: its crosshair lines
+// cross neither the pictures, the status line nor the message's columns there.
+constexpr Point Rest = {1000, 16};
+// Two places the crosshair is followed to, right of the pictures and the message.
+constexpr Point Moves[] = {{1100, 650}, {1150, 600}};
+// In the middle of the status line.
+constexpr Point OnStatusLine = {ScreenWidth / 2, ScreenHeight - 12};
 // Where the press that ends the saver goes: outside the status line.
-constexpr int PressX = 900;
-constexpr int PressY = 600;
+constexpr Point Press = {900, 600};
 
 struct Area {
     const char* Name;
@@ -55,14 +73,36 @@ const Area Areas[] = {
     {"Image3", 0, 368, 257, 217},
     {"StatusLine", (ScreenWidth - 449) / 2, ScreenHeight - 25, 449, 25},
 };
+const Area& StatusLine = Areas[3];
+// All three frames at once.
+constexpr Area Frames = {"frames", 0, 32, 513, 553};
+// The columns the message rises through, from its left edge to short of Rest's vertical
+// line, and the rows above the status line.
+constexpr Area MessageColumns = {"Message", 550, 0, 440, ScreenHeight - 25};
+// How many rows of the message, from its topmost lime pixel, are compared: its first line.
+constexpr int MessageBandRows = 13;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
-std::vector<uint32_t> Grab(testsupport::XClient& x, const Area& area) {
+std::vector<uint32_t> Grab(XClient& x, const Area& area) {
     return x.GetImage(x.Root(), area.X, area.Y, area.Width, area.Height).Pixels;
+}
+
+// A look at an area that two looks in a row agree on, so it never falls between two puts of
+// one present; empty if the area kept changing until the deadline.
+std::vector<uint32_t> SteadyGrab(XClient& x, const Area& area) {
+    std::vector<uint32_t> previous, current;
+    WaitUntil(
+        [&] {
+            previous = std::move(current);
+            current = Grab(x, area);
+            return current == previous;
+        },
+        DrawDeadlineMs, 20);
+    return current == previous ? current : std::vector<uint32_t>{};
 }
 
 size_t Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
@@ -81,10 +121,28 @@ size_t Lit(const std::vector<uint32_t>& pixels) {
     return count;
 }
 
+// The rising message's first line: MessageBandRows rows of its columns from its topmost lime
+// row down, once they have all come up from behind the status line; empty before. `top` gets
+// that row (-1 when no lime is there yet).
+std::vector<uint32_t> MessageBand(XClient& x, int* top = nullptr) {
+    const testsupport::XPixels shot = x.GetImage(x.Root(), MessageColumns.X, MessageColumns.Y,
+                                                 MessageColumns.Width, MessageColumns.Height);
+    int first = -1;
+    for (size_t i = 0; i < shot.Pixels.size() && first < 0; ++i)
+        if (shot.Pixels[i] == Lime)
+            first = static_cast<int>(i / shot.Width);
+    if (top)
+        *top = first;
+    if (first < 0 || first + MessageBandRows > shot.Height)
+        return {};
+    const auto begin = shot.Pixels.begin() + static_cast<ptrdiff_t>(first) * shot.Width;
+    return {begin, begin + MessageBandRows * shot.Width};
+}
+
 // Writes pixels (0xRRGGBB) as a binary PPM, for a person to look at after a failure.
-void SavePicture(const std::string& path, const std::vector<uint32_t>& pixels, const Area& area) {
+void SavePicture(const std::string& path, const std::vector<uint32_t>& pixels, int width) {
     std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << area.Width << " " << area.Height << "\n255\n";
+    out << "P6\n" << width << " " << pixels.size() / std::max(width, 1) << "\n255\n";
     for (uint32_t pixel : pixels) {
         const char rgb[] = {static_cast<char>(pixel >> 16 & 0xFF),
                             static_cast<char>(pixel >> 8 & 0xFF), static_cast<char>(pixel & 0xFF)};
@@ -95,20 +153,22 @@ void SavePicture(const std::string& path, const std::vector<uint32_t>& pixels, c
 class Screen {
 public:
     Screen()
-        : server_(ScreenWidth, ScreenHeight), manager_(server_.Display()), x_(server_.Display()) {}
-    testsupport::XClient& X() { return x_; }
+        : server_(ScreenWidth, ScreenHeight), manager_(server_.Display()), x_(server_.Display()) {
+        x_.MovePointer(ScreenWidth / 2, ScreenHeight / 2);
+    }
+    XClient& X() { return x_; }
     const std::string& Display() const { return server_.Display(); }
 
 private:
     testsupport::Xvfb server_;
     testsupport::WindowManager manager_;
-    testsupport::XClient x_;
+    XClient x_;
 };
 
 // Waits for the saver's full-screen window and its pictures.
-::testing::AssertionResult AwaitSaver(testsupport::XClient& x, Subprocess& saver) {
+::testing::AssertionResult AwaitSaver(XClient& x, Subprocess& saver) {
     std::optional<testsupport::XWindowInfo> window;
-    const bool shown = testsupport::WaitUntil(
+    const bool shown = WaitUntil(
         [&] {
             window = x.FindWindow(WindowName);
             return (window && window->Width == ScreenWidth && window->Height == ScreenHeight) ||
@@ -124,7 +184,7 @@ private:
         return ::testing::AssertionFailure()
                << "the window is " << window->Width << "x" << window->Height << " at " << window->X
                << "," << window->Y << ", not the whole screen";
-    const bool lit = testsupport::WaitUntil(
+    const bool lit = WaitUntil(
         [&] {
             for (int i = 0; i < 3; ++i)
                 if (Lit(Grab(x, Areas[i])) * 10 <
@@ -138,46 +198,228 @@ private:
     return ::testing::AssertionSuccess();
 }
 
-// The Linux saver's pixels of each area with the pointer at (PointerX, PointerY).
-class Reference {
-public:
-    // Why there is no reference, when there is none.
-    static std::string& Failure() {
-        static std::string failure;
-        return failure;
-    }
-    static const std::vector<std::vector<uint32_t>>& Pixels() {
-        static const std::vector<std::vector<uint32_t>> pixels = Take();
-        return pixels;
+// Waits for the worker's third step, the first to hide a frame: the second. That step
+// repainted the whole window, so what the frames show then no longer depends on how the
+// pointer's first moves met the first paints.
+bool AwaitSecondHidden(XClient& x) {
+    const Area& second = Areas[1];
+    return WaitUntil(
+        [&] {
+            return Lit(Grab(x, second)) * 10 < static_cast<size_t>(second.Width) * second.Height;
+        },
+        DrawDeadlineMs, 20);
+}
+
+// The error box of a program whose window could not be made: a viewable window of the
+// program's name smaller than the screen.
+std::optional<testsupport::XWindowInfo> AwaitBox(XClient& x) {
+    std::optional<testsupport::XWindowInfo> box;
+    WaitUntil(
+        [&] {
+            box = x.FindWindow(WindowName);
+            return box && box->Width < ScreenWidth;
+        },
+        StartDeadlineMs, 50);
+    return box && box->Width < ScreenWidth ? box : std::nullopt;
+}
+
+// The box's own pixels, once two looks agree.
+std::vector<uint32_t> BoxPixels(XClient& x, const testsupport::XWindowInfo& box) {
+    std::vector<uint32_t> previous, current;
+    WaitUntil(
+        [&] {
+            previous = std::move(current);
+            current = x.GetImage(box.Id, 0, 0, box.Width, box.Height).Pixels;
+            return current == previous && Lit(current) > 0;
+        },
+        DrawDeadlineMs, 20);
+    return current;
+}
+
+// Presses and releases the left button on the box's OK button, centred 12 pixels above its
+// bottom edge.
+void PressOk(XClient& x, const testsupport::XWindowInfo& box) {
+    x.MovePointer(box.X + box.Width / 2, box.Y + box.Height - 12 - 23 / 2);
+    x.ClickButton(1);
+}
+
+// Whether the crosshair crosses at p: both lines on black at points clear of the pictures,
+// the message and the status line, and the crossing pixel keeps its color.
+bool CrossAt(XClient& x, Point p) {
+    return x.GetPixel(x.Root(), p.X, 100) == CrossOnBlack &&
+           x.GetPixel(x.Root(), p.X, ScreenHeight - 20) == CrossOnBlack &&
+           x.GetPixel(x.Root(), ScreenWidth - 40, p.Y) == CrossOnBlack &&
+           x.GetPixel(x.Root(), 530, p.Y) == CrossOnBlack && x.GetPixel(x.Root(), p.X, p.Y) == 0;
+}
+
+// What the Linux saver shows, taken once for all the tests.
+struct LinuxLooks {
+    std::string Failure;  // why something is missing, when it is
+    // The pictures and the status line with the pointer at Rest.
+    std::vector<std::vector<uint32_t>> AtRest;
+    // The frames once the second is hidden, the pointer at Rest.
+    std::vector<uint32_t> SecondHidden;
+    // The status line with the pointer at each of Moves.
+    std::vector<std::vector<uint32_t>> Readouts;
+    std::vector<uint32_t> Message;
+    std::vector<uint32_t> Box;
+    int BoxWidth = 0, BoxHeight = 0;
+
+    static const LinuxLooks& Get() {
+        static const LinuxLooks looks = Take();
+        return looks;
     }
 
 private:
-    static std::vector<std::vector<uint32_t>> Take() {
+    static LinuxLooks Take() {
+        LinuxLooks looks;
+        looks.Failure = TakeSaver(looks);
+        if (looks.Failure.empty())
+            looks.Failure = TakeBox(looks);
+        return looks;
+    }
+
+    static std::string TakeSaver(LinuxLooks& looks) {
         Screen screen;
-        testsupport::XClient& x = screen.X();
-        x.MovePointer(ScreenWidth / 2, ScreenHeight / 2);
+        XClient& x = screen.X();
         Subprocess::Options options;
         options.Argv = {Env("SAVER_LINUX_SAVER")};
         options.SetEnv["DISPLAY"] = screen.Display();
         Subprocess saver(options);
-        std::vector<std::vector<uint32_t>> pixels;
         const ::testing::AssertionResult shown = AwaitSaver(x, saver);
-        if (!shown) {
-            Failure() = shown.message();
-            return pixels;
-        }
-        const Area& status = Areas[3];
-        const std::vector<uint32_t> before = Grab(x, status);
-        x.MovePointer(PointerX, PointerY);
+        if (!shown)
+            return shown.message();
+        const std::vector<uint32_t> designed = SteadyGrab(x, StatusLine);
+        x.MovePointer(Rest.X, Rest.Y);
         // One move, one new status line: the coordinates change once.
-        testsupport::WaitUntil([&] { return Grab(x, status) != before; }, DrawDeadlineMs, 20);
+        WaitUntil([&] { return Grab(x, StatusLine) != designed; }, DrawDeadlineMs, 20);
         for (const Area& area : Areas)
-            pixels.push_back(Grab(x, area));
-        x.MovePointer(PressX, PressY);
+            looks.AtRest.push_back(SteadyGrab(x, area));
+        if (!WaitUntil([&] { return !MessageBand(x).empty() && MessageBand(x) == MessageBand(x); },
+                       DrawDeadlineMs, 20))
+            return "the message did not rise into sight";
+        looks.Message = MessageBand(x);
+        if (!AwaitSecondHidden(x))
+            return "the Linux saver never hid its second picture";
+        looks.SecondHidden = SteadyGrab(x, Frames);
+        for (Point move : Moves) {
+            const std::vector<uint32_t> before = SteadyGrab(x, StatusLine);
+            x.MovePointer(move.X, move.Y);
+            WaitUntil([&] { return Grab(x, StatusLine) != before; }, DrawDeadlineMs, 20);
+            looks.Readouts.push_back(SteadyGrab(x, StatusLine));
+        }
+        x.MovePointer(Press.X, Press.Y);
         x.ClickButton(1);
         saver.Wait(ExitDeadlineMs);
-        return pixels;
+        for (const auto& look : looks.AtRest)
+            if (look.empty())
+                return "the Linux saver's pictures or status line kept changing";
+        if (looks.SecondHidden.empty())
+            return "the Linux saver's pictures kept changing";
+        for (const auto& look : looks.Readouts)
+            if (look.empty())
+                return "the Linux saver's readout kept changing";
+        return "";
     }
+
+    static std::string TakeBox(LinuxLooks& looks) {
+        Screen screen;
+        XClient& x = screen.X();
+        Subprocess::Options options;
+        options.Argv = {Env("SAVER_LINUX_ERRORBOX")};
+        options.SetEnv["DISPLAY"] = screen.Display();
+        options.SetEnv["SAVER_TEST_PICTURE"] = "broken";
+        Subprocess saver(options);
+        const std::optional<testsupport::XWindowInfo> box = AwaitBox(x);
+        if (!box)
+            return "the Linux build with a broken picture showed no error box";
+        looks.Box = BoxPixels(x, *box);
+        looks.BoxWidth = box->Width;
+        looks.BoxHeight = box->Height;
+        PressOk(x, *box);
+        saver.Wait(ExitDeadlineMs);
+        return "";
+    }
+};
+
+// A Windows program under Wine on a screen of its own.
+class WineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Linux().Failure.empty())
+            << "no look of the Linux saver to compare with: " << Linux().Failure;
+    }
+
+    static const LinuxLooks& Linux() { return LinuxLooks::Get(); }
+
+    std::unique_ptr<Subprocess> Start(const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      const std::map<std::string, std::string>& environment = {}) {
+        Subprocess::Options options;
+        options.Argv = {"wine", program};
+        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+        options.SetEnv = environment;
+        options.SetEnv["DISPLAY"] = screen_.Display();
+        options.SetEnv["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+        // Wine's errors only: what explains a window Windows refused to make.
+        options.SetEnv["WINEDEBUG"] = "-all,err+all";
+        if (!Logs().empty())
+            options.StderrPath = Logs() + "/" + TestName() + ".log";
+        log_ = options.StderrPath;
+        return std::make_unique<Subprocess>(options);
+    }
+
+    std::unique_ptr<Subprocess> StartSaver(const std::vector<std::string>& arguments = {"/s"}) {
+        return Start(Env("SAVER_WINDOWS_SCR"), arguments);
+    }
+
+    // Waits until what is shown of an area is `expected`; if it never is, says how much
+    // differs and keeps both pictures in the log folder.
+    void ExpectShown(const Area& area, const std::vector<uint32_t>& expected,
+                     const std::string& what) {
+        if (WaitUntil([&] { return Grab(X(), area) == expected; }, DrawDeadlineMs, 20))
+            return;
+        const std::vector<uint32_t> shown = Grab(X(), area);
+        ADD_FAILURE() << Differences(shown, expected) << " pixels of " << what
+                      << " differ from the Linux saver's";
+        Keep(what, shown, expected, area.Width);
+    }
+
+    void Keep(const std::string& what, const std::vector<uint32_t>& shown,
+              const std::vector<uint32_t>& expected, int width) {
+        if (Logs().empty())
+            return;
+        std::string name = TestName() + "-" + what;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        SavePicture(Logs() + "/" + name + ".ppm", shown, width);
+        SavePicture(Logs() + "/" + name + "-linux.ppm", expected, width);
+    }
+
+    // Ends the saver with a press outside the status line: status 0.
+    void PressToEnd(Subprocess& saver) {
+        X().MovePointer(Press.X, Press.Y);
+        X().ClickButton(1);
+        const std::optional<ExitStatus> status = saver.Wait(ExitDeadlineMs);
+        ASSERT_TRUE(status) << "the saver did not end after the press";
+        EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+    }
+
+    XClient& X() { return screen_.X(); }
+    const std::string& LogPath() const { return log_; }
+
+private:
+    static const std::string& Logs() {
+        static const std::string logs = Env("SAVER_WINE_LOGS");
+        return logs;
+    }
+    static std::string TestName() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return name;
+    }
+
+    Screen screen_;
+    std::string log_;
 };
 
 struct LaunchCase {
@@ -189,63 +431,111 @@ void PrintTo(const LaunchCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
-class WineSaverTest : public ::testing::TestWithParam<LaunchCase> {};
+class WineLaunchTest : public WineTest, public ::testing::WithParamInterface<LaunchCase> {};
 
-TEST_P(WineSaverTest, CoversTheScreenDrawsAsOnLinuxAndEndsOnAPressWithStatusZero) {
-    const std::vector<std::vector<uint32_t>>& reference = Reference::Pixels();
-    ASSERT_EQ(reference.size(), std::size(Areas))
-        << "the Linux saver gave no reference: " << Reference::Failure();
-    // The reference status line has text in it: two colors at least, ink of some size.
-    const std::vector<uint32_t>& status = reference[3];
-    size_t ink = 0;
-    for (uint32_t pixel : status)
-        ink += pixel != status[0];
-    ASSERT_GT(ink, 200u) << "the Linux status line is blank";
-
-    Screen screen;
-    testsupport::XClient& x = screen.X();
-    x.MovePointer(ScreenWidth / 2, ScreenHeight / 2);
-    const std::string logs = Env("SAVER_WINE_LOGS");
-    Subprocess::Options options;
-    options.Argv = {"wine", Env("SAVER_WINDOWS_SCR")};
-    for (const std::string& argument : GetParam().Arguments)
-        options.Argv.push_back(argument);
-    options.SetEnv["DISPLAY"] = screen.Display();
-    options.SetEnv["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
-    // Wine's errors only: what explains a window Windows refused to make.
-    options.SetEnv["WINEDEBUG"] = "-all,err+all";
-    if (!logs.empty())
-        options.StderrPath = logs + "/" + GetParam().Name + ".log";
-    Subprocess saver(options);
-
-    ASSERT_TRUE(AwaitSaver(x, saver)) << "see " << options.StderrPath;
-    x.MovePointer(PointerX, PointerY);
+TEST_P(WineLaunchTest, CoversTheScreenDrawsAsOnLinuxAndEndsOnAPressWithStatusZero) {
+    auto saver = StartSaver(GetParam().Arguments);
+    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
+    X().MovePointer(Rest.X, Rest.Y);
     // The pictures change as the saver runs; the status line, above everything else, shows
     // only the pointer's place, in the Chinese font: the same pixels as on Linux, not boxes.
-    const Area& statusLine = Areas[3];
-    const bool same =
-        testsupport::WaitUntil([&] { return Grab(x, statusLine) == status; }, DrawDeadlineMs, 20);
-    if (!same) {
-        const std::vector<uint32_t> shown = Grab(x, statusLine);
-        ADD_FAILURE() << Differences(shown, status)
-                      << " pixels of the status line differ from the Linux saver's";
-        if (!logs.empty()) {
-            SavePicture(logs + "/" + GetParam().Name + "-status.ppm", shown, statusLine);
-            SavePicture(logs + "/linux-status.ppm", status, statusLine);
-        }
-    }
-
-    x.MovePointer(PressX, PressY);
-    x.ClickButton(1);
-    const std::optional<ExitStatus> status0 = saver.Wait(ExitDeadlineMs);
-    ASSERT_TRUE(status0) << "the saver did not end after the press";
-    EXPECT_TRUE(status0->Exited && status0->Code == 0) << status0->ToString();
+    ExpectShown(StatusLine, Linux().AtRest[3], "status line");
+    PressToEnd(*saver);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    LaunchedAsWindowsDoes, WineSaverTest,
+    LaunchedAsWindowsDoes, WineLaunchTest,
     ::testing::Values(LaunchCase{"FullScreen", {"/s"}}, LaunchCase{"Preview", {"/p", "1234"}},
                       LaunchCase{"Settings", {"/c"}}, LaunchCase{"NoArguments", {}}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.Name; });
+
+TEST_F(WineTest, TheFramesCycleWithTheLinuxSaversPictures) {
+    auto saver = StartSaver();
+    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
+    X().MovePointer(Rest.X, Rest.Y);
+    ASSERT_TRUE(AwaitSecondHidden(X())) << "the second picture was never hidden";
+    ExpectShown(Frames, Linux().SecondHidden, "frames");
+    PressToEnd(*saver);
+}
+
+TEST_F(WineTest, TheCrosshairAndTheReadoutFollowThePointer) {
+    auto saver = StartSaver();
+    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
+    for (size_t i = 0; i < std::size(Moves); ++i) {
+        const Point move = Moves[i];
+        X().MovePointer(move.X, move.Y);
+        EXPECT_TRUE(WaitUntil([&] { return CrossAt(X(), move); }, DrawDeadlineMs))
+            << "no crosshair at " << move.X << "," << move.Y;
+        ExpectShown(StatusLine, Linux().Readouts[i], "readout " + std::to_string(i + 1));
+    }
+    // The second move took the first lines away.
+    EXPECT_EQ(X().GetPixel(X().Root(), Moves[0].X, 100), 0u);
+    EXPECT_EQ(X().GetPixel(X().Root(), ScreenWidth - 40, Moves[0].Y), 0u);
+    PressToEnd(*saver);
+}
+
+TEST_F(WineTest, APressOnTheStatusLineEndsNothing) {
+    auto saver = StartSaver();
+    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
+    X().MovePointer(OnStatusLine.X, OnStatusLine.Y);
+    X().ClickButton(1);
+    X().ClickButton(3);
+    X().TapKey(0xff1b);  // Escape
+    // The saver takes what comes after the press in turn: once the readout shows a move made
+    // after it, the press has been handled, and the window is still there to show it.
+    X().MovePointer(Moves[0].X, Moves[0].Y);
+    ExpectShown(StatusLine, Linux().Readouts[0], "readout after the press");
+    EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
+    EXPECT_TRUE(X().FindWindow(WindowName)) << "the window went";
+    PressToEnd(*saver);
+}
+
+TEST_F(WineTest, TheMessageRisesWithItsChineseTextAsOnLinux) {
+    auto saver = StartSaver();
+    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
+    X().MovePointer(Rest.X, Rest.Y);
+    // The first line in the same pixels as on Linux: its characters drawn, not boxes.
+    std::vector<uint32_t> band;
+    if (!WaitUntil([&] { return (band = MessageBand(X())) == Linux().Message; }, DrawDeadlineMs,
+                   20)) {
+        ADD_FAILURE() << Differences(band, Linux().Message)
+                      << " pixels of the message's first line differ from the Linux saver's";
+        Keep("message", band, Linux().Message, MessageColumns.Width);
+    }
+    int first = -1, second = -1;
+    MessageBand(X(), &first);
+    const auto firstAt = std::chrono::steady_clock::now();
+    // Measures the pace over a stretch of time: this sleep is what is measured.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    MessageBand(X(), &second);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstAt).count();
+    // 3 pixels a tick, 5 ticks a second; the margin covers the moments of sampling.
+    const double expected = 15 * seconds;
+    EXPECT_GT(first - second, expected - 9) << first << " -> " << second << " in " << seconds;
+    EXPECT_LT(first - second, expected + 9) << first << " -> " << second << " in " << seconds;
+    EXPECT_EQ((first - second) % 3, 0);
+    PressToEnd(*saver);
+}
+
+// A picture record that cannot be read leaves no window to make: one error box comes up
+// alone, drawn as on Linux, and OK on it ends the program with status 0.
+TEST_F(WineTest, ABrokenPictureShowsOneErrorBoxAndOkEndsIt) {
+    auto saver = Start(Env("SAVER_WINDOWS_ERRORBOX"), {"/s"}, {{"SAVER_TEST_PICTURE", "broken"}});
+    const std::optional<testsupport::XWindowInfo> box = AwaitBox(X());
+    ASSERT_TRUE(box) << "no error box; see " << LogPath();
+    EXPECT_EQ(X().FindWindows(WindowName).size(), 1u) << "a window besides the box";
+    EXPECT_EQ(box->Width, Linux().BoxWidth);
+    EXPECT_EQ(box->Height, Linux().BoxHeight);
+    const std::vector<uint32_t> shown = BoxPixels(X(), *box);
+    if (shown != Linux().Box) {
+        ADD_FAILURE() << Differences(shown, Linux().Box) << " pixels of the box differ";
+        Keep("box", shown, Linux().Box, box->Width);
+    }
+    PressOk(X(), *box);
+    const std::optional<ExitStatus> status = saver->Wait(ExitDeadlineMs);
+    ASSERT_TRUE(status) << "OK did not end the program";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
 
 }  // namespace
