@@ -373,6 +373,37 @@ protected:
         return Start(Env("SAVER_WINDOWS_SCR"), arguments);
     }
 
+    // Waits for the saver's window, its pictures, the keyboard focus the window manager gives
+    // a new full-screen window, and then a readout of a pointer move to Rest.
+    //
+    // Why the focus: on a full-screen window that becomes the active one, Wine 8 confines the
+    // pointer to the screen with a grab through a full-screen input-only window of its own.
+    // When the window becomes active because of a press (the window manager's click-to-focus,
+    // which holds the pointer while it handles the press), that grab fails, Wine leaves its
+    // input-only window mapped above the saver's, and every later press goes through it to
+    // the desktop: openbox opens its root menu, and the saver never sees a press again. A
+    // user meets the saver already focused; the test waits for the same. The readout then
+    // shows that Wine has taken the focus change, which comes before the move in its events.
+    ::testing::AssertionResult AwaitReadySaver(Subprocess& saver) {
+        ::testing::AssertionResult shown = AwaitSaver(X(), saver);
+        if (!shown)
+            return shown << "; see " << LogPath();
+        std::optional<testsupport::XWindowInfo> window = X().FindWindow(WindowName);
+        if (!window ||
+            !WaitUntil([&] { return X().FocusedWindow() == window->Id; }, DrawDeadlineMs))
+            return ::testing::AssertionFailure() << "the saver's window never got the focus";
+        X().MovePointer(Rest.X, Rest.Y);
+        if (!WaitUntil([&] { return Grab(X(), StatusLine) == Linux().AtRest[3]; }, DrawDeadlineMs,
+                       20)) {
+            Keep("status line", Grab(X(), StatusLine), Linux().AtRest[3], StatusLine.Width);
+            KeepScreen("status line");
+            return ::testing::AssertionFailure()
+                   << "the status line never showed the pointer at " << Rest.X << "," << Rest.Y
+                   << " as the Linux saver does";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // Waits until what is shown of an area is `expected`; if it never is, says how much
     // differs and keeps both pictures in the log folder.
     void ExpectShown(const Area& area, const std::vector<uint32_t>& expected,
@@ -383,6 +414,16 @@ protected:
         ADD_FAILURE() << Differences(shown, expected) << " pixels of " << what
                       << " differ from the Linux saver's";
         Keep(what, shown, expected, area.Width);
+        KeepScreen(what);
+    }
+
+    // The whole screen as it is now, beside the pictures of a failure.
+    void KeepScreen(const std::string& what) {
+        if (Logs().empty())
+            return;
+        std::string name = TestName() + "-" + what + "-screen";
+        std::replace(name.begin(), name.end(), ' ', '-');
+        SavePicture(Logs() + "/" + name + ".ppm", X().GetScreen().Pixels, ScreenWidth);
     }
 
     void Keep(const std::string& what, const std::vector<uint32_t>& shown,
@@ -435,11 +476,9 @@ class WineLaunchTest : public WineTest, public ::testing::WithParamInterface<Lau
 
 TEST_P(WineLaunchTest, CoversTheScreenDrawsAsOnLinuxAndEndsOnAPressWithStatusZero) {
     auto saver = StartSaver(GetParam().Arguments);
-    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
-    X().MovePointer(Rest.X, Rest.Y);
-    // The pictures change as the saver runs; the status line, above everything else, shows
-    // only the pointer's place, in the Chinese font: the same pixels as on Linux, not boxes.
-    ExpectShown(StatusLine, Linux().AtRest[3], "status line");
+    // That waits for the status line to show the pointer's place in the Chinese font: the
+    // same pixels as on Linux, not boxes.
+    ASSERT_TRUE(AwaitReadySaver(*saver));
     PressToEnd(*saver);
 }
 
@@ -451,8 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WineTest, TheFramesCycleWithTheLinuxSaversPictures) {
     auto saver = StartSaver();
-    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
-    X().MovePointer(Rest.X, Rest.Y);
+    ASSERT_TRUE(AwaitReadySaver(*saver));
     ASSERT_TRUE(AwaitSecondHidden(X())) << "the second picture was never hidden";
     ExpectShown(Frames, Linux().SecondHidden, "frames");
     PressToEnd(*saver);
@@ -460,7 +498,7 @@ TEST_F(WineTest, TheFramesCycleWithTheLinuxSaversPictures) {
 
 TEST_F(WineTest, TheCrosshairAndTheReadoutFollowThePointer) {
     auto saver = StartSaver();
-    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
+    ASSERT_TRUE(AwaitReadySaver(*saver));
     for (size_t i = 0; i < std::size(Moves); ++i) {
         const Point move = Moves[i];
         X().MovePointer(move.X, move.Y);
@@ -476,7 +514,7 @@ TEST_F(WineTest, TheCrosshairAndTheReadoutFollowThePointer) {
 
 TEST_F(WineTest, APressOnTheStatusLineEndsNothing) {
     auto saver = StartSaver();
-    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
+    ASSERT_TRUE(AwaitReadySaver(*saver));
     X().MovePointer(OnStatusLine.X, OnStatusLine.Y);
     X().ClickButton(1);
     X().ClickButton(3);
@@ -492,8 +530,7 @@ TEST_F(WineTest, APressOnTheStatusLineEndsNothing) {
 
 TEST_F(WineTest, TheMessageRisesWithItsChineseTextAsOnLinux) {
     auto saver = StartSaver();
-    ASSERT_TRUE(AwaitSaver(X(), *saver)) << "see " << LogPath();
-    X().MovePointer(Rest.X, Rest.Y);
+    ASSERT_TRUE(AwaitReadySaver(*saver));
     // The first line in the same pixels as on Linux: its characters drawn, not boxes.
     std::vector<uint32_t> band;
     if (!WaitUntil([&] { return (band = MessageBand(X())) == Linux().Message; }, DrawDeadlineMs,
