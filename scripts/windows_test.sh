@@ -127,7 +127,7 @@ fi
 WINEPREFIX="$root/$windows/wineprefix" timeout 30 wineserver -k 2>/dev/null || true
 
 if [ "$failures" -ne 0 ]; then
-  echo "windows_test: $failures failed" >&2
+  echo "windows_test: $failures failed, after $SECONDS s" >&2
   exit 1
 fi
-step "passed"
+step "passed in $SECONDS s"
