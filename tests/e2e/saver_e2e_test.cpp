@@ -346,7 +346,12 @@ TEST_F(SaverE2ETest, TheHiddenFrameFollowsTheCycleAtAboutThreeSecondSteps) {
     ASSERT_TRUE(WaitForSaver());
     auto start = std::chrono::steady_clock::now();
     x.MovePointer(900, 700);  // the crosshair clear of the frames
-    ASSERT_EQ(FramesShowing(x), (std::array<bool, 3>{true, true, true}))
+    // The status line WaitForSaver saw may have come before the frames of the same present.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return FramesShowing(x) == std::array<bool, 3>{true, true, true};
+        },
+        5000))
         << "the frames do not show their pictures";
     // Record which frame is hidden each time that changes, for about one cycle and a step.
     struct Change {
@@ -667,8 +672,8 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 // No helper process (a desktop library's D-Bus set-up would start dbus-launch when no
-// session bus is known) and no file written: a run forks nothing but its own threads, executes nothing
-// but itself, and opens nothing for writing.
+// session bus is known) and no file written: a run forks nothing but its own threads, executes
+// nothing but itself, and opens nothing for writing.
 TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
     char path[] = "/tmp/saver-trace-XXXXXX";
     int fd = mkstemp(path);
