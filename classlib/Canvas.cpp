@@ -123,7 +123,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::u32string& codes) {
-    TFontFace& face = Font->Face();
+    const TFontFace& face = Font->Face();
     if (Brush->Style == bsSolid)
         FillRect(Bounds(x, y, face.TextWidth(codes), face.LineHeight()));
     TDrawContext scratch;
@@ -135,10 +135,10 @@ void TCanvas::TextOut(int x, int y, const std::u32string& codes) {
     int penX = x + context.Origin.X;
     int baseline = y + context.Origin.Y + face.Ascent();
     for (char32_t code : codes) {
-        const TGlyph& glyph = face.Glyph(code);
+        const TGlyph glyph = face.Glyph(code);
         for (const TRect& clip : context.Clip.Rects())
-            DrawMask(context.Surface, clip, penX + glyph.Left, baseline - glyph.Top, glyph.Width,
-                     glyph.Height, glyph.Mask.data(), color);
+            DrawBits(context.Surface, clip, penX + glyph.Left, baseline - glyph.Top, glyph.Width,
+                     glyph.Height, glyph.Bits, color);
         penX += glyph.Advance;
     }
     TRect extent = {x + context.Origin.X, y + context.Origin.Y, penX,

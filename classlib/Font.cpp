@@ -8,7 +8,7 @@ void TFont::Assign(const TFont& other) {
     name_ = other.name_;
 }
 
-TFontFace& TFont::Face() const {
+const TFontFace& TFont::Face() const {
     return TFontFace::ForHeight(height_);
 }
 

@@ -1,5 +1,5 @@
-// A font description. Whatever the name, text is drawn from the Traditional Chinese
-// bitmap font, at the strike that matches Height.
+// A font description. Whatever the name, text is drawn from the built-in glyph table of the
+// Traditional Chinese bitmap font, at the strike that matches Height.
 #pragma once
 
 #include <functional>
@@ -41,7 +41,7 @@ public:
     std::function<void()> OnChange;
 
     void Assign(const TFont& other);
-    TFontFace& Face() const;
+    const TFontFace& Face() const;
     // The properties a form stream sets as "Font.Color" and so on.
     static const TTypeInfo& StaticTypeInfo();
 

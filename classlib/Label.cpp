@@ -52,7 +52,7 @@ void TLabel::LayOut() {
         lines_.pop_back();
     if (IsLoading())
         return;  // the font may still change; Loaded measures again
-    TFontFace& face = DrawingFont().Face();
+    const TFontFace& face = DrawingFont().Face();
     textWidth_ = 0;
     for (const std::u32string& line : lines_)
         textWidth_ = std::max(textWidth_, face.TextWidth(line));

@@ -4,7 +4,6 @@
 
 #include "Application.h"
 #include "CustomForm.h"
-#include "FontFace.h"
 #include "StrUtils.h"
 
 namespace {

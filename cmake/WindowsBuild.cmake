@@ -1,11 +1,11 @@
 # The parts of the Windows build that differ from Linux: the libraries come from
-# scripts/windows_deps.sh, and the resource tools (formc, mkstrings, mkicon) are built for the
-# machine that builds, since they run during the build.
+# scripts/windows_deps.sh, and the resource and glyph table tools are built for the machine
+# that builds, since they run during the build.
 enable_language(C RC)
 
 set(SAVER_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH
-  "Where scripts/windows_deps.sh installed libjpeg-turbo and FreeType for Windows")
-foreach(library jpeg freetype)
+  "Where scripts/windows_deps.sh installed libjpeg-turbo for Windows")
+foreach(library jpeg)
   if(NOT EXISTS ${SAVER_WINDOWS_DEPS}/lib/lib${library}.a)
     message(FATAL_ERROR "${SAVER_WINDOWS_DEPS}/lib/lib${library}.a is missing. Build the "
       "libraries for Windows first: scripts/windows_deps.sh ${CMAKE_BINARY_DIR}")
@@ -15,10 +15,6 @@ add_library(JPEG::JPEG STATIC IMPORTED)
 set_target_properties(JPEG::JPEG PROPERTIES
   IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libjpeg.a
   INTERFACE_INCLUDE_DIRECTORIES ${SAVER_WINDOWS_DEPS}/include)
-add_library(saver_freetype STATIC IMPORTED)
-set_target_properties(saver_freetype PROPERTIES
-  IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libfreetype.a
-  INTERFACE_INCLUDE_DIRECTORIES ${SAVER_WINDOWS_DEPS}/include/freetype2)
 # The headless test suites, run under Wine by scripts/windows_test.sh: GoogleTest as
 # scripts/windows_deps.sh --gtest built it.
 if(SAVER_TESTS)
@@ -39,15 +35,11 @@ if(SAVER_TESTS)
     IMPORTED_LOCATION ${SAVER_WINDOWS_DEPS}/lib/libgtest_main.a
     INTERFACE_LINK_LIBRARIES GTest::gtest)
 endif()
-# FreeType draws the glyphs; GDI finds the font and hands FreeType its bytes.
-add_library(saver_fonts INTERFACE)
-target_link_libraries(saver_fonts INTERFACE saver_freetype gdi32)
-
 # The host's build of the tools: a build folder given by SAVER_HOST_TOOLS_DIR, or one made
 # here by configuring this same source tree with the host's compilers.
 set(SAVER_HOST_TOOLS_DIR "" CACHE PATH
   "A build folder of this project for the build machine; empty: one is made in host-tools")
-set(host_tools formc mkstrings mkicon)
+set(host_tools formc mkstrings mkicon mkglyphs embedres)
 if(SAVER_HOST_TOOLS_DIR)
   set(host_tools_dir ${SAVER_HOST_TOOLS_DIR})
   add_custom_target(host_tools)

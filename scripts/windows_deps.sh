@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the libraries the Windows saver links statically (libjpeg-turbo, FreeType and,
+# Cross-builds the libraries the Windows saver links statically (libjpeg-turbo and,
 # with --gtest, GoogleTest) from Debian's own source packages, into BUILD_DIR/deps:
 #
 #     scripts/windows_deps.sh [--gtest] BUILD_DIR
@@ -106,12 +106,6 @@ cross_build() {
 jpeg=$(fetch_source libjpeg-turbo)
 cross_build libjpeg-turbo "$jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
   -DWITH_JPEG8=OFF -DCMAKE_SYSTEM_PROCESSOR=AMD64
-
-freetype=$(fetch_source freetype)
-# Only what the saver reads: bitmap strikes of a TrueType collection. No compressed fonts,
-# PNG glyphs or shaping, so FreeType needs no other library.
-cross_build freetype "$freetype" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON \
-  -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 
 if [ "$with_gtest" -eq 1 ]; then
   gtest=$(fetch_source googletest)

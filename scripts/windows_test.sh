@@ -30,7 +30,7 @@ scripts/windows_deps.sh --gtest "$windows"
 
 step "the build tools, the Linux saver and the test, for this machine"
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVER_WERROR=ON >/dev/null
-cmake --build "$host" -j "$jobs" --target formc mkstrings mkicon saver_resources TavroSave01 \
+cmake --build "$host" -j "$jobs" --target formc mkstrings mkicon mkglyphs embedres saver_resources TavroSave01 \
   TavroSave01_errorbox wine_e2e_test >/dev/null
 
 step "TavroSave01.scr and the headless test suites"

@@ -1,116 +1,129 @@
 #include "FontFace.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <algorithm>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <vector>
 
-#include "FontFile.h"
+#include "Exception.h"
+#include "GlyphTableFormat.h"
+
+// The table, generated into the library by the build.
+extern const unsigned char GlyphTableData[];
+extern const std::size_t GlyphTableDataSize;
 
 namespace {
 
-FT_Library Library() {
-    static FT_Library library = [] {
-        FT_Library lib = nullptr;
-        if (FT_Init_FreeType(&lib))
-            throw EFontNotFound("FreeType cannot start.");
-        return lib;
-    }();
-    return library;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the glyph table is little-endian");
+
+uint32_t U32(const uint8_t* at) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+int16_t I16(const uint8_t* at) {
+    int16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+[[noreturn]] void Damaged() {
+    throw Exception("The built-in glyph table is damaged.");
 }
 
 }  // namespace
 
-void TFontFace::CheckInstalled() {
-    TFontFile::CheckInstalled();
-}
-
-TFontFace& TFontFace::ForHeight(int height) {
-    static std::map<int, std::unique_ptr<TFontFace>> faces;
-    auto& face = faces[height];
-    if (!face)
-        face.reset(new TFontFace(height));
-    return *face;
-}
-
-TFontFace::TFontFace(int height) : stream_(std::make_unique<FT_StreamRec>()) {
-    const int index = TFontFile::Open(*stream_);
-    FT_Open_Args args = {};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = stream_.get();
-    // FreeType closes the stream whether or not the face opens.
-    if (FT_Open_Face(Library(), &args, std::max(index, 0), &face_))
-        throw EFontNotFound("The font file " + TFontFile::Describe() + " cannot be read.");
-    // A collection whose faces the system did not number, or numbered otherwise than we
-    // took them to be: the face is the one named so.
-    for (int next = 0; std::string(face_->family_name ? face_->family_name : "") != FamilyName;
-         ++next) {
-        if (next == std::max(index, 0))
-            ++next;  // the face opened first
-        const long count = face_->num_faces;
-        FT_Done_Face(face_);  // closes the stream too
-        face_ = nullptr;
-        if (next < count)
-            TFontFile::Open(*stream_);
-        if (next >= count || FT_Open_Face(Library(), &args, next, &face_))
-            throw EFontNotFound(std::string("The font \"") + FamilyName + "\" is not in " +
-                                TFontFile::Describe() + ".");
+// The strikes of the built-in table, read once; only their headers are checked, so that
+// starting touches none of the glyphs' pages.
+class TGlyphTable {
+public:
+    static const std::vector<TFontFace>& Faces() {
+        static const std::vector<TFontFace> faces = Read(GlyphTableData, GlyphTableDataSize);
+        return faces;
     }
-    // Pick the strike that fits the requested height best.
-    int best = -1;
+
+private:
+    static std::vector<TFontFace> Read(const uint8_t* table, size_t size) {
+        using namespace glyphtable;
+        if (size < HeaderSize || std::memcmp(table, Magic, sizeof Magic) != 0 ||
+            U32(table + 4) != Version || U32(table + 12) != size)
+            Damaged();
+        const uint32_t strikes = U32(table + 8);
+        if (strikes == 0 || strikes > (size - HeaderSize) / StrikeSize)
+            Damaged();
+        std::vector<TFontFace> faces;
+        for (uint32_t i = 0; i < strikes; ++i)
+            faces.push_back(TFontFace(table, size, i));
+        return faces;
+    }
+};
+
+TFontFace::TFontFace(const uint8_t* table, size_t size, size_t strike) {
+    using namespace glyphtable;
+    const uint8_t* entry = table + HeaderSize + strike * StrikeSize;
+    ascent_ = I16(entry);
+    lineHeight_ = I16(entry + 2);
+    count_ = U32(entry + 4);
+    const uint64_t codes = U32(entry + 8);
+    const uint64_t records = U32(entry + 12);
+    const uint64_t bits = U32(entry + 16);
+    if (codes + 4 * uint64_t{count_} > records ||
+        records + RecordSize * (uint64_t{count_} + 1) > bits || bits > size)
+        Damaged();
+    codes_ = table + codes;
+    records_ = table + records;
+    bits_ = table + bits;
+}
+
+const TFontFace& TFontFace::ForHeight(int height) {
+    const std::vector<TFontFace>& faces = TGlyphTable::Faces();
+    const TFontFace* best = nullptr;
     int bestDistance = 0;
-    for (int i = 0; i < face_->num_fixed_sizes; ++i) {
-        FT_Select_Size(face_, i);
-        int ascent = static_cast<int>(face_->size->metrics.ascender >> 6);
-        int line = ascent - static_cast<int>(face_->size->metrics.descender >> 6);
-        int distance = std::abs((height < 0 ? ascent : line) - std::abs(height));
-        if (best < 0 || distance < bestDistance) {
-            best = i;
+    for (const TFontFace& face : faces) {
+        const int size = height < 0 ? face.ascent_ : face.lineHeight_;
+        const int distance = std::abs(size - std::abs(height));
+        if (!best || distance < bestDistance) {
+            best = &face;
             bestDistance = distance;
         }
     }
-    if (best < 0) {
-        FT_Done_Face(face_);
-        throw EFontNotFound("The font file " + TFontFile::Describe() + " has no bitmap strikes.");
+    return *best;
+}
+
+char32_t TFontFace::CodeAt(size_t index) const {
+    return static_cast<char32_t>(U32(codes_ + 4 * index));
+}
+
+size_t TFontFace::Find(char32_t code) const {
+    size_t low = 0;
+    size_t high = count_;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (CodeAt(middle) < code)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    FT_Select_Size(face_, best);
-    ascent_ = static_cast<int>(face_->size->metrics.ascender >> 6);
-    lineHeight_ = ascent_ - static_cast<int>(face_->size->metrics.descender >> 6);
+    return low < count_ && CodeAt(low) == code ? low : count_;
 }
 
-TFontFace::~TFontFace() {
-    FT_Done_Face(face_);
-}
-
-const TGlyph& TFontFace::Glyph(char32_t code) {
-    auto found = glyphs_.find(code);
-    if (found != glyphs_.end())
-        return found->second;
+TGlyph TFontFace::Record(size_t index) const {
+    const uint8_t* record = records_ + glyphtable::RecordSize * index;
     TGlyph glyph;
-    if (FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0) {
-        const FT_Bitmap& bitmap = face_->glyph->bitmap;
-        glyph.Width = static_cast<int>(bitmap.width);
-        glyph.Height = static_cast<int>(bitmap.rows);
-        glyph.Left = face_->glyph->bitmap_left;
-        glyph.Top = face_->glyph->bitmap_top;
-        glyph.Advance = static_cast<int>(face_->glyph->advance.x >> 6);
-        glyph.Mask.resize(static_cast<size_t>(glyph.Width) * glyph.Height);
-        for (int y = 0; y < glyph.Height; ++y) {
-            const unsigned char* row = bitmap.buffer + y * bitmap.pitch;
-            for (int x = 0; x < glyph.Width; ++x) {
-                bool ink = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                               ? (row[x >> 3] >> (7 - (x & 7))) & 1
-                               : row[x] >= 128;
-                glyph.Mask[static_cast<size_t>(y) * glyph.Width + x] = ink;
-            }
-        }
-    }
-    return glyphs_.emplace(code, std::move(glyph)).first->second;
+    glyph.Bits = bits_ + U32(record);
+    glyph.Width = record[4];
+    glyph.Height = record[5];
+    glyph.Left = static_cast<int8_t>(record[6]);
+    glyph.Top = static_cast<int8_t>(record[7]);
+    glyph.Advance = static_cast<int8_t>(record[8]);
+    return glyph;
 }
 
-int TFontFace::TextWidth(const std::u32string& text) {
+TGlyph TFontFace::Glyph(char32_t code) const {
+    return Record(Find(code));
+}
+
+int TFontFace::TextWidth(const std::u32string& text) const {
     int width = 0;
     for (char32_t code : text)
         width += Glyph(code).Advance;

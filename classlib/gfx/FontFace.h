@@ -1,58 +1,51 @@
-// Text from the bitmap strikes of the Traditional Chinese font, found through the system
-// (TFontFile) and rasterized by FreeType. Glyphs are 1-bit masks, kept once loaded.
+// Text from the glyph table built into the program: the bitmap strikes of the Traditional
+// Chinese font, turned into a table at build time (tools/mkglyphs), so drawing text needs no
+// font engine, font file or font lookup on any desktop. A face is one strike of the table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
-
-#include "Exception.h"
-
-struct FT_FaceRec_;
-struct FT_StreamRec_;
-
-// The font is missing or unreadable. One of the library's exceptions, so that a failure
-// inside a paint reaches the error box with its text like any other.
-class EFontNotFound : public Exception {
-    using Exception::Exception;
-};
 
 struct TGlyph {
     int Width = 0;
     int Height = 0;
-    int Left = 0;  // from the pen position to the mask's left column
-    int Top = 0;   // from the baseline up to the mask's top row
+    int Left = 0;  // from the pen position to the glyph's left column
+    int Top = 0;   // from the baseline up to its top row
     int Advance = 0;
-    std::vector<uint8_t> Mask;  // one byte a pixel, non-zero = ink
+    const uint8_t* Bits = nullptr;  // rows of (Width + 7) / 8 bytes, leftmost pixel highest
 };
 
 class TFontFace {
 public:
-    static constexpr const char* FamilyName = "AR PL UMing TW";
-
     // The face for a class-library font height: negative = the character height, which
     // picks the strike whose ascent is that many pixels; positive = the cell (line) height.
-    static TFontFace& ForHeight(int height);
-    // Finds the font file; throws EFontNotFound with a clear text when it is missing.
-    static void CheckInstalled();
-
-    ~TFontFace();
-    TFontFace(const TFontFace&) = delete;
-    TFontFace& operator=(const TFontFace&) = delete;
+    // Heights the table was not made for get the nearest strike.
+    static const TFontFace& ForHeight(int height);
 
     int Ascent() const { return ascent_; }
     int LineHeight() const { return lineHeight_; }
-    const TGlyph& Glyph(char32_t code);
-    int TextWidth(const std::u32string& text);
+    // A code point the table lacks draws as the font's missing-glyph box.
+    TGlyph Glyph(char32_t code) const;
+    bool HasGlyph(char32_t code) const { return Find(code) < count_; }
+    TGlyph MissingGlyph() const { return Record(count_); }
+    int TextWidth(const std::u32string& text) const;
+
+    // The code points the table was made for, ascending.
+    size_t GlyphCount() const { return count_; }
+    char32_t CodeAt(size_t index) const;
 
 private:
-    explicit TFontFace(int height);
+    friend class TGlyphTable;
+    TFontFace(const uint8_t* table, size_t size, size_t strike);
 
-    std::unique_ptr<FT_StreamRec_> stream_;
-    FT_FaceRec_* face_ = nullptr;
+    size_t Find(char32_t code) const;  // count_ when absent
+    TGlyph Record(size_t index) const;
+
+    const uint8_t* codes_ = nullptr;
+    const uint8_t* records_ = nullptr;
+    const uint8_t* bits_ = nullptr;
+    size_t count_ = 0;
     int ascent_ = 0;
     int lineHeight_ = 0;
-    std::unordered_map<char32_t, TGlyph> glyphs_;
 };

@@ -45,14 +45,17 @@ void ApplyPixel(const PixelBuffer& surface, int x, int y, uint32_t color, TRaste
     pixel = mode == TRasterMode::Copy ? color : ~(color ^ pixel) & 0xFFFFFF;
 }
 
-void DrawMask(const PixelBuffer& surface, const TRect& clip, int x, int y, int width, int height,
-              const uint8_t* mask, uint32_t color) {
+void DrawBits(const PixelBuffer& surface, const TRect& clip, int x, int y, int width, int height,
+              const uint8_t* bits, uint32_t color) {
+    const ptrdiff_t rowBytes = (width + 7) / 8;
     TRect area = Bounds(x, y, width, height).Intersect(clip);
     for (int py = area.Top; py < area.Bottom; ++py) {
-        const uint8_t* maskRow = mask + static_cast<ptrdiff_t>(py - y) * width - x;
+        const uint8_t* bitRow = bits + (py - y) * rowBytes;
         uint32_t* row = surface.Row(py);
-        for (int px = area.Left; px < area.Right; ++px)
-            if (maskRow[px])
+        for (int px = area.Left; px < area.Right; ++px) {
+            const int column = px - x;
+            if (bitRow[column >> 3] & (0x80 >> (column & 7)))
                 row[px] = color;
+        }
     }
 }

@@ -14,6 +14,7 @@ void FillRect(const PixelBuffer& surface, const TRect& rect, uint32_t color);
 // Pixels of the rectangle combined with `color` under `mode`.
 void ApplyRect(const PixelBuffer& surface, const TRect& rect, uint32_t color, TRasterMode mode);
 void ApplyPixel(const PixelBuffer& surface, int x, int y, uint32_t color, TRasterMode mode);
-// A 1-bit-per-byte mask (non-zero = ink) drawn in `color` at (x, y), clipped to `clip`.
-void DrawMask(const PixelBuffer& surface, const TRect& clip, int x, int y, int width, int height,
-              const uint8_t* mask, uint32_t color);
+// A bitmap of one bit a pixel (rows of (width + 7) / 8 bytes, the leftmost pixel in the highest
+// bit; set = ink) drawn in `color` at (x, y), clipped to `clip`.
+void DrawBits(const PixelBuffer& surface, const TRect& clip, int x, int y, int width, int height,
+              const uint8_t* bits, uint32_t color);

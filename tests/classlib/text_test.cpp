@@ -1,5 +1,9 @@
-// Numbers, code page 950 text and the bitmap font.
+// Numbers, code page 950 text and the built-in glyph table.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Application.h"
 #include "FontFace.h"
@@ -68,37 +72,47 @@ TEST(CodePageTest, OddBytesAreReplacedOneAtATime) {
 }
 
 TEST(FontFaceTest, TheWindowFontMeasuresThirteenPixels) {
-    TFontFace& face = TFontFace::ForHeight(-11);
+    const TFontFace& face = TFontFace::ForHeight(-11);
     EXPECT_EQ(face.Ascent(), 11);
     EXPECT_EQ(face.LineHeight(), 13);
     EXPECT_EQ(face.TextWidth(U"OK"), 12);
     EXPECT_EQ(face.TextWidth(U"\u5EA7\u6A19"), 24);  // two full-width characters
 }
 
-// Guarded handlers and paints catch the library's exceptions and show their text; anything
-// else shows an empty box.
-TEST(FontFaceTest, AMissingFontReachesTheErrorBoxWithItsText) {
-    const std::string text =
-        "The font \"AR PL UMing TW\" is not installed (Debian package fonts-arphic-uming).";
-    try {
-        throw EFontNotFound(text);
-    } catch (const Exception& error) {
-        EXPECT_EQ(ExceptionBoxText(&error), text);
-        return;
-    } catch (...) {
-    }
-    FAIL() << "EFontNotFound is not one of the class library's exceptions";
-}
-
-TEST(FontFaceTest, GlyphsHaveInkInsideTheirCell) {
-    TFontFace& face = TFontFace::ForHeight(-11);
-    const TGlyph& glyph = face.Glyph(U'\u66FE');
-    int ink = 0;
-    for (uint8_t bit : glyph.Mask)
-        ink += bit != 0;
-    EXPECT_GT(ink, 20);
-    EXPECT_LE(glyph.Top, face.Ascent());
-    EXPECT_LE(glyph.Left + glyph.Width, glyph.Advance + 1);
+// Whatever code page 950 text the library is given draws from the table: every character the
+// running system's code page 950 decodes (glibc's on Linux, Windows' own on Windows), and
+// printable ASCII and Latin-1. Only the user-defined area, which Windows maps to private use
+// and the font leaves empty, draws the missing-glyph box.
+TEST(FontFaceTest, TheTableHoldsEveryCharacterOfCodePage950) {
+    const TFontFace& face = TFontFace::ForHeight(-11);
+    std::vector<std::string> missing;
+    auto check = [&](char32_t code, const std::string& bytes) {
+        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+        if (control || code == 0xFFFD || (code >= 0xE000 && code <= 0xF8FF))
+            return;
+        if (!face.HasGlyph(code)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+            missing.push_back(name + (bytes.empty() ? "" : " from " + bytes));
+        }
+    };
+    for (char32_t code = 0x20; code <= 0xFF; ++code)
+        check(code, "");
+    int decoded = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[] = {static_cast<char>(lead), static_cast<char>(trail), 0};
+            const std::u32string codes = Cp950ToUnicode(pair);
+            if (codes.size() != 1 || codes[0] == 0xFFFD)
+                continue;
+            ++decoded;
+            char bytes[8];
+            std::snprintf(bytes, sizeof bytes, "%02X %02X", lead, trail);
+            check(codes[0], bytes);
+        }
+    EXPECT_GT(decoded, 13000);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " characters are not in the table, "
+                                 << testing::PrintToString(missing);
 }
 
 }  // namespace

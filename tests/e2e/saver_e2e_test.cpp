@@ -725,9 +725,9 @@ TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
                 EXPECT_FALSE(StartsWith(t, change)) << "changed the file system: " << t;
         }
     }
-    // Besides the UI thread: the font lookup and one decoder for each of the three pictures
-    // at the start, then the worker.
-    EXPECT_LE(threads, 5) << "threads beyond the start-up helpers and the worker";
+    // Besides the UI thread: one decoder for each of the three pictures at the start, then
+    // the worker.
+    EXPECT_LE(threads, 4) << "threads beyond the start-up helpers and the worker";
 }
 
 }  // namespace

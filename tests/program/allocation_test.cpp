@@ -185,7 +185,7 @@ TEST_F(AllocationTest, LabelTicksAllocateNothing) {
 TEST_F(AllocationTest, MouseMovesAllocateOnlyTheReadoutText) {
     ASSERT_TRUE(program_.FirstStepRan);
     // The warm-up shows the longest readouts there are, with every digit, so the caption
-    // has grown to its size and every glyph is in the font's cache.
+    // has grown to its size.
     const TPoint warmUp[WarmUp] = {{1234, 24}, {1789, 70}, {1905, 5}, {1000, 60}, {1500, 33}};
     auto at = [&](int i) {
         return i < WarmUp ? warmUp[i] : TPoint{(i * 37) % 1900, (i * 53) % 1040};

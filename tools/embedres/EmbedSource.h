@@ -22,4 +22,9 @@ struct EmbeddedResource {
 // linker drops it together with its registration.
 std::string GenerateEmbedSource(const std::vector<EmbeddedResource>& resources);
 
+// A C++ source that defines `const unsigned char NAME[]` with the bytes and `const size_t
+// NAMESize`, both with external linkage, for data the library itself reads by name: an
+// archive keeps such an object because the reader refers to it. NAME must be an identifier.
+std::string GenerateArraySource(const std::string& name, const Bytes& data);
+
 }  // namespace tools

@@ -1,6 +1,8 @@
 // embedres out.cpp TYPE NAME LANGUAGE FILE [TYPE NAME LANGUAGE FILE ...]
-// Writes a C++ source that embeds each FILE and registers it under TYPE/NAME with
-// the given decimal language id when the program starts.
+//   Writes a C++ source that embeds each FILE and registers it under TYPE/NAME with
+//   the given decimal language id when the program starts.
+// embedres --array NAME out.cpp FILE
+//   Writes a C++ source that defines the array NAME with FILE's bytes and NAMESize.
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -33,9 +35,20 @@ std::vector<tools::EmbeddedResource> LoadResources(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--array") {
+        try {
+            tools::WriteFileText(
+                argv[3], tools::GenerateArraySource(argv[2], tools::ReadFileBytes(argv[4])));
+        } catch (const std::exception& error) {
+            std::cerr << "embedres: " << error.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 2 + ArgsPerResource || (argc - 2) % ArgsPerResource != 0) {
         std::cerr
-            << "usage: embedres out.cpp TYPE NAME LANGUAGE FILE [TYPE NAME LANGUAGE FILE ...]\n";
+            << "usage: embedres out.cpp TYPE NAME LANGUAGE FILE [TYPE NAME LANGUAGE FILE ...]\n"
+               "       embedres --array NAME out.cpp FILE\n";
         return 2;
     }
     try {
