@@ -1,6 +1,5 @@
 #include "JPEGImage.h"
 
-#include <mutex>
 #include <system_error>
 
 #include "Canvas.h"
@@ -46,13 +45,10 @@ TBitmap* TJPEGImage::GetBitmap() {
 void TJPEGImage::StartDecodingAhead() {
     auto bitmap = std::make_unique<TBitmap>();
     try {
-        decoding_ = std::async(std::launch::async, [this, target = bitmap.get()] {
-            // One picture at a time: a program draws them all at once anyway, and the
-            // decoders would only take turns with the thread that makes the window.
-            static std::mutex oneAtATime;
-            std::lock_guard<std::mutex> lock(oneAtATime);
-            DecodeInto(target);
-        });
+        // The pictures decode side by side: on a machine with more than one core, the first
+        // paint waits for the slowest picture rather than for all of them in turn.
+        decoding_ = std::async(std::launch::async,
+                               [this, target = bitmap.get()] { DecodeInto(target); });
     } catch (const std::system_error&) {
         return;  // no thread to be had: the first draw decodes, as without DecodeOnLoad
     }
