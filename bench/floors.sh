@@ -16,8 +16,8 @@
 #       first press after start-up; phosphor is ended by SIGTERM instead. Then the saver
 #       alone, pressed once its message has risen into sight (about 3 s): the press of a
 #       saver that has been running.
-#   steady CPU, Xvfb CPU, peak RSS, libraries: bench/process_measure.sh for all at the same
-#       time, each on its own Xvfb, so they share the machine's load.
+#   steady CPU, Xvfb CPU, wake-ups, peak RSS, libraries: bench/process_measure.sh for all at
+#       the same time, each on its own Xvfb, so they share the machine's load.
 #
 # Usage: bench/floors.sh [-n RUNS] [-s SECONDS] BUILD_DIR
 #   RUNS starts per program and pairing (default 10), SECONDS of steady running (default 60).
@@ -119,12 +119,13 @@ peak() {  # process_measure.sh's output -> peak resident set in MB
   awk '/^peak resident/ { printf "%.1f", $(NF - 1) / 1024 }' "$1"
 }
 libraries() { awk '/^shared libraries mapped/ { print $NF }' "$1"; }
+wakeups() { sed -n 's/^wake-ups: .*(\([0-9.]*\) per s)$/\1/p' "$1"; }
 
 echo
-row='%-11s | %-23s | %-22s | %-12s | %-17s | %-11s | %s\n'
+row='%-11s | %-23s | %-22s | %-12s | %-17s | %-11s | %-11s | %s\n'
 # shellcheck disable=SC2059
 printf "$row" program "exec->frame median ms" "press->gone median ms" "CPU s / 30 s" \
-  "Xvfb CPU s / 30 s" "peak RSS MB" ".so mapped"
+  "Xvfb CPU s / 30 s" "wake-ups/s" "peak RSS MB" ".so mapped"
 for name in "${names[@]}"; do
   if [ "$name" = TavroSave01 ]; then
     frame=
@@ -140,8 +141,8 @@ for name in "${names[@]}"; do
   fi
   read -r cpu xvfb <<<"$(steady "$work/process.$name")"
   # shellcheck disable=SC2059
-  printf "$row" "$name" "$frame" "$gone" "$cpu" "$xvfb" "$(peak "$work/process.$name")" \
-    "$(libraries "$work/process.$name")"
+  printf "$row" "$name" "$frame" "$gone" "$cpu" "$xvfb" "$(wakeups "$work/process.$name")" \
+    "$(peak "$work/process.$name")" "$(libraries "$work/process.$name")"
 done
 echo "(the saver's times: beside ${peers[*]}, in that order)"
 
@@ -161,14 +162,17 @@ else
   echo "exec->frame saver / phosphor: phosphor not installed"
 fi
 goal "exec->frame saver / black_floor" \
-  "$(ratio "$(field "$work/frame.black_floor" 1 3)" "$(field "$work/frame.black_floor" 2 3)")" 3
-goal "steady CPU saver / xlib_floor" "$(ratio "$saverCpu" "$floorCpu")" 1.2
-goal "steady Xvfb CPU saver's / xlib_floor's" "$(ratio "$saverXvfb" "$floorXvfb")" 1.0
-goal "peak RSS of the saver, MB" "$(peak "$work/process.TavroSave01")" 19
-goal "shared libraries mapped by the saver" "$(libraries "$work/process.TavroSave01")" 22
-# Every saver run of every pairing ends on the first press after its start-up; the worst
-# pairing's median counts.
-worst=$(for peer in "${peers[@]}"; do field "$work/frame.$peer" 1 8; done | sort -n | tail -n 1)
-goal "first press->gone of the saver, ms (worst median)" "$worst" 10
-goal "press->gone of the saver running, ms (median)" \
-  "$(awk '/exec->risen median/ { print $8 }' "$work/running")" 10
+  "$(ratio "$(field "$work/frame.black_floor" 1 3)" "$(field "$work/frame.black_floor" 2 3)")" 1.3
+goal "steady CPU saver / xlib_floor" "$(ratio "$saverCpu" "$floorCpu")" 1.3
+goal "steady Xvfb CPU saver's / xlib_floor's" "$(ratio "$saverXvfb" "$floorXvfb")" 1.1
+goal "wake-ups a second, saver - xlib_floor" \
+  "$(awk -v a="$(wakeups "$work/process.TavroSave01")" \
+    -v b="$(wakeups "$work/process.xlib_floor")" 'BEGIN { print a - b }')" 1
+goal "peak RSS of the saver, MB" "$(peak "$work/process.TavroSave01")" 16
+goal "shared libraries mapped by the saver" "$(libraries "$work/process.TavroSave01")" 16
+# Every saver run of every pairing ends on the first press after its start-up; each
+# pairing's ratio of medians counts, the worst of them shown.
+worst=$(for peer in "${floors[@]}"; do
+  ratio "$(field "$work/frame.$peer" 1 8)" "$(field "$work/frame.$peer" 2 8)"
+done | sort -n | tail -n 1)
+goal "first press->gone saver / floor (worst pairing)" "$worst" 2

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A whole program on a private Xvfb at 1920 x 1080 x 24: its CPU over a steady stretch after
 # start-up and the X server's own CPU over the same stretch, its peak resident memory
-# (VmHWM: its own, not its children's), the shared libraries it has mapped, and
+# (VmHWM: its own, not its children's), how often its threads woke over the stretch
+# (voluntary and involuntary context switches, from /proc), the shared libraries it has
+# mapped, and
 # /usr/bin/time -v's figures over the whole run (start-up included, children too).
 # It measures exactly the process it starts (the child of the /usr/bin/time it runs), never
 # another instance of the same name.
@@ -18,6 +20,10 @@ ticks=$(getconf CLK_TCK)
 
 cpu_ticks() {  # utime + stime of a process, in clock ticks
   awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+switches() {  # context switches of all of a process's threads so far
+  cat "/proc/$1"/task/*/status 2>/dev/null |
+    awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n + 0 }'
 }
 
 report=$(mktemp)
@@ -53,11 +59,13 @@ gone() { echo "$program ended before the stretch was over"; exit 1; }
 sleep "$settle"
 program0=$(cpu_ticks "$pid") || gone
 x0=$(cpu_ticks "$xvfb")
+woke0=$(switches "$pid")
 # Everything the dynamic loader brought in by now, and whatever was opened later.
 libraries=$(awk '$6 ~ /\.so(\.[0-9]+)*$/ { print $6 }' "/proc/$pid/maps" | sort -u) || gone
 sleep "$seconds"
 program1=$(cpu_ticks "$pid") || gone
 x1=$(cpu_ticks "$xvfb")
+woke1=$(switches "$pid")
 peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status") || gone
 wait "$timer" || true  # timeout's own status; the program's is in the report
 timer=
@@ -66,6 +74,9 @@ awk -v s="$((program1 - program0))" -v x="$((x1 - x0))" -v t="$ticks" -v n="$sec
   printf "steady %d s: program %.2f CPU s (%.3f per 30 s), Xvfb %.2f CPU s (%.3f per 30 s)\n",
          n, s / t, s / t * 30 / n, x / t, x / t * 30 / n }'
 echo "peak resident (VmHWM): $peak kB"
+# A thread that ended during the stretch takes its count with it: the figure is a floor.
+awk -v w="$((woke1 - woke0))" -v n="$seconds" \
+  'BEGIN { printf "wake-ups: %d in %d s (%.1f per s)\n", w, n, w / n }'
 echo "shared libraries mapped: $(wc -l <<<"$libraries")"
 echo "  $(xargs -n 1 basename <<<"$libraries" | tr '\n' ' ')"
 grep -E "User time|System time|Maximum resident|Elapsed|Exit status" "$report"
