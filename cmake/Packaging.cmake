@@ -1,6 +1,8 @@
 # A Debian package of what `cmake --install` puts in place: `cpack -G DEB` in a Release build
 # directory. The libraries it depends on are read from the executable (dpkg-shlibdeps, in
-# dpkg-dev); the font it draws its message with is a plain data package named here.
+# dpkg-dev). Its text is drawn from the glyph table built into the program, so the font package
+# is needed to build it only, and only its license ships (share/doc/<package>/copyright).
+include(${CMAKE_CURRENT_LIST_DIR}/License.cmake)
 set(CPACK_PACKAGE_NAME ${SAVER_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "The TavroSaver developers")
 set(CPACK_PACKAGE_CONTACT "The TavroSaver developers")
@@ -22,7 +24,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${SAVER_PROJECT_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-arphic-uming)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xautolock | xss-lock")
 set(CPACK_DEBIAN_PACKAGE_ENHANCES "xscreensaver, mate-screensaver, xfce4-screensaver")
 

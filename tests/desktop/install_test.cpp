@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,7 @@ TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
             Metainfo(prefix),
             ManPage(prefix),
             prefix / "share/doc" / SAVER_PACKAGE_NAME / "LICENSE",
+            prefix / "share/doc" / SAVER_PACKAGE_NAME / "copyright",
             HostEntry(prefix),
             DaemonConfig(prefix),
             HackLink(prefix),  // a link, counted here as the file it names
@@ -160,6 +162,42 @@ TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
         EXPECT_TRUE(info.st_mode & S_IXOTH) << "the saver is not executable for everyone";
         EXPECT_NE(ReadText(prefix / "share/doc" / SAVER_PACKAGE_NAME / "LICENSE").find("MIT"),
                   std::string::npos);
+    }
+}
+
+// The license file in Debian's copyright format: our license whole, and the Arphic Public
+// License of the glyph table built into the program from its first line to its last.
+TEST_F(InstallTest, CopyrightCarriesOurLicenseAndTheGlyphTables) {
+    for (const auto& [how, prefix] : installed->Prefixes) {
+        SCOPED_TRACE(how);
+        const fs::path doc = prefix / "share/doc" / SAVER_PACKAGE_NAME;
+        const std::string copyright = ReadText(doc / "copyright");
+        // A license as a field of the format: each line indented by a space, an empty one
+        // as " .".
+        std::string ours = "License: Expat\n";
+        std::istringstream license(ReadText(doc / "LICENSE"));
+        for (std::string line; std::getline(license, line);)
+            ours += line.empty() ? " .\n" : " " + line + "\n";
+        ASSERT_GT(ours.size(), 500u) << "the installed LICENSE is nearly empty";
+        const struct {
+            const char* What;
+            std::string Text;
+        } parts[] = {
+            {"the format",
+             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"},
+            {"which part is under which", "License: Expat and Arphic-1999\n"},
+            {"our license", ours},
+            {"the glyph table's license", "License: Arphic-1999\n ARPHIC PUBLIC LICENSE\n"},
+            {"the end of the glyph table's license",
+             "ADVISED OF THE POSSIBILITY OF SUCH DAMAGES.\n"},
+        };
+        size_t at = 0;
+        for (const auto& part : parts) {
+            const size_t found = copyright.find(part.Text, at);
+            EXPECT_NE(found, std::string::npos) << part.What << " is missing or out of place";
+            if (found != std::string::npos)
+                at = found + part.Text.size();
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package on this machine, end to end on a private Xvfb: its fields; dpkg -i,
-# with the listing in the screen-saver hosts' settings and their link to the saver; the
-# installed saver shows its pictures and ends on a press with exit code 0; xautolock, with
+# The Debian package on this machine, end to end on a private Xvfb: its fields and license;
+# dpkg -i, with the listing in the screen-saver hosts' settings and their link to the saver;
+# the installed saver shows its pictures, its status line and its rising message, all of its
+# text from the glyph table built into it (no font package in Depends, neither FreeType nor
+# fontconfig mapped, no font file or font configuration opened, as strace sees it), and ends
+# on a press with exit code 0; xautolock, with
 # the installed saver as its program, starts it from a hot corner, a press ends it (exit
 # code 0) and the corner starts it again; dpkg -r leaves none of its files behind.
 # Installing is a change to the whole machine: it needs root (otherwise the test is skipped)
@@ -14,6 +17,11 @@ width=1024
 height=768
 # The picture frames' own areas on a 1024 x 768 screen, as X,Y,W,H.
 frames=(10,40,240,150 262,254,238,106 10,420,240,160)
+# Where text shows on the same screen, right of the frames on black: the status line's caption
+# (silver), and a band of the message's column that each of its rising lines crosses (lime).
+# A line of text lights a quarter of either; nothing else is drawn there.
+caption=434,750,151,11
+message_band=550,712,186,14
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -53,6 +61,7 @@ saver_window_gone() { ! saver_window_shown; }
 installed_status() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+command -v strace >/dev/null || fail "strace is missing (Debian package strace)"
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $1"
 deb=${debs[0]}
 package=$(dpkg-deb --field "$deb" Package)
@@ -93,10 +102,15 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 depends_names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-# The libraries the executable links, found by dpkg-shlibdeps, and the font package.
-for needed in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libfreetype6 libfontconfig1 \
-  libjpeg62-turbo fonts-arphic-uming; do
+# The libraries the executable links, found by dpkg-shlibdeps.
+for needed in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libjpeg62-turbo; do
   grep -qxF "$needed" <<<"$depends_names" || fail "Depends does not name $needed"
+done
+# The text is built in: what a font on this machine would need shows up as a fault below,
+# together with what the running saver maps and opens.
+font_faults=()
+for unwanted in fonts-arphic-uming libfreetype6 libfontconfig1; do
+  if grep -qxF "$unwanted" <<<"$depends_names"; then font_faults+=("Depends names $unwanted"); fi
 done
 # Nothing of a toolkit: no SDL, and none of the audio, Wayland or D-Bus libraries it brings.
 for unwanted in libsdl2 libpulse libasound libwayland libdbus libdecor; do
@@ -111,9 +125,15 @@ dpkg -L "$package" >"$work/listed"
 while read -r path; do
   if [ -f "$path" ] || [ -L "$path" ]; then echo "$path"; fi
 done <"$work/listed" >"$work/files"
+copyright=/usr/share/doc/$package/copyright
 for path in /usr/bin/TavroSave01 /usr/share/man/man6/TavroSave01.6.gz \
-  "/usr/share/doc/$package/LICENSE"; do
+  "/usr/share/doc/$package/LICENSE" "$copyright"; do
   grep -qxF "$path" "$work/files" || fail "the package does not hold $path"
+done
+# Our license and the glyph table's, each whole: from its first line to its last.
+for line in "License: Expat" "MIT License" "OTHER DEALINGS IN THE" "License: Arphic-1999" \
+  "ARPHIC PUBLIC LICENSE" "ADVISED OF THE POSSIBILITY OF SUCH DAMAGES."; do
+  grep -qF "$line" "$copyright" || fail "$copyright lacks the line '$line'"
 done
 for pattern in '^/usr/share/applications/[^/]*\.desktop$' '^/usr/share/metainfo/[^/]*\.metainfo\.xml$' \
   '^/usr/share/icons/hicolor/(32x32|48x48|64x64|128x128|256x256)/apps/[^/]*\.png$'; do
@@ -135,15 +155,34 @@ children+=($!)
 read -r -t 10 number <&3 || fail "Xvfb did not start"
 export DISPLAY=":$number"
 
-echo "== The installed saver, started by hand"
-TavroSave01 &
-saver=$!
-children+=("$saver")
+echo "== The installed saver, started by hand under strace"
+strace -f -qq -e trace=openat,open -o "$work/opens" TavroSave01 &
+tracer=$!
+children+=("$tracer")
 wait_for 20 "the saver's window" saver_window_shown
+saver=$(pgrep -P "$tracer" -x TavroSave01) || fail "no saver under strace"
+children+=("$saver")
 "$xshot" --wait-lit 10000 "${frames[@]}" >/dev/null || fail "the pictures did not show"
+"$xshot" --wait-lit 10000 "$caption" >/dev/null || fail "the status line shows no caption"
+"$xshot" --wait-lit 30000 "$message_band" >/dev/null || fail "no line of the message rose"
+# Mapped by now: everything the saver loaded to draw its text.
+cp "/proc/$saver/maps" "$work/maps"
+grep -q 'libX11\.so' "$work/maps" || fail "the maps of process $saver are not the saver's"
+while read -r library; do
+  font_faults+=("the saver maps $library")
+done < <(grep -oE '/[^ ]*lib(freetype|fontconfig)\.so[^ ]*' "$work/maps" | sort -u)
 xdotool mousemove $((width / 2)) $((height / 3)) click 1
-wait_exit "$saver" 10
+wait_exit "$tracer" 10
 [ "$code" -eq 0 ] || fail "the saver ended with exit code $code"
+grep -q '"[^"]*libX11\.so[^"]*"' "$work/opens" || fail "strace saw none of the saver's opens"
+while read -r path; do
+  font_faults+=("the saver opens $path")
+done < <(grep -oE '"[^"]*(/fonts/|fontconfig|\.(ttf|ttc|otf|pcf|pfb|woff2?)(\.gz)?")[^"]*"' \
+  "$work/opens" | sort -u)
+if [ ${#font_faults[@]} -gt 0 ]; then
+  printf '  %s\n' "${font_faults[@]}" >&2
+  fail "the saver needs a font at run time instead of its built-in glyph table"
+fi
 
 echo "== xautolock starts the installed saver from the top-left hot corner"
 # xautolock runs its locker through sh: this one notes each start and the exit code.
