@@ -4,7 +4,9 @@
 # Each of RUNS runs `xshot --launch` starts the saver and measures, on CLOCK_MONOTONIC:
 #   frame: just before the exec -> all three picture frames lit on the screen (polled with
 #          XGetImage every 2 ms: the window is mapped and its first full paint is shown);
-#   exit:  an XTest press of button 1 -> waitpid sees the saver gone (exit code must be 0).
+#   exit:  an XTest press of button 1 -> waitpid sees the saver gone (exit code must be 0);
+#   dark:  the same press -> the frames dark again: the window has left the screen, which
+#          may come before the process has given back its memory and ended.
 #          The press comes as soon as the frame is seen, so it is the first press after
 #          start-up, while the saver may still be busy with what follows its first frame.
 # With PEER_COMMAND (another program that fills the screen, e.g. "xmessage -geometry
@@ -78,13 +80,15 @@ for ((run = 1; run <= runs; run++)); do
     >>"$work/peer" || fail "peer run $run: no frame, or it did not end as asked"
 done
 echo "saver: $runs runs (ms)"
-echo "  exec->frame $(stats "$work/saver" 1); press->gone $(stats "$work/saver" 2)"
+echo "  exec->frame $(stats "$work/saver" 1); press->gone $(stats "$work/saver" 2);" \
+  "press->dark $(stats "$work/saver" 3)"
 
 if [ -n "$peer" ]; then
   echo "peer ($peer): $runs runs (ms)"
   ending=SIGTERM
   [ ${#peerPress[@]} -eq 0 ] || ending=press
-  echo "  exec->frame $(stats "$work/peer" 1); $ending->gone $(stats "$work/peer" 2)"
+  echo "  exec->frame $(stats "$work/peer" 1); $ending->gone $(stats "$work/peer" 2);" \
+    "$ending->dark $(stats "$work/peer" 3)"
   median() { stats "$1" 1 | awk '{ print $2 }'; }
   awk -v s="$(median "$work/saver")" -v p="$(median "$work/peer")" \
     'BEGIN { printf "exec->frame median ratio saver/peer: %.2f\n", s / p }'

@@ -122,26 +122,29 @@ libraries() { awk '/^shared libraries mapped/ { print $NF }' "$1"; }
 wakeups() { sed -n 's/^wake-ups: .*(\([0-9.]*\) per s)$/\1/p' "$1"; }
 
 echo
-row='%-11s | %-23s | %-22s | %-12s | %-17s | %-11s | %-11s | %s\n'
+row='%-11s | %-23s | %-22s | %-22s | %-12s | %-17s | %-10s | %-11s | %s\n'
 # shellcheck disable=SC2059
-printf "$row" program "exec->frame median ms" "press->gone median ms" "CPU s / 30 s" \
-  "Xvfb CPU s / 30 s" "wake-ups/s" "peak RSS MB" ".so mapped"
+printf "$row" program "exec->frame median ms" "press->gone median ms" "press->dark median ms" \
+  "CPU s / 30 s" "Xvfb CPU s / 30 s" "wake-ups/s" "peak RSS MB" ".so mapped"
 for name in "${names[@]}"; do
   if [ "$name" = TavroSave01 ]; then
     frame=
     gone=
+    dark=
     for peer in "${peers[@]}"; do
       frame+="${frame:+ / }$(field "$work/frame.$peer" 1 3)"
       gone+="${gone:+ / }$(field "$work/frame.$peer" 1 8)"
+      dark+="${dark:+ / }$(field "$work/frame.$peer" 1 13)"
     done
   else
     frame=$(field "$work/frame.$name" 2 3)
     gone=$(field "$work/frame.$name" 2 8)
-    [ "$name" != phosphor ] || gone="($gone SIGTERM)"
+    dark=$(field "$work/frame.$name" 2 13)
+    [ "$name" != phosphor ] || { gone="($gone SIGTERM)"; dark="($dark SIGTERM)"; }
   fi
   read -r cpu xvfb <<<"$(steady "$work/process.$name")"
   # shellcheck disable=SC2059
-  printf "$row" "$name" "$frame" "$gone" "$cpu" "$xvfb" "$(wakeups "$work/process.$name")" \
+  printf "$row" "$name" "$frame" "$gone" "$dark" "$cpu" "$xvfb" "$(wakeups "$work/process.$name")" \
     "$(peak "$work/process.$name")" "$(libraries "$work/process.$name")"
 done
 echo "(the saver's times: beside ${peers[*]}, in that order)"
@@ -173,6 +176,6 @@ goal "shared libraries mapped by the saver" "$(libraries "$work/process.TavroSav
 # Every saver run of every pairing ends on the first press after its start-up; each
 # pairing's ratio of medians counts, the worst of them shown.
 worst=$(for peer in "${floors[@]}"; do
-  ratio "$(field "$work/frame.$peer" 1 8)" "$(field "$work/frame.$peer" 2 8)"
+  ratio "$(field "$work/frame.$peer" 1 13)" "$(field "$work/frame.$peer" 2 13)"
 done | sort -n | tail -n 1)
-goal "first press->gone saver / floor (worst pairing)" "$worst" 2
+goal "first press->dark saver / floor (worst pairing)" "$worst" 2

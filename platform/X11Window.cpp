@@ -174,12 +174,15 @@ X11Window::~X11Window() {
 void X11Window::Detach() {
     if (window_ && connection_) {
         Display* display = connection_->Raw();
-        image_.reset();
-        XFreeGC(display, gc_);
+        // Off the screen first: giving back the image's shared memory takes a while, and
+        // a person who pressed to end the saver is waiting to see the desktop.
         if (hosted_)
             XSelectInput(display, window_, NoEventMask);
         else
             XDestroyWindow(display, window_);
+        XFlush(display);
+        image_.reset();
+        XFreeGC(display, gc_);
         XFlush(display);
     }
     image_.reset();

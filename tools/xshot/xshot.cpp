@@ -11,8 +11,9 @@
 //   xshot --launch TIMEOUT_MS [--press X,Y] X,Y,W,H [X,Y,W,H ...] -- COMMAND [ARG ...]
 //     Starts COMMAND and waits as --wait-lit does; then presses mouse button 1 at X,Y
 //     through XTest (without --press: sends SIGTERM) and waits for COMMAND to end. Prints
-//     "FRAME_MS EXIT_MS": milliseconds (CLOCK_MONOTONIC) from just before the exec to the
-//     areas being lit, and from the press to waitpid seeing COMMAND gone. Exits with
+//     "FRAME_MS EXIT_MS DARK_MS": milliseconds (CLOCK_MONOTONIC) from just before the exec to
+//     the areas being lit, from the press to waitpid seeing COMMAND gone, and from the press
+//     to the areas being dark again (what COMMAND showed has left the screen). Exits with
 //     COMMAND's exit status; 1 if the areas stay dark or COMMAND does not end within
 //     TIMEOUT_MS. bench/first_frame.sh uses it.
 #include <X11/Xlib.h>
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,17 +214,27 @@ int Launch(Display* display, int argc, char** argv) {
     } else {
         kill(child, SIGTERM);
     }
+    // The screen is read between looks at the process, so neither waits for the other.
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    double exitMs = -1, darkMs = -1;
+    while (exitMs < 0 || darkMs < 0) {
+        if (exitMs < 0 && waitpid(child, &status, WNOHANG) != 0)
+            exitMs = MsSince(ending);
+        if (darkMs < 0 && std::none_of(areas.begin(), areas.end(),
+                                       [&](const Area& area) { return Lit(display, area); }))
+            darkMs = MsSince(ending);
         if (std::chrono::steady_clock::now() > ending + timeout) {
-            std::fprintf(stderr, "xshot: the command did not end within %ld ms\n", timeoutMs);
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
+            std::fprintf(stderr, "xshot: the command did not %s within %ld ms\n",
+                         exitMs < 0 ? "end" : "leave the screen", timeoutMs);
+            if (exitMs < 0) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
-    std::printf("%.1f %.1f\n", frameMs, MsSince(ending));
+    std::printf("%.1f %.1f %.1f\n", frameMs, exitMs, darkMs);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     // Ended by our SIGTERM: that is the expected end of a command without --press.
