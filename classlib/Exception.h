@@ -13,6 +13,8 @@ constexpr const char* InvalidPropertyValue = "Invalid property value";
 constexpr const char* OutOfMemory = "Out of memory";
 // Raised out of Synchronize when the application ended before the call could run.
 constexpr const char* ThreadSyncAbandoned = "Thread synchronization abandoned";
+// The glyph table built into the program does not read as the build wrote it.
+constexpr const char* GlyphTableDamaged = "The built-in glyph table is damaged";
 AnsiString UnknownProperty(const AnsiString& name);
 AnsiString ClassNotFound(const AnsiString& name);
 AnsiString ErrorReading(const AnsiString& path, const AnsiString& cause);

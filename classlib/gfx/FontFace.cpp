@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "Exception.h"
 #include "GlyphTableFormat.h"
@@ -28,35 +27,10 @@ int16_t I16(const uint8_t* at) {
 }
 
 [[noreturn]] void Damaged() {
-    throw Exception("The built-in glyph table is damaged.");
+    throw Exception(Msg::GlyphTableDamaged);
 }
 
 }  // namespace
-
-// The strikes of the built-in table, read once; only their headers are checked, so that
-// starting touches none of the glyphs' pages.
-class TGlyphTable {
-public:
-    static const std::vector<TFontFace>& Faces() {
-        static const std::vector<TFontFace> faces = Read(GlyphTableData, GlyphTableDataSize);
-        return faces;
-    }
-
-private:
-    static std::vector<TFontFace> Read(const uint8_t* table, size_t size) {
-        using namespace glyphtable;
-        if (size < HeaderSize || std::memcmp(table, Magic, sizeof Magic) != 0 ||
-            U32(table + 4) != Version || U32(table + 12) != size)
-            Damaged();
-        const uint32_t strikes = U32(table + 8);
-        if (strikes == 0 || strikes > (size - HeaderSize) / StrikeSize)
-            Damaged();
-        std::vector<TFontFace> faces;
-        for (uint32_t i = 0; i < strikes; ++i)
-            faces.push_back(TFontFace(table, size, i));
-        return faces;
-    }
-};
 
 TFontFace::TFontFace(const uint8_t* table, size_t size, size_t strike) {
     using namespace glyphtable;
@@ -75,8 +49,27 @@ TFontFace::TFontFace(const uint8_t* table, size_t size, size_t strike) {
     bits_ = table + bits;
 }
 
+const std::vector<TFontFace>& TFontFace::Strikes() {
+    static const std::vector<TFontFace> strikes = [] {
+        using namespace glyphtable;
+        const uint8_t* table = GlyphTableData;
+        const size_t size = GlyphTableDataSize;
+        if (size < HeaderSize || std::memcmp(table, Magic, sizeof Magic) != 0 ||
+            U32(table + 4) != Version || U32(table + 12) != size)
+            Damaged();
+        const uint32_t count = U32(table + 8);
+        if (count == 0 || count > (size - HeaderSize) / StrikeSize)
+            Damaged();
+        std::vector<TFontFace> read;
+        for (uint32_t i = 0; i < count; ++i)
+            read.push_back(TFontFace(table, size, i));
+        return read;
+    }();
+    return strikes;
+}
+
 const TFontFace& TFontFace::ForHeight(int height) {
-    const std::vector<TFontFace>& faces = TGlyphTable::Faces();
+    const std::vector<TFontFace>& faces = Strikes();
     const TFontFace* best = nullptr;
     int bestDistance = 0;
     for (const TFontFace& face : faces) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TGlyph {
     int Width = 0;
@@ -36,8 +37,10 @@ public:
     char32_t CodeAt(size_t index) const;
 
 private:
-    friend class TGlyphTable;
     TFontFace(const uint8_t* table, size_t size, size_t strike);
+    // The strikes of the built-in table, read once. Only their headers are checked, so that
+    // starting touches none of the glyphs' pages.
+    static const std::vector<TFontFace>& Strikes();
 
     size_t Find(char32_t code) const;  // count_ when absent
     TGlyph Record(size_t index) const;
