@@ -195,11 +195,32 @@ if [ ! -f "$zip" ]; then
   fail "cpack made no $zip"
 else
   names=$(unzip -l "$zip" | awk '$2 ~ /^[0-9][0-9][0-9][0-9]-/ { print $4 }' | sort | tr '\n' ' ')
-  [ "$names" = "INSTALL.txt LICENSE TavroSave01.scr " ] ||
-    fail "$zip holds $names, not INSTALL.txt, LICENSE and TavroSave01.scr"
-  unzip -p "$zip" LICENSE | cmp -s - LICENSE || fail "the LICENSE in $zip differs from LICENSE"
-  grep -q "AR PL UMing TW" <(unzip -p "$zip" INSTALL.txt) ||
-    fail "INSTALL.txt in $zip does not name the font"
+  expected_names="INSTALL.txt LICENSE-AR-PL-UMing.txt LICENSE.txt TavroSave01.scr "
+  [ "$names" = "$expected_names" ] || fail "$zip holds $names, not $expected_names"
+  # Text files for Windows: every line ends in CR LF.
+  for name in INSTALL.txt LICENSE.txt LICENSE-AR-PL-UMing.txt; do
+    bare=$(unzip -p "$zip" "$name" | grep -c -v $'\r$' || true)
+    [ "$bare" -eq 0 ] || fail "$name in $zip has $bare lines that do not end in CR LF"
+  done
+  unzip -p "$zip" LICENSE.txt | tr -d '\r' | cmp -s - LICENSE ||
+    fail "LICENSE.txt in $zip differs from LICENSE"
+  # The Arphic Public License as Debian's fonts-arphic-uming gives it: the lines between the
+  # two rules of its copyright file, without the blank lines at either end.
+  arphic=$(sed -n '/^=\+$/,/^=\+$/p' /usr/share/doc/fonts-arphic-uming/copyright | sed '1d;$d' |
+    sed -e '/./,$!d' | tac | sed -e '/./,$!d' | tac)
+  [ "$(head -n 1 <<<"$arphic")" = "ARPHIC PUBLIC LICENSE" ] ||
+    fail "no Arphic Public License between the rules of fonts-arphic-uming's copyright file"
+  unzip -p "$zip" LICENSE-AR-PL-UMing.txt | tr -d '\r' | cmp -s - <(printf '%s\n' "$arphic") ||
+    fail "LICENSE-AR-PL-UMing.txt in $zip is not the Arphic Public License of fonts-arphic-uming"
+  # The .scr needs no font: INSTALL.txt has no font to install, and says what each license
+  # file covers.
+  install_text=$(unzip -p "$zip" INSTALL.txt | tr -d '\r')
+  if grep -qiE 'uming\.ttc|fonts folder|install.*font|font.*install' <<<"$install_text"; then
+    fail "INSTALL.txt in $zip still asks for a font: $(grep -iE 'ttc|font' <<<"$install_text")"
+  fi
+  for name in LICENSE.txt LICENSE-AR-PL-UMing.txt; do
+    grep -qF "$name" <<<"$install_text" || fail "INSTALL.txt in $zip does not name $name"
+  done
   # Stripped for the archive: its resources must have stayed.
   unzip -p "$zip" TavroSave01.scr >"$windows/zipped.scr"
   wrestool -l "$windows/zipped.scr" | grep -qF -- "--type=10 --name='TFORM1'" ||
