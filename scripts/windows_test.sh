@@ -17,7 +17,7 @@ host=$build_root/windows-host
 jobs=2
 
 for tool in wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox unzip:unzip \
-  xmllint:libxml2-utils; do
+  xmllint:libxml2-utils fc-list:fontconfig; do
   if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
     echo "windows_test: ${tool%%:*} is missing: install the Debian package ${tool##*:}" >&2
     exit 1
@@ -229,12 +229,30 @@ else
 fi
 
 step "a fresh Wine prefix"
-scripts/wine_prefix.sh "$windows/wineprefix" >/dev/null
+prefix=$root/$windows/wineprefix
+scripts/wine_prefix.sh "$prefix" >/dev/null
+# Every Wine run below sees this machine's fonts through the prefix's fontconfig file alone.
+fonts_conf=$prefix/fontconfig/fonts.conf
+# A Windows without fonts installed: fontconfig gives Wine DejaVu alone, the Fonts folder is
+# empty.
+seen=$(FONTCONFIG_FILE=$fonts_conf fc-list --format '%{file}\n' | sort)
+if [ -z "$seen" ] || grep -v '^/usr/share/fonts/truetype/dejavu/' <<<"$seen"; then
+  fail "the prefix's fontconfig shows more than DejaVu, or nothing: $seen"
+fi
+[ -z "$(ls -A "$prefix/drive_c/windows/Fonts")" ] || fail "C:\\windows\\Fonts is not empty"
+# What a Wine run without the prefix's fontconfig file would leave behind for good: this
+# machine's fonts in the prefix's registry, loaded from there by every later run.
+host_fonts_in_registry() {
+  grep -h -i -E '"Z:\\\\[^"]*\.(ttc|ttf|otf|pfa|pfb|pcf|fon)"|AR PL |uming' "$prefix"/*.reg |
+    grep -v -i -F -e 'z:\\usr\\share\\fonts\\truetype\\dejavu\\' || true
+}
+leaks=$(host_fonts_in_registry)
+[ -z "$leaks" ] || fail "the new prefix's registry names fonts of this machine: $leaks"
 
 step "the headless test suites under Wine"
 for suite in "${suites[@]}"; do
   # No display: these suites draw on the headless port only.
-  if ! env -u DISPLAY WINEPREFIX="$root/$windows/wineprefix" WINEDEBUG=-all \
+  if ! env -u DISPLAY WINEPREFIX="$prefix" FONTCONFIG_FILE="$fonts_conf" WINEDEBUG=-all \
     timeout 300 wine "$windows/tests/$suite.exe" --gtest_brief=1; then
     fail "$suite under Wine"
   fi
@@ -242,7 +260,7 @@ done
 # The suites' wineserver, and the desktop process it started without a display, would
 # outlive them for a few seconds: a saver started into that session finds no display
 # driver, and CreateWindowExW fails. The saver's test starts a session of its own.
-WINEPREFIX="$root/$windows/wineprefix" timeout 30 wineserver -k 2>/dev/null || true
+WINEPREFIX="$prefix" timeout 30 wineserver -k 2>/dev/null || true
 
 step "the saver under Wine"
 logs=$windows/wine-logs
@@ -251,11 +269,14 @@ mkdir -p "$logs"
 if ! SAVER_WINDOWS_SCR="$root/$scr" SAVER_LINUX_SAVER="$root/$host/src/TavroSave01" \
   SAVER_WINDOWS_ERRORBOX="$root/$windows/tests/TavroSave01_errorbox.exe" \
   SAVER_LINUX_ERRORBOX="$root/$host/tests/TavroSave01_errorbox" \
-  WINEPREFIX="$root/$windows/wineprefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
+  WINEPREFIX="$prefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
   timeout 300 "$host/tests/windows/wine_e2e_test"; then
   fail "the saver under Wine (Wine's output in $logs)"
 fi
-WINEPREFIX="$root/$windows/wineprefix" timeout 30 wineserver -k 2>/dev/null || true
+WINEPREFIX="$prefix" timeout 30 wineserver -k 2>/dev/null || true
+leaks=$(host_fonts_in_registry)
+[ -z "$leaks" ] || fail "a Wine run without the prefix's fontconfig file left fonts of this \
+machine in its registry: $leaks"
 
 if [ "$failures" -ne 0 ]; then
   echo "windows_test: $failures failed, after $SECONDS s" >&2

@@ -8,7 +8,9 @@
 // scripts/windows_test.sh builds what it needs and sets:
 //   SAVER_WINDOWS_SCR       the .scr      SAVER_WINDOWS_ERRORBOX   its broken-picture build
 //   SAVER_LINUX_SAVER       the Linux executable, SAVER_LINUX_ERRORBOX its broken-picture build
-//   WINEPREFIX              a prefix made by scripts/wine_prefix.sh
+//   WINEPREFIX              a prefix made by scripts/wine_prefix.sh, whose fontconfig file
+//                           every Wine run here is given, so Wine sees no font of this
+//                           machine but DejaVu, as on a Windows without extra fonts
 //   SAVER_WINE_LOGS         a folder for Wine's output and pictures of failures
 #include <gtest/gtest.h>
 
@@ -85,6 +87,11 @@ constexpr int MessageBandRows = 13;
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The fontconfig file scripts/wine_prefix.sh writes into the prefix.
+std::string PrefixFontConfig() {
+    return Env("WINEPREFIX") + "/fontconfig/fonts.conf";
 }
 
 std::vector<uint32_t> Grab(XClient& x, const Area& area) {
@@ -346,6 +353,8 @@ private:
 class WineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(std::ifstream(PrefixFontConfig()).good())
+            << "no " << PrefixFontConfig() << ": make the prefix with scripts/wine_prefix.sh";
         ASSERT_TRUE(Linux().Failure.empty())
             << "no look of the Linux saver to compare with: " << Linux().Failure;
     }
@@ -361,6 +370,7 @@ protected:
         options.SetEnv = environment;
         options.SetEnv["DISPLAY"] = screen_.Display();
         options.SetEnv["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+        options.SetEnv["FONTCONFIG_FILE"] = PrefixFontConfig();
         // Wine's errors only: what explains a window Windows refused to make.
         options.SetEnv["WINEDEBUG"] = "-all,err+all";
         if (!Logs().empty())
