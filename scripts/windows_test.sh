@@ -39,8 +39,8 @@ cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
   -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
 suites=(classlib_test program_test allocation_test)
-cmake --build "$windows" -j "$jobs" --target TavroSave01 TavroSave01_errorbox "${suites[@]}" \
-  >/dev/null
+cmake --build "$windows" -j "$jobs" --target TavroSave01 TavroSave01_errorbox system_dpi \
+  "${suites[@]}" >/dev/null
 scr=$windows/src/TavroSave01.scr
 
 step "resources"
@@ -269,6 +269,7 @@ mkdir -p "$logs"
 if ! SAVER_WINDOWS_SCR="$root/$scr" SAVER_LINUX_SAVER="$root/$host/src/TavroSave01" \
   SAVER_WINDOWS_ERRORBOX="$root/$windows/tests/TavroSave01_errorbox.exe" \
   SAVER_LINUX_ERRORBOX="$root/$host/tests/TavroSave01_errorbox" \
+  SAVER_WINDOWS_SYSTEM_DPI="$root/$windows/tests/system_dpi.exe" \
   WINEPREFIX="$prefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
   timeout 300 "$host/tests/windows/wine_e2e_test"; then
   fail "the saver under Wine (Wine's output in $logs)"
