@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows leg of the tests: cross-builds TavroSave01.scr (and the libraries it links),
-# checks the resources windres put in it against the bytes the Linux build embeds, runs the
-# class library's and the program's headless test suites under Wine, and runs the saver
-# under Wine on a private Xvfb against the Linux saver (tests/windows).
+# checks the resources windres put in it against the bytes the Linux build embeds and reads
+# back its version resource and manifest, checks the ZIP, and in a fresh Wine prefix that sees
+# the fonts of a Windows without extra fonts runs the class library's and the program's
+# headless test suites, and the saver on a private Xvfb against the Linux saver
+# (tests/windows).
 #
 #     scripts/windows_test.sh [BUILD_ROOT]      (default: build)
 #
