@@ -31,10 +31,12 @@
 #   WINDOWS_BUILD_DIR: the cross build holding src/TavroSave01.scr (scripts/windows_test.sh).
 #   WINEPREFIX: the prefix to run it in; default WINDOWS_BUILD_DIR/bench-wineprefix, made by
 #       scripts/wine_prefix.sh when missing. Its Wine session is ended before and after use.
+#       Wine runs with the prefix's fontconfig file: it sees the fonts of a Windows without
+#       extra fonts, as in the tests, while the Linux saver sees this machine's.
 # Exits 1 if a measurement fails (no frame, a non-zero exit code, a press lost three times in
 # a row, a saver gone before the stretch is over); figures are reported, never judged.
 set -euo pipefail
-usage() { sed -n '2,35p' "$0"; exit 2; }
+usage() { sed -n '2,37p' "$0"; exit 2; }
 runs=10
 seconds=60
 while getopts n:s: option; do
@@ -85,6 +87,13 @@ if [ ! -e "$prefix" ]; then
 fi
 # A folder that is not a prefix is left alone: wine_prefix.sh would delete it first.
 [ -f "$prefix/system.reg" ] || { echo "wine_measure: $prefix is not a Wine prefix" >&2; exit 2; }
+fonts_conf=$prefix/fontconfig/fonts.conf
+if [ ! -f "$fonts_conf" ]; then
+  echo "wine_measure: $prefix has no $fonts_conf: remove the prefix to have it made anew" >&2
+  exit 2
+fi
+# Every start of Wine, so it sees no font of this machine but DejaVu.
+wine=(env "FONTCONFIG_FILE=$fonts_conf" wine)
 # Everything below that runs wine runs it in this prefix. The X servers and openbox carry the
 # variables too, but only Wine's own executables are counted as Wine's processes.
 export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
@@ -216,11 +225,11 @@ end_session || fail "Wine's session in $prefix did not end"
 start_screen
 export DISPLAY=$display
 timed "Linux, not counted" first.linux "$saver"
-timed "Wine cold, not counted" first.wine wine "$scr" /s
+timed "Wine cold, not counted" first.wine "${wine[@]}" "$scr" /s
 end_session || fail "Wine's session did not end"
 for ((run = 1; run <= runs; run++)); do
   timed "Linux run $run beside cold" linux.cold "$saver"
-  timed "Wine cold run $run" wine.cold wine "$scr" /s
+  timed "Wine cold run $run" wine.cold "${wine[@]}" "$scr" /s
   # Not while the next Linux run is timed.
   end_session || fail "Wine's session did not end after cold run $run"
 done
@@ -229,11 +238,11 @@ done
 # then keeps a window that gets no input. The idle cmd.exe stays one of its users, reading from
 # a pipe that nothing writes to and that it holds open itself.
 mkfifo "$work/hold"
-wine cmd.exe 0<>"$work/hold" >/dev/null 2>&1 &
+"${wine[@]}" cmd.exe 0<>"$work/hold" >/dev/null 2>&1 &
 keeper=$!
 # Its first saver, not counted, waits for the session to be up; the press comes from xdotool,
 # well after the frame.
-wine "$scr" /s &
+"${wine[@]}" "$scr" /s &
 warmUp=$!
 "$xshot" --wait-lit "$deadlineMs" "${frames[@]}" >/dev/null ||
   fail "Wine warm, not counted: no frame"
@@ -241,7 +250,7 @@ end_by_press "$display" "$warmUp" "Wine warm, not counted"
 for ((run = 1; run <= runs; run++)); do
   timed "Linux run $run beside warm" linux.warm "$saver"
   kill -0 "$keeper" 2>/dev/null || fail "the cmd.exe that holds the session's desktop ended"
-  timed "Wine warm run $run" wine.warm wine "$scr" /s
+  timed "Wine warm run $run" wine.warm "${wine[@]}" "$scr" /s
 done
 end_session || fail "Wine's session did not end after the warm runs"
 wait "$keeper" 2>/dev/null || true
@@ -257,7 +266,7 @@ wineXvfb=$xvfb
 DISPLAY=$linuxDisplay "$saver" &
 linuxPid=$!
 children+=("$linuxPid")
-DISPLAY=$wineDisplay wine "$scr" /s &
+DISPLAY=$wineDisplay "${wine[@]}" "$scr" /s &
 winePid=$!
 DISPLAY=$linuxDisplay "$xshot" --wait-lit "$deadlineMs" "${frames[@]}" >/dev/null ||
   fail "the Linux saver showed no frame"

@@ -60,10 +60,17 @@ unsigned MouseFlags(WPARAM wParam) {
 }  // namespace
 
 std::string Win32Platform::ErrorText(DWORD code) {
+    // English where the system has it, as the rest of the error box is; else the system's
+    // own choice of language.
+    const DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length =
+        FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 && GetLastError() == ERROR_RESOURCE_LANG_NOT_FOUND)
+        length = FormatMessageW(flags, nullptr, code, LANG_NEUTRAL,
+                                reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string utf8;
     if (length > 0 && text) {
         const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,

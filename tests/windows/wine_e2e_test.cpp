@@ -4,11 +4,16 @@
 // shows: the pictures, the status line and its readout as the pointer moves, the crosshair,
 // the rising message with its Chinese text, and the error box of a picture that cannot be
 // read. Started each way Windows starts a screen saver, it covers the screen, a press on the
-// status line ends nothing, and a press elsewhere ends it with status 0.
+// status line ends nothing, and a press elsewhere ends it with status 0. At a display scale of
+// 150 % it shows the same pixels: the window covers the screen in its real pixels and the
+// readout counts them.
 // scripts/windows_test.sh builds what it needs and sets:
 //   SAVER_WINDOWS_SCR       the .scr      SAVER_WINDOWS_ERRORBOX   its broken-picture build
 //   SAVER_LINUX_SAVER       the Linux executable, SAVER_LINUX_ERRORBOX its broken-picture build
-//   WINEPREFIX              a prefix made by scripts/wine_prefix.sh
+//   SAVER_WINDOWS_SYSTEM_DPI  a Windows program that prints the system's DPI
+//   WINEPREFIX              a prefix made by scripts/wine_prefix.sh, whose fontconfig file
+//                           every Wine run here is given, so Wine sees no font of this
+//                           machine but DejaVu, as on a Windows without extra fonts
 //   SAVER_WINE_LOGS         a folder for Wine's output and pictures of failures
 #include <gtest/gtest.h>
 
@@ -85,6 +90,11 @@ constexpr int MessageBandRows = 13;
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The fontconfig file scripts/wine_prefix.sh writes into the prefix.
+std::string PrefixFontConfig() {
+    return Env("WINEPREFIX") + "/fontconfig/fonts.conf";
 }
 
 std::vector<uint32_t> Grab(XClient& x, const Area& area) {
@@ -346,6 +356,8 @@ private:
 class WineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(std::ifstream(PrefixFontConfig()).good())
+            << "no " << PrefixFontConfig() << ": make the prefix with scripts/wine_prefix.sh";
         ASSERT_TRUE(Linux().Failure.empty())
             << "no look of the Linux saver to compare with: " << Linux().Failure;
     }
@@ -355,18 +367,28 @@ protected:
     std::unique_ptr<Subprocess> Start(const std::string& program,
                                       const std::vector<std::string>& arguments,
                                       const std::map<std::string, std::string>& environment = {}) {
-        Subprocess::Options options;
-        options.Argv = {"wine", program};
-        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
-        options.SetEnv = environment;
-        options.SetEnv["DISPLAY"] = screen_.Display();
-        options.SetEnv["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
-        // Wine's errors only: what explains a window Windows refused to make.
-        options.SetEnv["WINEDEBUG"] = "-all,err+all";
-        if (!Logs().empty())
-            options.StderrPath = Logs() + "/" + TestName() + ".log";
+        const Subprocess::Options options = WineOptions(program, arguments, environment, "");
         log_ = options.StderrPath;
         return std::make_unique<Subprocess>(options);
+    }
+
+    // Runs a Windows program (or one of Wine's, such as reg) to its end; true if it ended
+    // with status 0 within the deadline. Its output goes to outputPath, if one is given, and
+    // Wine's to a log of its own beside the saver's.
+    ::testing::AssertionResult Run(const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& outputPath = "") {
+        Subprocess::Options options =
+            WineOptions(program, arguments, {}, "-" + program.substr(program.rfind('/') + 1));
+        options.StdoutPath = outputPath.empty() ? "/dev/null" : outputPath;
+        Subprocess process(options);
+        const std::optional<ExitStatus> status = process.Wait(StartDeadlineMs);
+        if (!status)
+            return ::testing::AssertionFailure() << process.Describe() << " did not end";
+        if (!status->Exited || status->Code != 0)
+            return ::testing::AssertionFailure() << process.Describe() << ": " << status->ToString()
+                                                 << "; see " << options.StderrPath;
+        return ::testing::AssertionSuccess();
     }
 
     std::unique_ptr<Subprocess> StartSaver(const std::vector<std::string>& arguments = {"/s"}) {
@@ -449,6 +471,25 @@ protected:
     const std::string& LogPath() const { return log_; }
 
 private:
+    // Wine's output goes to the test's log, its name followed by logSuffix.
+    Subprocess::Options WineOptions(const std::string& program,
+                                    const std::vector<std::string>& arguments,
+                                    const std::map<std::string, std::string>& environment,
+                                    const std::string& logSuffix) {
+        Subprocess::Options options;
+        options.Argv = {"wine", program};
+        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+        options.SetEnv = environment;
+        options.SetEnv["DISPLAY"] = screen_.Display();
+        options.SetEnv["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+        options.SetEnv["FONTCONFIG_FILE"] = PrefixFontConfig();
+        // Wine's errors only: what explains a window Windows refused to make.
+        options.SetEnv["WINEDEBUG"] = "-all,err+all";
+        if (!Logs().empty())
+            options.StderrPath = Logs() + "/" + TestName() + logSuffix + ".log";
+        return options;
+    }
+
     static const std::string& Logs() {
         static const std::string logs = Env("SAVER_WINE_LOGS");
         return logs;
@@ -488,7 +529,48 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"Settings", {"/c"}}, LaunchCase{"NoArguments", {}}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.Name; });
 
-TEST_F(WineTest, TheFramesCycleWithTheLinuxSaversPictures) {
+// A display scale a user may pick: Windows' LogPixels, which Wine, like Windows, reads from the
+// user's desktop settings.
+struct ScaleCase {
+    const char* Name;
+    int LogPixels;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+// The saver at a display scale: the prefix's LogPixels is set for the case and taken away
+// after it.
+class WineScaleTest : public WineTest, public ::testing::WithParamInterface<ScaleCase> {
+protected:
+    void SetUp() override {
+        WineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(Run("reg", {"add", DesktopKey, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                                std::to_string(GetParam().LogPixels), "/f"}));
+        set_ = true;
+        // Wine has taken it: a Windows program started now sees it as the system's DPI.
+        const std::string output = ::testing::TempDir() + "system_dpi.txt";
+        ASSERT_TRUE(Run(Env("SAVER_WINDOWS_SYSTEM_DPI"), {}, output));
+        int dpi = 0;
+        std::ifstream(output) >> dpi;
+        ASSERT_EQ(dpi, GetParam().LogPixels) << "the system's DPI after setting LogPixels";
+    }
+
+    void TearDown() override {
+        if (set_) {
+            EXPECT_TRUE(Run("reg", {"delete", DesktopKey, "/v", "LogPixels", "/f"}));
+        }
+    }
+
+private:
+    static constexpr const char* DesktopKey = "HKCU\\Control Panel\\Desktop";
+    bool set_ = false;
+};
+
+TEST_P(WineScaleTest, TheFramesCycleWithTheLinuxSaversPictures) {
     auto saver = StartSaver();
     ASSERT_TRUE(AwaitReadySaver(*saver));
     ASSERT_TRUE(AwaitSecondHidden(X())) << "the second picture was never hidden";
@@ -496,7 +578,7 @@ TEST_F(WineTest, TheFramesCycleWithTheLinuxSaversPictures) {
     PressToEnd(*saver);
 }
 
-TEST_F(WineTest, TheCrosshairAndTheReadoutFollowThePointer) {
+TEST_P(WineScaleTest, TheCrosshairAndTheReadoutFollowThePointer) {
     auto saver = StartSaver();
     ASSERT_TRUE(AwaitReadySaver(*saver));
     for (size_t i = 0; i < std::size(Moves); ++i) {
@@ -511,6 +593,17 @@ TEST_F(WineTest, TheCrosshairAndTheReadoutFollowThePointer) {
     EXPECT_EQ(X().GetPixel(X().Root(), ScreenWidth - 40, Moves[0].Y), 0u);
     PressToEnd(*saver);
 }
+
+// At 150 % nothing changes and nothing is cut: the saver declares itself per-monitor DPI aware
+// in its manifest, so Windows neither stretches its window nor scales the pointer's place. Wine
+// 8 treats every program so; a Windows, or a later Wine, that stretches the programs that do
+// not say so fails the 150 % cases when the manifest loses that setting.
+INSTANTIATE_TEST_SUITE_P(DisplayScales, WineScaleTest,
+                         ::testing::Values(ScaleCase{"At100Percent", 96},
+                                           ScaleCase{"At150Percent", 144}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                             return info.param.Name;
+                         });
 
 TEST_F(WineTest, APressOnTheStatusLineEndsNothing) {
     auto saver = StartSaver();

@@ -1,5 +1,6 @@
 #include "TextTemplate.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace tools {
@@ -10,13 +11,44 @@ bool IsNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// Bytes of 0x80 and up are UTF-8 and stay as they are: windres turns them into UTF-16.
+void EscapeForResourceScript(char c, std::string& out) {
+    switch (c) {
+        case '"':
+            out += "\"\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char octal[5];
+                std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+                out += octal;
+            } else {
+                out += c;
+            }
+    }
+}
+
 }  // namespace
 
 std::string EscapeText(std::string_view text, TextFormat format) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (format == TextFormat::DesktopEntry) {
+        if (format == TextFormat::ResourceScript) {
+            EscapeForResourceScript(c, out);
+        } else if (format == TextFormat::DesktopEntry) {
             switch (c) {
                 case '\\':
                     out += "\\\\";

@@ -12,6 +12,9 @@ namespace tools {
 enum class TextFormat {
     DesktopEntry,  // a value of a desktop entry key: \\ \n \t \r, and \s for a leading space
     Xml,           // element text or an attribute value: & < > " ' as character entities
+    // a string in double quotes in a resource script that windres reads as UTF-8
+    // (#pragma code_page(65001)): "" for a quote, \\ \n \t \r, octal for other controls
+    ResourceScript,
 };
 
 std::string EscapeText(std::string_view text, TextFormat format);

@@ -1,9 +1,9 @@
 // mkstrings block STRINGS.txt out.bin
 //   Writes the string-table block holding the strings of the source file (all of them must
 //   share one block). The block's resource name is ID / 16 + 1.
-// mkstrings fill desktop|xml STRINGS.txt TEMPLATE OUT [NAME=VALUE ...]
+// mkstrings fill desktop|xml|rc STRINGS.txt TEMPLATE OUT [NAME=VALUE ...]
 //   Writes TEMPLATE with @STRING_<id>@ replaced by that string's text and @NAME@ by VALUE,
-//   escaped for a desktop entry or for XML.
+//   escaped for a desktop entry, for XML or for a quoted string of a resource script.
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -19,7 +19,7 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: mkstrings block STRINGS.txt out.bin\n"
-                 "       mkstrings fill desktop|xml STRINGS.txt TEMPLATE OUT [NAME=VALUE ...]\n";
+                 "       mkstrings fill desktop|xml|rc STRINGS.txt TEMPLATE OUT [NAME=VALUE ...]\n";
     return 2;
 }
 
@@ -32,8 +32,12 @@ std::vector<tools::SourceString> ReadStrings(const std::string& path) {
 }
 
 int Fill(int argc, char** argv) {
-    const std::string format = argv[2];
-    if (format != "desktop" && format != "xml")
+    static const std::map<std::string, tools::TextFormat> formats = {
+        {"desktop", tools::TextFormat::DesktopEntry},
+        {"xml", tools::TextFormat::Xml},
+        {"rc", tools::TextFormat::ResourceScript}};
+    const auto format = formats.find(argv[2]);
+    if (format == formats.end())
         return Usage();
     std::map<std::string, std::string> values;
     for (const tools::SourceString& string : ReadStrings(argv[3]))
@@ -45,11 +49,9 @@ int Fill(int argc, char** argv) {
             return Usage();
         values[definition.substr(0, equals)] = definition.substr(equals + 1);
     }
-    const tools::TextFormat textFormat =
-        format == "xml" ? tools::TextFormat::Xml : tools::TextFormat::DesktopEntry;
     try {
-        tools::WriteFileText(argv[5],
-                             tools::FillTemplate(tools::ReadFileText(argv[4]), values, textFormat));
+        tools::WriteFileText(
+            argv[5], tools::FillTemplate(tools::ReadFileText(argv[4]), values, format->second));
     } catch (const std::invalid_argument& error) {
         throw std::invalid_argument(std::string(argv[4]) + ": " + error.what());
     }

@@ -99,6 +99,12 @@ TEST(TextTemplateTest, EscapesTextForEachFormat) {
         {"<a href=\"x\">&amp;</a>", TextFormat::Xml,
          "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
         {"\xE5\xA4\x9C", TextFormat::Xml, "\xE5\xA4\x9C"},
+        {"~ It's a saver ~", TextFormat::ResourceScript, "~ It's a saver ~"},
+        {"say \"hi\" C:\\a", TextFormat::ResourceScript, "say \"\"hi\"\" C:\\\\a"},
+        {"a\nb\tc\rd\x01"
+         "e\x1F",
+         TextFormat::ResourceScript, "a\\nb\\tc\\rd\\001e\\037"},
+        {"\xC2\xA9 \xE5\xA4\x9C", TextFormat::ResourceScript, "\xC2\xA9 \xE5\xA4\x9C"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EscapeText(c.Text, c.Format), c.Expected) << c.Text;
