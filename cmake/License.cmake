@@ -4,9 +4,9 @@
 # time from Debian's fonts-arphic-uming, the package the table is read from, so what ships is
 # the text of the font the table was made from.
 #
-# Sets SAVER_ARPHIC_LICENSE (the license's text alone) and writes
-# ${PROJECT_BINARY_DIR}/copyright; `cmake --install` and the Debian package put it in the
-# documentation folder.
+# Sets SAVER_ARPHIC_LICENSE (the license's text alone), which the Windows ZIP carries too.
+# Outside the Windows build, writes ${PROJECT_BINARY_DIR}/copyright, which `cmake --install`
+# and the Debian package put in the documentation folder.
 set(SAVER_FONT_COPYRIGHT /usr/share/doc/fonts-arphic-uming/copyright CACHE FILEPATH
   "Debian's copyright file of the font the glyph table is made from (fonts-arphic-uming)")
 
@@ -35,6 +35,10 @@ if(NOT SAVER_ARPHIC_LICENSE MATCHES "^ARPHIC PUBLIC LICENSE.*NO WARRANTY.*DAMAGE
   message(FATAL_ERROR "${SAVER_FONT_COPYRIGHT} does not hold the whole Arphic Public License "
     "between two lines of '=' as Debian's fonts-arphic-uming has it; the saver cannot ship "
     "the license of its glyph table without it.")
+endif()
+
+if(WIN32)
+  return()
 endif()
 
 # A license's text as a field of Debian's copyright format: each line indented by one space,

@@ -15,22 +15,9 @@ endfunction()
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 write_windows_text(LICENSE.txt "${license}")
 # The letters built into the .scr are drawn from the AR PL UMing font, under the Arphic Public
-# License: its text as Debian's fonts-arphic-uming gives it, the part of the package's
-# copyright file between its two rules of "=".
-set(arphic_copyright /usr/share/doc/fonts-arphic-uming/copyright)
-if(NOT EXISTS ${arphic_copyright})
-  message(FATAL_ERROR "${arphic_copyright} is missing: the Windows ZIP carries the Arphic "
-    "Public License from it. Install the Debian package fonts-arphic-uming.")
-endif()
-file(READ ${arphic_copyright} arphic_text)
-if(NOT arphic_text MATCHES "\n=+\n(.*ARPHIC PUBLIC LICENSE.*)\n=+\n")
-  message(FATAL_ERROR "${arphic_copyright} holds no Arphic Public License between two rules "
-    "of \"=\": look at how the package lays it out now.")
-endif()
-string(STRIP "${CMAKE_MATCH_1}" arphic_license)
-write_windows_text(LICENSE-AR-PL-UMing.txt "${arphic_license}\n")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/LICENSE ${arphic_copyright})
+# License, as Debian's fonts-arphic-uming gives its text.
+include(${CMAKE_CURRENT_LIST_DIR}/License.cmake)
+write_windows_text(LICENSE-AR-PL-UMing.txt "${SAVER_ARPHIC_LICENSE}\n")
 
 configure_file(${PROJECT_SOURCE_DIR}/docs/INSTALL-windows.txt.in INSTALL.txt @ONLY
   NEWLINE_STYLE CRLF)
