@@ -16,10 +16,11 @@ seconds=${2:-60}
 shift $(($# < 2 ? $# : 2))
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }
 settle=5
-ticks=$(getconf CLK_TCK)
-
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-  awk '{ print $14 + $15 }' "/proc/$1/stat"
+# CPU time from the scheduler's own account (nanoseconds, every thread of the process):
+# the tick counts of /proc/PID/stat come in 10 ms steps, as coarse as a whole figure here.
+ticks=1000000000
+cpu_ticks() {  # time on a CPU of all of a process's threads so far, in nanoseconds
+  cat "/proc/$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%d\n", n }'
 }
 switches() {  # context switches of all of a process's threads so far
   cat "/proc/$1"/task/*/status 2>/dev/null |
