@@ -11,32 +11,69 @@ bool IsNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Bytes of 0x80 and up are UTF-8 and stay as they are: windres turns them into UTF-16.
-void EscapeForResourceScript(char c, std::string& out) {
+// The backslash escapes a desktop entry and a resource script share; false for any other
+// character.
+bool AppendBackslashEscape(char c, std::string& out) {
     switch (c) {
-        case '"':
-            out += "\"\"";
-            break;
         case '\\':
             out += "\\\\";
-            break;
+            return true;
         case '\n':
             out += "\\n";
-            break;
+            return true;
         case '\t':
             out += "\\t";
-            break;
+            return true;
         case '\r':
             out += "\\r";
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Bytes of 0x80 and up are UTF-8 and stay as they are: windres turns them into UTF-16.
+void EscapeForResourceScript(char c, std::string& out) {
+    if (c == '"') {
+        out += "\"\"";
+    } else if (!AppendBackslashEscape(c, out)) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+}
+
+// Spaces after the = are dropped unless written as \s, so a leading one is.
+void EscapeForDesktopEntry(char c, bool first, std::string& out) {
+    if (c == ' ')
+        out += first ? "\\s" : " ";
+    else if (!AppendBackslashEscape(c, out))
+        out += c;
+}
+
+void EscapeForXml(char c, std::string& out) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char octal[5];
-                std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
-                out += octal;
-            } else {
-                out += c;
-            }
+            out += c;
     }
 }
 
@@ -45,51 +82,12 @@ void EscapeForResourceScript(char c, std::string& out) {
 std::string EscapeText(std::string_view text, TextFormat format) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (format == TextFormat::ResourceScript) {
-            EscapeForResourceScript(c, out);
-        } else if (format == TextFormat::DesktopEntry) {
-            switch (c) {
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case ' ':
-                    // Spaces after the = are dropped unless written as \s.
-                    out += i == 0 ? "\\s" : " ";
-                    break;
-                default:
-                    out += c;
-            }
-        } else {
-            switch (c) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                case '\'':
-                    out += "&apos;";
-                    break;
-                default:
-                    out += c;
-            }
-        }
+        if (format == TextFormat::ResourceScript)
+            EscapeForResourceScript(text[i], out);
+        else if (format == TextFormat::DesktopEntry)
+            EscapeForDesktopEntry(text[i], i == 0, out);
+        else
+            EscapeForXml(text[i], out);
     }
     return out;
 }
