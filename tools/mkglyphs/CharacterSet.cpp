@@ -41,10 +41,6 @@ private:
     iconv_t handle_;
 };
 
-bool IsLeadByte(int byte) {
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
 bool IsTrailByte(int byte) {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE);
 }
@@ -69,7 +65,7 @@ std::vector<char32_t> CodePageCharacters(const char* codePage) {
         add(std::string(1, static_cast<char>(byte)));
     for (int lead = 0x81; lead <= 0xFE; ++lead)
         for (int trail = 0x40; trail <= 0xFE; ++trail)
-            if (IsLeadByte(lead) && IsTrailByte(trail))
+            if (IsTrailByte(trail))
                 add({static_cast<char>(lead), static_cast<char>(trail)});
     SortUnique(codes);
     return codes;
