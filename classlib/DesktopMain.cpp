@@ -1,5 +1,5 @@
 // The executable's main on real desktops. The command line is not read: on Windows the
-// saver runs full screen whatever it is started with (/s, /p HWND, /c or nothing).
+// program runs full screen whatever it is started with (/s, /p HWND, /c or nothing).
 //
 // On Windows this main, not the program's WinMain, is where the .scr starts: the C runtime
 // calls main when the executable has one, and Windows compilers give WinMain C linkage, so

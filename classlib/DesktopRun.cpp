@@ -12,9 +12,6 @@
 
 namespace {
 
-// The name the program's messages start with.
-constexpr const char* MessageName = "TavroSaver01";
-
 // A screen-saver host (its daemon or its settings' preview) hands the window to draw into
 // over in XSCREENSAVER_WINDOW, in hexadecimal ("0x60000c") or decimal; 0 without one.
 unsigned long HostWindow() {
@@ -37,12 +34,12 @@ int RunOnDesktop() {
         return RunProgramOnNewDesktop<platform::X11Platform>(
             [](std::optional<platform::X11Platform>& desktop) {
                 platform::X11Platform::Options options;
-                options.ProgramName = MessageName;
+                options.ProgramName = DesktopProgram.Name;
                 options.HostWindow = HostWindow();
                 desktop.emplace(options);
             });
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", MessageName, error.what());
+        std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, error.what());
         return 1;
     }
 }

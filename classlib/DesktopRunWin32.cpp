@@ -12,30 +12,19 @@
 
 #include "DesktopStart.h"
 #include "Win32Platform.h"
-
-namespace {
-
-// The name the program's messages start with.
-constexpr const wchar_t* MessageName = L"TavroSaver01";
-
-std::wstring Wide(const std::string& utf8) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                            length);
-    return wide;
-}
-
-}  // namespace
+#include "Win32Text.h"
 
 int RunOnDesktop() {
     try {
         return RunProgramOnNewDesktop<platform::Win32Platform>(
-            [](std::optional<platform::Win32Platform>& desktop) { desktop.emplace(); });
+            [](std::optional<platform::Win32Platform>& desktop) {
+                platform::Win32Platform::Options options;
+                options.WindowClass = DesktopProgram.WindowClass;
+                desktop.emplace(options);
+            });
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, Wide(error.what()).c_str(), MessageName,
+        MessageBoxW(nullptr, platform::Utf8ToWide(error.what()).c_str(),
+                    platform::Utf8ToWide(DesktopProgram.Name).c_str(),
                     MB_OK | MB_ICONERROR | MB_TOPMOST);
         return 1;
     }

@@ -1,5 +1,5 @@
 // The executable's own resources on Windows, as windres compiled them in
-// (res/saver_resources.rc.in).
+// (the program's resource script).
 #include "Resources.h"
 
 #include <windows.h>

@@ -4,9 +4,8 @@
 # time from Debian's fonts-arphic-uming, the package the table is read from, so what ships is
 # the text of the font the table was made from.
 #
-# Sets SAVER_ARPHIC_LICENSE (the license's text alone), which the Windows ZIP carries too.
-# Outside the Windows build, writes ${PROJECT_BINARY_DIR}/copyright, which `cmake --install`
-# and the Debian package put in the documentation folder.
+# Sets SAVER_ARPHIC_LICENSE (the license's text alone), which the Debian copyright file
+# (DebianCopyright.cmake) and the Windows ZIP carry.
 set(SAVER_FONT_COPYRIGHT /usr/share/doc/fonts-arphic-uming/copyright CACHE FILEPATH
   "Debian's copyright file of the font the glyph table is made from (fonts-arphic-uming)")
 
@@ -36,48 +35,3 @@ if(NOT SAVER_ARPHIC_LICENSE MATCHES "^ARPHIC PUBLIC LICENSE.*NO WARRANTY.*DAMAGE
     "between two lines of '=' as Debian's fonts-arphic-uming has it; the saver cannot ship "
     "the license of its glyph table without it.")
 endif()
-
-if(WIN32)
-  return()
-endif()
-
-# A license's text as a field of Debian's copyright format: each line indented by one space,
-# an empty line as " .".
-function(saver_copyright_field text out)
-  string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
-  string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
-  string(REPLACE "\n" "\n " text "${text}")
-  set(${out} " ${text}" PARENT_SCOPE)
-endfunction()
-
-file(READ "${PROJECT_SOURCE_DIR}/LICENSE" our_license)
-string(STRIP "${our_license}" our_license)
-saver_copyright_field("${our_license}" our_license_field)
-saver_copyright_field("${SAVER_ARPHIC_LICENSE}" arphic_license_field)
-file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/copyright" @ONLY CONTENT
-"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: TavroSaver01
-Upstream-Contact: The TavroSaver developers
-Source: @SAVER_PROJECT_URL@
-Comment: The saver's own code is under the MIT (Expat) license. The glyph table
- built into TavroSave01, from which it draws all its text, is derived from the
- font \"AR PL UMing TW\" (uming.ttc in Debian's fonts-arphic-uming, read when the
- saver is built) and is under the Arphic Public License.
-
-Files: *
-Copyright: 2026 the TavroSaver developers
-License: Expat
-
-Files: usr/bin/TavroSave01
-Copyright: 2026 the TavroSaver developers
- 1999 Arphic Technology Co., Ltd. (the glyph table)
-License: Expat and Arphic-1999
-
-License: Expat
-@our_license_field@
-
-License: Arphic-1999
-@arphic_license_field@
-")
-install(FILES "${PROJECT_BINARY_DIR}/copyright"
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SAVER_PACKAGE_NAME})

@@ -2,7 +2,7 @@
 # directory. The libraries it depends on are read from the executable (dpkg-shlibdeps, in
 # dpkg-dev). Its text is drawn from the glyph table built into the program, so the font package
 # is needed to build it only, and only its license ships (share/doc/<package>/copyright).
-include(${CMAKE_CURRENT_LIST_DIR}/License.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianCopyright.cmake)
 set(CPACK_PACKAGE_NAME ${SAVER_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "The TavroSaver developers")
 set(CPACK_PACKAGE_CONTACT "The TavroSaver developers")

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
+#include "Win32Text.h"
 #include "Win32Window.h"
 
 namespace platform {
 
 namespace {
-
-constexpr const wchar_t* WindowClassName = L"TavroSaverWindow";
 
 // Whether a virtual-key code is one the layer reports: the named keys, letters and digits.
 bool IsReportedKey(int key) {
@@ -71,14 +70,7 @@ std::string Win32Platform::ErrorText(DWORD code) {
     if (length == 0 && GetLastError() == ERROR_RESOURCE_LANG_NOT_FOUND)
         length = FormatMessageW(flags, nullptr, code, LANG_NEUTRAL,
                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string utf8;
-    if (length > 0 && text) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                             nullptr, nullptr);
-        utf8.resize(static_cast<size_t>(size));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
-                            nullptr);
-    }
+    std::string utf8 = length > 0 && text ? WideToUtf8(text, length) : std::string();
     if (text)
         LocalFree(text);
     // The system's texts end in a line break, which the error box would show as a blank line.
@@ -89,8 +81,9 @@ std::string Win32Platform::ErrorText(DWORD code) {
     return utf8;
 }
 
-Win32Platform::Win32Platform()
+Win32Platform::Win32Platform(const Options& options)
     : instance_(GetModuleHandleW(nullptr)),
+      className_(Utf8ToWide(options.WindowClass)),
       arrowCursor_(LoadCursorW(nullptr, IDC_ARROW)),
       crossCursor_(LoadCursorW(nullptr, IDC_CROSS)) {
     WNDCLASSEXW windowClass{};
@@ -101,7 +94,7 @@ Win32Platform::Win32Platform()
     windowClass.hCursor = nullptr;  // WM_SETCURSOR sets the window's own
     // Black where nothing has been presented yet, as the surface's first contents promise.
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = WindowClassName;
+    windowClass.lpszClassName = className_.c_str();
     // The executable's own icon, for the task switcher before the program sets one.
     windowClass.hIcon = LoadIconW(instance_, L"MAINICON");
     windowClass_ = RegisterClassExW(&windowClass);
@@ -110,7 +103,7 @@ Win32Platform::Win32Platform()
     wakeEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!wakeEvent_) {
         const DWORD code = GetLastError();
-        UnregisterClassW(WindowClassName, instance_);
+        UnregisterClassW(className_.c_str(), instance_);
         throw Error("cannot create an event: " + ErrorText(code));
     }
 }
@@ -119,7 +112,7 @@ Win32Platform::~Win32Platform() {
     for (Win32Window* window : std::vector<Win32Window*>(windows_))
         window->Detach();
     CloseHandle(wakeEvent_);
-    UnregisterClassW(WindowClassName, instance_);
+    UnregisterClassW(className_.c_str(), instance_);
 }
 
 TRect Win32Platform::PrimaryMonitor() {

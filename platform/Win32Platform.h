@@ -28,8 +28,15 @@ class Win32Window;
 
 class Win32Platform : public Platform {
 public:
+    struct Options {
+        // The name the program's windows are registered under, which other programs (and
+        // tests) find them by.
+        std::string WindowClass = "PlatformWindow";
+    };
+
     // Registers the window class. Throws platform::Error with the system's text on failure.
-    Win32Platform();
+    Win32Platform() : Win32Platform(Options{}) {}
+    explicit Win32Platform(const Options& options);
     ~Win32Platform() override;
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
@@ -56,6 +63,7 @@ private:
     HCURSOR CursorFor(Cursor cursor) const;
 
     HINSTANCE instance_;
+    std::wstring className_;
     ATOM windowClass_ = 0;
     HANDLE wakeEvent_ = nullptr;
     std::atomic<bool> wakePending_{false};

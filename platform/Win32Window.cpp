@@ -4,21 +4,11 @@
 #include <utility>
 
 #include "Win32Platform.h"
+#include "Win32Text.h"
 
 namespace platform {
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-    return wide;
-}
 
 // The window's place on the screen, frame included: a full-screen window covers the primary
 // monitor, a dialog's client area sits in its middle, any other window where it asked to be.
@@ -82,14 +72,14 @@ HICON MakeIcon(const std::vector<uint32_t>& argb, int width, int height) {
 Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
     : platform_(platform), fullScreen_(options.FullScreen), cursor_(platform->arrowCursor_) {
     DWORD style = WS_POPUP | WS_CLIPCHILDREN;
-    // A screen saver and its error box stay above every other window.
+    // A full-screen window and its error box stay above every other window.
     DWORD exStyle = options.FullScreen || options.Dialog ? WS_EX_TOPMOST : 0;
     if (options.Dialog)
         style |= WS_CAPTION | WS_SYSMENU;
     else if (!options.FullScreen && !options.Borderless)
         style = WS_OVERLAPPEDWINDOW;
     const RECT place = Placement(options, style, exStyle);
-    const std::wstring title = Wide(options.Title);
+    const std::wstring title = Utf8ToWide(options.Title);
     window_ =
         CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(platform->windowClass_), title.c_str(),
                         style, place.left, place.top, place.right - place.left,
@@ -247,7 +237,7 @@ void Win32Window::SetCursor(Cursor cursor) {
 void Win32Window::SetTitle(const std::string& utf8) {
     if (!window_)
         return;
-    SetWindowTextW(window_, Wide(utf8).c_str());
+    SetWindowTextW(window_, Utf8ToWide(utf8).c_str());
 }
 
 void Win32Window::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {

@@ -6,6 +6,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,11 +91,12 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
         XCloseDisplay(display_);
         display_ = nullptr;
         throw Error("the X display " + Quoted(name_) + " shows " + depth +
-                    "-bit color, which the saver cannot draw on: it needs a true-color display "
-                    "of 15 bits or more");
+                    "-bit color, which this program cannot draw on: it needs a true-color "
+                    "display of 15 bits or more");
     }
     std::snprintf(lostMessage, sizeof lostMessage, "%s: lost the connection to the X display %s\n",
-                  programName.c_str(), Quoted(name_).c_str());
+                  programName.empty() ? program_invocation_short_name : programName.c_str(),
+                  Quoted(name_).c_str());
     previousErrorHandler_ = XSetErrorHandler(OnXError);
     previousIoErrorHandler_ = XSetIOErrorHandler(OnConnectionLost);
 

@@ -43,8 +43,9 @@ struct VisualFormat {
 class Connection {
 public:
     // Opens the display DISPLAY names. Throws platform::Error naming the display when none can
-    // be opened or its visual is not one the saver can draw on (true color, 15 bits or more).
-    // `programName` starts the message printed when the connection is lost, which ends
+    // be opened or its visual is not one we can draw on (true color, 15 bits or more).
+    // `programName` starts the message printed when the connection is lost (the executable's
+    // name when empty), which ends
     // the process with status 1: nothing can be shown without the server.
     Connection(bool useSharedMemory, const std::string& programName);
     ~Connection();

@@ -1,5 +1,5 @@
 // The X11 port's two cursors, drawn by the port itself: the arrow and the cross that the
-// saver's paint area shows. Private to the X11 port.
+// program shows over a control that asks for it. Private to the X11 port.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -129,8 +129,8 @@ void X11Platform::ReadHostWindow(unsigned long host) {
     hostFormat_ = std::make_unique<x11::VisualFormat>();
     if (!connection_->FormatOf(attributes.visual, attributes.depth, *hostFormat_))
         throw Error(std::string("the window ") + id + " shows " + std::to_string(attributes.depth) +
-                    "-bit color, which the saver cannot draw on: it needs true color of 15 bits "
-                    "or more");
+                    "-bit color, which this program cannot draw on: it needs true color of 15 "
+                    "bits or more");
     hostWindow_ = host;
     hostWidth_ = attributes.width;
     hostHeight_ = attributes.height;

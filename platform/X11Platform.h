@@ -33,9 +33,10 @@ public:
     struct Options {
         // Off: pixels always travel in requests, as to a server that refuses shared memory.
         bool SharedMemory = true;
-        // Starts the message printed when the connection to the server is lost.
-        std::string ProgramName = "saver";
-        // A window another program made for us to draw into (a screen-saver host's), or 0.
+        // Starts the message printed when the connection to the server is lost; the
+        // executable's name when empty.
+        std::string ProgramName;
+        // A window another program made for us to draw into (a desktop's screen blanker's), or 0.
         // The full-screen window is then that window, and the screen is its size.
         unsigned long HostWindow = 0;
     };

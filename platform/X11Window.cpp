@@ -119,7 +119,7 @@ void X11Window::SetProperties(const WindowOptions& options, ::Window owner) {
     XSetWMProtocols(display, window_, protocols, 2);
 
     // The class names the program as its desktop entry does.
-    std::string name = program_invocation_short_name ? program_invocation_short_name : "saver";
+    std::string name = program_invocation_short_name;
     XClassHint classHint{name.data(), name.data()};
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
@@ -154,8 +154,8 @@ void X11Window::SetProperties(const WindowOptions& options, ::Window owner) {
         SetLongs(display, window_, atoms.NetWmBypassCompositor, XA_CARDINAL, {1});
     }
     if (options.Dialog) {
-        // Kept above the saver. A dialog, not a utility window: window managers often refuse
-        // those the focus, and the box must take the keyboard.
+        // Kept above the full-screen window. A dialog, not a utility window: window managers often
+        // refuse those the focus, and the box must take the keyboard.
         SetLongs(display, window_, atoms.NetWmWindowType, XA_ATOM,
                  {static_cast<long>(atoms.NetWmWindowTypeDialog)});
         SetLongs(display, window_, atoms.NetWmState, XA_ATOM,
@@ -175,7 +175,7 @@ void X11Window::Detach() {
     if (window_ && connection_) {
         Display* display = connection_->Raw();
         // Off the screen first: giving back the image's shared memory takes a while, and
-        // a person who pressed to end the saver is waiting to see the desktop.
+        // a person who pressed to end the program is waiting to see the desktop.
         if (hosted_)
             XSelectInput(display, window_, NoEventMask);
         else
