@@ -289,8 +289,7 @@ TEST(X11PlatformInput, EventsOfADestroyedWindowAreDropped) {
     ASSERT_EQ(press->Target, doomed.get());
     const auto* gone = doomed.get();
     doomed.reset();
-    s.x.MovePointer(450, 350);
-    s.x.ClickButton(3);
+    s.x.ClickAt(450, 350, 3);
 
     std::vector<Event> before;
     auto marker = NextEvent(s.Platform(), [&](const Event& e) {

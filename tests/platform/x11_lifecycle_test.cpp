@@ -1,7 +1,6 @@
 // The X11 port starting and stopping on a private Xvfb, and failing to start with a message
 // that says why.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -64,18 +63,6 @@ TEST(X11PlatformLifecycle, WindowOutlivingThePlatformBecomesHarmless) {
     window.reset();
 }
 
-// A display number nobody serves: no server's socket or lock file for it, and far above
-// the numbers the tests' servers take.
-std::string DeadDisplay() {
-    for (int number = 7800; number < 7900; ++number) {
-        const std::string n = std::to_string(number);
-        if (access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 &&
-            access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0)
-            return ":" + n;
-    }
-    return ":7899";
-}
-
 struct StartFailure {
     const char* Name;
     std::optional<std::string> Display;  // nullopt: unset; "dead": a number with no server
@@ -99,7 +86,7 @@ TEST_P(StartFailureTest, ThrowsAnErrorThatSaysWhy) {
         server.emplace(ServerOptions(320, 240, c.Depth));
         display = server->Display();
     } else if (display == "dead") {
-        display = DeadDisplay();
+        display = testsupport::DeadDisplay();
         expected = "\"" + *display + "\"";
     }
     {

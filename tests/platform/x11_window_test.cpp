@@ -140,30 +140,28 @@ TEST(X11PlatformWindow, CrossCursorIsTheOneShownOverTheWindow) {
         XFree(image);
         return shape;
     };
-    window->SetCursor(platform::Cursor::Cross);
-    Drain(s.Platform(), 20);
-    Shape shown{};
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            shown = current();
-            return shown.Width == 15 && shown.Height == 15;
-        },
-        DeadlineMs))
-        << "cursor " << shown.Width << "x" << shown.Height;
-    EXPECT_EQ(shown.HotX, 7);
-    EXPECT_EQ(shown.HotY, 7);
-
-    window->SetCursor(platform::Cursor::Arrow);
-    Drain(s.Platform(), 20);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            shown = current();
-            return shown.Width == 12 && shown.Height == 17;
-        },
-        DeadlineMs))
-        << "cursor " << shown.Width << "x" << shown.Height;
-    EXPECT_EQ(shown.HotX, 0);
-    EXPECT_EQ(shown.HotY, 0);
+    struct Case {
+        platform::Cursor Cursor;
+        const char* Name;
+        Shape Expected;
+    };
+    // The cross first: the arrow after it shows that the window's cursor changes again.
+    for (const Case& c : {Case{platform::Cursor::Cross, "Cross", {15, 15, 7, 7}},
+                          Case{platform::Cursor::Arrow, "Arrow", {12, 17, 0, 0}}}) {
+        SCOPED_TRACE(c.Name);
+        window->SetCursor(c.Cursor);
+        Drain(s.Platform(), 20);
+        Shape shown{};
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                shown = current();
+                return shown.Width == c.Expected.Width && shown.Height == c.Expected.Height;
+            },
+            DeadlineMs))
+            << "cursor " << shown.Width << "x" << shown.Height;
+        EXPECT_EQ(shown.HotX, c.Expected.HotX);
+        EXPECT_EQ(shown.HotY, c.Expected.HotY);
+    }
 }
 
 TEST(X11PlatformWindow, ShowAndHideMapAndUnmap) {
