@@ -233,8 +233,7 @@ TEST_P(ScreenTest, ThePicturesShowOnBlackAndAPressEndsTheSaver) {
     for (auto [px, py] : BlackSpots)
         EXPECT_EQ(x->GetPixel(x->Root(), px, py), 0u) << "at " << px << "," << py;
 
-    x->MovePointer(500, 300);
-    x->ClickButton(1);
+    x->ClickAt(500, 300);
     auto status = WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->Exited) << status->ToString();

@@ -71,8 +71,7 @@ protected:
 
     // Presses and releases the left button on the box's OK button.
     void PressOk(const testsupport::XWindowInfo& box) {
-        x.MovePointer(box.X + box.Width / 2, box.Y + box.Height - 12 - 23 / 2);
-        x.ClickButton(1);
+        x.ClickAt(box.X + box.Width / 2, box.Y + box.Height - 12 - 23 / 2);
     }
 
     // Waits until a saver window is up and its status line has been painted.
@@ -129,8 +128,7 @@ TEST_P(CommandLineTest, CoversTheScreenWhateverTheCommandLineAndEndsOnAPress) {
     EXPECT_EQ(window->Width, Width);
     EXPECT_EQ(window->Height, Height);
     EXPECT_EQ(x.GetPixel(x.Root(), 900, 300), 0u);  // black
-    x.MovePointer(500, 300);
-    x.ClickButton(1);
+    x.ClickAt(500, 300);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
@@ -156,8 +154,7 @@ TEST_F(SaverE2ETest, ItHidesALitDesktopBehindBlack) {
         shown += pixel == Desktop;
     EXPECT_EQ(shown, 0) << "pixels of the desktop still on the screen";
     EXPECT_EQ(screen.At(900, 300), 0u);
-    x.MovePointer(500, 300);
-    x.ClickButton(1);
+    x.ClickAt(500, 300);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
@@ -187,21 +184,18 @@ TEST_F(SaverE2ETest, UnderAWindowManagerItCoversTheScreenAndEndsOnAPress) {
     EXPECT_EQ(window->Height, Height);
     auto state = x.AtomListProperty(window->Id, "_NET_WM_STATE");
     EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN"), state.end());
-    x.MovePointer(500, 300);
-    x.ClickButton(1);
+    x.ClickAt(500, 300);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
 TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver());
-    x.MovePointer(500, 755);
-    x.ClickButton(1);
+    x.ClickAt(500, 755);
     x.TapKey(0xff1b);  // Escape
     x.Sync();
     EXPECT_FALSE(saver->Wait(700)) << "ended by a press on the status line or a key";
-    x.MovePointer(20, 20);
-    x.ClickButton(3);
+    x.ClickAt(20, 20, 3);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
@@ -259,8 +253,7 @@ TEST_F(SaverE2ETest, ASecondCopyOpensItsOwnWindow) {
     ASSERT_TRUE(WaitForSaver(1));
     auto second = Start();
     ASSERT_TRUE(WaitForSaver(2));
-    x.MovePointer(600, 200);
-    x.ClickButton(1);  // the top window, the second copy, ends
+    x.ClickAt(600, 200);  // the top window, the second copy, ends
     x.Sync();
     ASSERT_TRUE(WaitUntil([&] { return !first->Running() || !second->Running(); }, 10000));
     // Whichever ended, the other still runs and ends on the next press.
@@ -331,8 +324,7 @@ TEST_F(SaverE2ETest, APressDuringTheWorkersPauseEndsTheProgramAtOnce) {
         },
         10000, 1))
         << "the worker never began its pause";
-    x.MovePointer(700, 650);
-    x.ClickButton(1);
+    x.ClickAt(700, 650);
     x.Sync();
     // Waiting for the pause would take well over two seconds more.
     auto status = saver->Wait(2000);
@@ -539,8 +531,7 @@ TEST_P(ErrorBoxWakeTest, OkOnErrorBoxesWhileTheWorkerWakesTheLoopEndsCleanly) {
     // The tracer goes before the end: the leak checker at exit cannot stop a traced thread.
     if (strace)
         strace->Stop();
-    x.MovePointer(900, 100);
-    x.ClickButton(1);
+    x.ClickAt(900, 100);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
@@ -553,17 +544,6 @@ INSTANTIATE_TEST_SUITE_P(Wakes, ErrorBoxWakeTest,
 
 // ---------------------------------------------------------------------------------------
 // Without a display
-
-// A display number nobody serves: no server's socket or lock file for it.
-std::string DeadDisplay() {
-    for (int number = 7700; number < 7800; ++number) {
-        const std::string n = std::to_string(number);
-        if (access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 &&
-            access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0)
-            return ":" + n;
-    }
-    return ":7799";
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -595,7 +575,7 @@ TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
     options.UnsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     std::string display;
     if (c.Display) {
-        display = *c.Display == "dead" ? DeadDisplay() : *c.Display;
+        display = *c.Display == "dead" ? testsupport::DeadDisplay() : *c.Display;
         options.SetEnv["DISPLAY"] = display;
     }
     if (c.Wayland)
@@ -638,8 +618,7 @@ TEST_F(SaverE2ETest, BesideAWaylandDisplayTheWindowIsOnTheXDisplay) {
     options.SetEnv["WAYLAND_DISPLAY"] = "wayland-0";
     Subprocess saver(options);
     ASSERT_TRUE(WaitForSaver()) << "no window on the display";
-    x.MovePointer(900, 100);
-    x.ClickButton(1);
+    x.ClickAt(900, 100);
     EXPECT_EQ(WaitForExit(saver), 0);
 }
 
@@ -696,8 +675,7 @@ TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
     options.SetEnv["ASAN_OPTIONS"] = "detect_leaks=0";
     auto saver = std::make_unique<Subprocess>(options);
     ASSERT_TRUE(WaitForSaver());
-    x.MovePointer(900, 100);
-    x.ClickButton(1);
+    x.ClickAt(900, 100);
     EXPECT_EQ(WaitForExit(*saver), 0);
 
     std::vector<TracedCall> calls = ReadTrace(path);

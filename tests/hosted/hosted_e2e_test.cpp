@@ -109,8 +109,7 @@ protected:
             20000))
             << "the saver's own window did not show its first picture: "
             << StatusLineLaidOutFor(x, x.Root(), ScreenWidth, ScreenHeight).message();
-        x.MovePointer(ScreenWidth - 20, 20);
-        x.ClickButton(1);
+        x.ClickAt(ScreenWidth - 20, 20);
         EXPECT_EQ(WaitForExit(saver), 0);
         return frame;
     }
@@ -231,8 +230,7 @@ TEST_F(HostedTest, APressOnTheHostsWindowGoesToTheHostAndLeavesTheSaverRunning) 
     ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
         << ReadFile(errorPath);
     for (unsigned button : {1u, 3u}) {
-        x.MovePointer(40 + 160, 30 + 100);
-        x.ClickButton(button);
+        x.ClickAt(40 + 160, 30 + 100, button);
         EXPECT_TRUE(WaitUntil([&] { return HostGotPress(host); }, 5000))
             << "the host did not get its press of button " << button;
     }

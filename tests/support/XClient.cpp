@@ -148,6 +148,11 @@ void XClient::ClickButton(unsigned button) {
     ReleaseButton(button);
 }
 
+void XClient::ClickAt(int x, int y, unsigned button) {
+    MovePointer(x, y);
+    ClickButton(button);
+}
+
 void XClient::PressKey(unsigned long keysym) {
     FakeKey(keysym, true);
 }

@@ -71,6 +71,8 @@ public:
     void PressButton(unsigned button);
     void ReleaseButton(unsigned button);
     void ClickButton(unsigned button);
+    // Moves the pointer there, then presses and releases the button.
+    void ClickAt(int x, int y, unsigned button = 1);
     // Keys by keysym (XK_a, XK_Escape, ... from <X11/keysym.h>). Throws if the server's
     // keymap has no key for it.
     void PressKey(unsigned long keysym);

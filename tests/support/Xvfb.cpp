@@ -170,6 +170,16 @@ std::string Xvfb::Log() const {
     return text.str();
 }
 
+std::string DeadDisplay() {
+    for (int number = 7700; number < 7900; ++number) {
+        const std::string n = std::to_string(number);
+        if (access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0)
+            return ":" + n;
+    }
+    return ":7899";
+}
+
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {
     if (const char* old = getenv(name_.c_str()))

@@ -60,6 +60,10 @@ private:
     std::unique_ptr<Subprocess> server_;
 };
 
+// A DISPLAY value nobody serves: no server's socket or lock file for its number, which lies
+// far above the numbers the tests' servers take.
+std::string DeadDisplay();
+
 // Sets (or with std::nullopt removes) an environment variable and puts the old value back
 // when it goes away. Not thread-safe, like setenv itself.
 class ScopedEnv {

@@ -1,0 +1,137 @@
+// What the X11 port puts on the screen: the presented rectangles and nothing else, in the
+// server's colors at every depth, through shared memory or requests, on a surface that
+// follows the window's size.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "X11Session.h"
+
+namespace platformtest {
+namespace {
+
+enum class PixelPath { SharedMemory, OptionOff, ServerWithoutSharedMemory };
+
+struct PixelCase {
+    PixelPath Path;
+    int Depth;
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) {
+    const char* path[] = {"SharedMemory", "SharedMemoryOptionOff", "ServerWithoutSharedMemory"};
+    *os << path[static_cast<int>(c.Path)] << "_depth" << c.Depth;
+}
+
+class PresentPixels : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(PresentPixels, OnlyThePresentedRectanglesReachTheScreenInTheServersColors) {
+    const PixelCase c = GetParam();
+    std::vector<std::string> extra;
+    if (c.Path == PixelPath::ServerWithoutSharedMemory)
+        extra = {"-extension", "MIT-SHM"};
+    X11Platform::Options options;
+    options.SharedMemory = c.Path != PixelPath::OptionOff;
+    Session s(ServerOptions(320, 240, c.Depth, extra), options);
+    const bool shared = c.Path == PixelPath::SharedMemory;
+    EXPECT_EQ(s.Platform().SharesMemory(), shared);
+
+    // A lit desktop, which a shown window hides behind black before anything is presented.
+    s.x.PaintDesktop(ServerPixel(0x808080, c.Depth));
+    auto window = s.Platform().CreateWindow(FullScreenOptions("pixels"));
+    XWindowInfo info = ShowAndWait(s, *window, "pixels");
+    EXPECT_EQ(static_cast<X11Window&>(*window).SharesMemory(), shared);
+    const TRect all{0, 0, 320, 240};
+    std::string wrong;
+    EXPECT_TRUE(ShowsRaw(
+        s.x, s.x.Root(), all, [](int, int) { return 0UL; }, wrong))
+        << "not black before anything was presented:\n"
+        << wrong;
+
+    platform::PixelBuffer buffer = window->Surface();
+    ASSERT_NE(buffer.Pixels, nullptr);
+    EXPECT_TRUE(buffer.Blank);
+
+    // Colors whose channels differ in every bit the server keeps, so a swapped channel, a
+    // shift off by one or a lost low bit shows.
+    constexpr uint32_t Base = 0x123456, InA = 0xFEDCBA, InB = 0x80FF01, Later = 0x01807F;
+    const int depth = c.Depth;
+    auto server = [depth](uint32_t rgb) { return ServerPixel(rgb, depth); };
+    Fill(buffer, Base);
+    window->Present({all});
+    EXPECT_TRUE(ShowsRaw(
+        s.x, info.Id, all, [&](int, int) { return server(Base); }, wrong))
+        << wrong;
+    // Waiting for an event takes the server's word that it has read the shared image, so
+    // that it may be drawn on again.
+    Drain(s.Platform(), 20);
+
+    // Draw everywhere, present two rectangles (one sticking out of the window), one wholly
+    // outside and one empty.
+    Fill(buffer, InA);
+    FillRect(buffer, TRect{300, 200, 320, 240}, InB);
+    const TRect a{10, 20, 50, 30};
+    const TRect b{300, 200, 400, 300};
+    window->Present({a, b, TRect{500, 500, 600, 600}, TRect{5, 5, 5, 50}});
+    const TRect bClipped = b.Intersect(all);
+    EXPECT_TRUE(ShowsRaw(
+        s.x, info.Id, all,
+        [&](int x, int y) {
+            return server(a.Contains(x, y) ? InA : bClipped.Contains(x, y) ? InB : Base);
+        },
+        wrong))
+        << wrong;
+    Drain(s.Platform(), 20);
+
+    // Nothing presented, nothing changes: no request went out that a later read could miss.
+    Fill(buffer, Later);
+    window->Present({});
+    const TRect probe{100, 100, 102, 101};
+    EXPECT_EQ(RawPixels(s.x, info.Id, probe),
+              (std::vector<unsigned long>{server(Base), server(Base)}));
+    window->Present({TRect{100, 100, 101, 101}});
+    EXPECT_TRUE(ShowsRaw(
+        s.x, info.Id, probe, [&](int x, int) { return server(x == 100 ? Later : Base); }, wrong))
+        << wrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsAndDepths, PresentPixels,
+                         ::testing::Values(PixelCase{PixelPath::SharedMemory, 24},
+                                           PixelCase{PixelPath::SharedMemory, 16},
+                                           PixelCase{PixelPath::SharedMemory, 30},
+                                           PixelCase{PixelPath::OptionOff, 24},
+                                           PixelCase{PixelPath::OptionOff, 16},
+                                           PixelCase{PixelPath::OptionOff, 30},
+                                           PixelCase{PixelPath::ServerWithoutSharedMemory, 24},
+                                           PixelCase{PixelPath::ServerWithoutSharedMemory, 16},
+                                           PixelCase{PixelPath::ServerWithoutSharedMemory, 30}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+
+TEST(X11PlatformWindow, ResizeIsReportedAndTheSurfaceFollows) {
+    Session s(640, 480);
+    auto window = s.Platform().CreateWindow(PlainOptions("resizable", Bounds(10, 10, 200, 100)));
+    XWindowInfo info = ShowAndWait(s, *window, "resizable");
+    EXPECT_EQ(info.Width, 200);
+    EXPECT_EQ(info.Height, 100);
+    ASSERT_EQ(window->Surface().Width, 200);
+
+    s.x.MoveResizeWindow(info.Id, 10, 10, 300, 150);
+    auto resized = NextEvent(s.Platform(), [&](const Event& e) {
+        return e.Type == EventType::Resized && e.Target == window.get();
+    });
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->X, 300);
+    EXPECT_EQ(resized->Y, 150);
+    // The new surface has the new size and shows, to its far corner.
+    platform::PixelBuffer buffer = window->Surface();
+    EXPECT_EQ(buffer.Width, 300);
+    EXPECT_EQ(buffer.Height, 150);
+    Fill(buffer, 0x123456);
+    window->Present({TRect{0, 0, 300, 150}});
+    EXPECT_TRUE(ShowsPixel(s.x, info.X + 299, info.Y + 149, 0x123456));
+    EXPECT_TRUE(ShowsPixel(s.x, info.X, info.Y, 0x123456));
+}
+
+}  // namespace
+}  // namespace platformtest

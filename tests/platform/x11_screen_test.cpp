@@ -1,0 +1,295 @@
+// Full-screen windows of the X11 port: they cover the screen, on a bare server or under a
+// window manager, and follow the primary monitor as RandR changes it.
+#include <gtest/gtest.h>
+
+// After GoogleTest, whose names Xlib's macros (None, Bool) would replace.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "WindowManager.h"
+#include "X11Session.h"
+
+namespace platformtest {
+namespace {
+
+struct ScreenCase {
+    int Width;
+    int Height;
+    int Depth;
+    bool WithWindowManager;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.Width << "x" << c.Height << "x" << c.Depth
+        << (c.WithWindowManager ? "_WindowManager" : "_BareServer");
+}
+
+class FullScreenWindow : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(FullScreenWindow, CoversTheScreenBorderless) {
+    const ScreenCase c = GetParam();
+    Session s(c.Width, c.Height, c.Depth);
+    std::optional<testsupport::WindowManager> manager;
+    if (c.WithWindowManager)
+        manager.emplace(s.xvfb.Display());
+    const TPoint size = s.Platform().ScreenSize();
+    EXPECT_EQ(size.X, c.Width);
+    EXPECT_EQ(size.Y, c.Height);
+    EXPECT_EQ(s.Platform().Depth(), c.Depth);
+
+    auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
+    // Created hidden.
+    auto hidden = s.x.FindWindow("saver", /*viewableOnly=*/false);
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->Viewable);
+
+    window->Show();
+    auto shown = s.x.WaitForWindow("saver", DeadlineMs);
+    ASSERT_TRUE(shown) << "never became viewable";
+    // The window itself covers the screen, wherever a window manager put its frame.
+    XWindowInfo info;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            info = s.x.Describe(shown->Id).value_or(XWindowInfo{});
+            return info.X == 0 && info.Y == 0 && info.Width == c.Width && info.Height == c.Height;
+        },
+        DeadlineMs))
+        << "at " << info.X << "," << info.Y << " " << info.Width << "x" << info.Height;
+    EXPECT_EQ(info.BorderWidth, 0);
+    // Borderless: motif hints with the decorations flag set and no decorations.
+    auto motif = s.x.Property32(info.Id, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_TRUE(motif[0] & 2) << "decorations field not in use";
+    EXPECT_EQ(motif[2], 0u);
+
+    // What the screen shows is the window, corner to corner.
+    const platform::PixelBuffer buffer = window->Surface();
+    EXPECT_EQ(buffer.Width, c.Width);
+    EXPECT_EQ(buffer.Height, c.Height);
+    EXPECT_GE(buffer.Pitch, buffer.Width);
+    Fill(buffer, 0x00FF00);
+    window->Present({TRect{0, 0, buffer.Width, buffer.Height}});
+    const std::pair<int, int> spots[] = {{0, 0},
+                                         {c.Width - 1, 0},
+                                         {0, c.Height - 1},
+                                         {c.Width - 1, c.Height - 1},
+                                         {c.Width / 2, c.Height / 2}};
+    for (auto [px, py] : spots)
+        EXPECT_TRUE(ShowsPixel(s.x, px, py, 0x00FF00)) << "at " << px << "," << py;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FullScreenWindow,
+                         ::testing::Values(ScreenCase{640, 480, 24, false},
+                                           ScreenCase{1024, 768, 24, false},
+                                           ScreenCase{800, 600, 16, false},
+                                           ScreenCase{800, 600, 30, false},
+                                           ScreenCase{1024, 768, 24, true}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+
+// ---------------------------------------------------------------------------------------
+// The primary monitor (RandR)
+
+// RandR's modes and monitors, set on the test's own connection as a settings tool would.
+class Randr {
+public:
+    explicit Randr(XClient& x) : display_(x.Raw()), root_(x.Root()) {
+        resources_ = XRRGetScreenResourcesCurrent(display_, root_);
+        if (!resources_ || resources_->noutput < 1 || resources_->ncrtc < 1)
+            throw std::runtime_error("RandR shows no output");
+        output_ = resources_->outputs[0];
+        crtc_ = resources_->crtcs[0];
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources_, crtc_);
+        width_ = static_cast<int>(crtc->width);
+        XRRFreeCrtcInfo(crtc);
+    }
+    ~Randr() { XRRFreeScreenResources(resources_); }
+    Randr(const Randr&) = delete;
+    Randr& operator=(const Randr&) = delete;
+
+    // Gives the one output a mode of that size and the screen the same size: smaller first
+    // moves the output, larger first grows the screen, so the output always fits.
+    void SetSize(int width, int height) {
+        const std::string name = std::to_string(width) + "x" + std::to_string(height) + "_test";
+        XRRModeInfo mode{};
+        mode.width = static_cast<unsigned>(width);
+        mode.height = static_cast<unsigned>(height);
+        mode.dotClock = static_cast<unsigned long>(width) * height * 60;
+        mode.hTotal = static_cast<unsigned>(width);
+        mode.vTotal = static_cast<unsigned>(height);
+        mode.name = const_cast<char*>(name.c_str());
+        mode.nameLength = static_cast<unsigned>(name.size());
+        const RRMode id = XRRCreateMode(display_, root_, &mode);
+        XRRAddOutputMode(display_, output_, id);
+        const int mmWidth = width * 254 / 960, mmHeight = height * 254 / 960;
+        // Xlib's idea of the screen size on this connection is the one it was opened with.
+        const bool grows = width > width_;
+        width_ = width;
+        if (grows)
+            XRRSetScreenSize(display_, root_, width, height, mmWidth, mmHeight);
+        RROutput outputs[] = {output_};
+        XRRSetCrtcConfig(display_, resources_, crtc_, CurrentTime, 0, 0, id, RR_Rotate_0, outputs,
+                         1);
+        if (!grows)
+            XRRSetScreenSize(display_, root_, width, height, mmWidth, mmHeight);
+        XSync(display_, False);
+    }
+
+    // A monitor of its own name on no output, as a settings tool makes one to split a
+    // screen. The server says nothing of it until its outputs change.
+    void AddMonitor(const char* name, const TRect& area, bool primary) {
+        XRRMonitorInfo monitor{};
+        monitor.name = XInternAtom(display_, name, False);
+        monitor.primary = primary;
+        monitor.x = area.Left;
+        monitor.y = area.Top;
+        monitor.width = area.Width();
+        monitor.height = area.Height();
+        monitor.mwidth = area.Width() / 4;
+        monitor.mheight = area.Height() / 4;
+        XRRSetMonitor(display_, root_, &monitor);
+        XSync(display_, False);
+    }
+
+    // Makes the output primary, or none: the server tells its clients of the change.
+    void SetPrimaryOutput(bool primary) {
+        XRRSetOutputPrimary(display_, root_, primary ? output_ : None);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+    Window root_;
+    XRRScreenResources* resources_ = nullptr;
+    RROutput output_ = 0;
+    RRCrtc crtc_ = 0;
+    int width_ = 0;  // the output's
+};
+
+TEST(X11PlatformScreen, TheScreenIsThePrimaryMonitor) {
+    Xvfb xvfb(1024, 768);
+    ScopedEnv display("DISPLAY", xvfb.Display());
+    XClient x(xvfb.Display());
+    {
+        // Two monitors besides the whole screen's; the primary one is neither the first made
+        // nor the largest.
+        Randr randr(x);
+        randr.AddMonitor("LEFT", Bounds(0, 0, 512, 768), false);
+        randr.AddMonitor("RIGHT", Bounds(600, 100, 400, 300), true);
+    }
+    X11Platform port;
+    EXPECT_EQ(port.ScreenSize().X, 400);
+    EXPECT_EQ(port.ScreenSize().Y, 300);
+
+    x.PaintDesktop(0x404040);
+    auto window = port.CreateWindow(FullScreenOptions("saver"));
+    window->Show();
+    auto info = x.WaitForTopLevel("saver", DeadlineMs);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->X, 600);
+    EXPECT_EQ(info->Y, 100);
+    EXPECT_EQ(info->Width, 400);
+    EXPECT_EQ(info->Height, 300);
+    platform::PixelBuffer buffer = window->Surface();
+    ASSERT_EQ(buffer.Width, 400);
+    Fill(buffer, 0x00FF00);
+    window->Present({TRect{0, 0, 400, 300}});
+    // Exactly the monitor shows the window; the rest of the desktop is left alone.
+    EXPECT_TRUE(ShowsPixel(x, 600, 100, 0x00FF00));
+    EXPECT_TRUE(ShowsPixel(x, 999, 399, 0x00FF00));
+    EXPECT_EQ(x.GetPixel(x.Root(), 599, 100), 0x404040u);
+    EXPECT_EQ(x.GetPixel(x.Root(), 1000, 399), 0x404040u);
+    EXPECT_EQ(x.GetPixel(x.Root(), 999, 400), 0x404040u);
+}
+
+struct MonitorChange {
+    const char* Name;
+    TPoint StartSize;  // the output's size before the platform starts
+    std::function<void(Randr&)> Change;
+    TRect Monitor;  // the primary monitor afterwards
+};
+
+void PrintTo(const MonitorChange& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class MonitorChangeTest : public ::testing::TestWithParam<MonitorChange> {};
+
+TEST_P(MonitorChangeTest, FullScreenWindowsFollowThePrimaryMonitor) {
+    const MonitorChange& c = GetParam();
+    Xvfb xvfb(1024, 768);
+    ScopedEnv display("DISPLAY", xvfb.Display());
+    XClient x(xvfb.Display());
+    Randr randr(x);
+    if (c.StartSize.X != 1024)
+        randr.SetSize(c.StartSize.X, c.StartSize.Y);
+    X11Platform port;
+    ASSERT_EQ(port.ScreenSize().X, c.StartSize.X);
+
+    auto window = port.CreateWindow(FullScreenOptions("saver"));
+    auto plain = port.CreateWindow(PlainOptions("plain", Bounds(20, 30, 100, 50)));
+    window->Show();
+    plain->Show();
+    ASSERT_TRUE(x.WaitForTopLevel("saver", DeadlineMs));
+    ASSERT_TRUE(x.WaitForTopLevel("plain", DeadlineMs));
+    Drain(port, 50);
+
+    c.Change(randr);
+    auto resized = NextEvent(port, [](const Event& e) { return e.Type == EventType::Resized; });
+    ASSERT_TRUE(resized) << "no Resized";
+    EXPECT_EQ(resized->Target, window.get());
+    EXPECT_EQ(resized->X, c.Monitor.Width());
+    EXPECT_EQ(resized->Y, c.Monitor.Height());
+    EXPECT_EQ(port.ScreenSize().X, c.Monitor.Width());
+    EXPECT_EQ(port.ScreenSize().Y, c.Monitor.Height());
+
+    auto info = x.Describe(HandleOf(*window));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->X, c.Monitor.Left);
+    EXPECT_EQ(info->Y, c.Monitor.Top);
+    EXPECT_EQ(info->Width, c.Monitor.Width());
+    EXPECT_EQ(info->Height, c.Monitor.Height());
+    // Only full-screen windows follow.
+    auto plainInfo = x.Describe(HandleOf(*plain));
+    ASSERT_TRUE(plainInfo);
+    EXPECT_EQ(plainInfo->Width, 100);
+    EXPECT_EQ(plainInfo->X, 20);
+
+    // The new surface fills the monitor on the screen.
+    platform::PixelBuffer buffer = window->Surface();
+    ASSERT_EQ(buffer.Width, c.Monitor.Width());
+    ASSERT_EQ(buffer.Height, c.Monitor.Height());
+    Fill(buffer, 0x00FF00);
+    window->Present({TRect{0, 0, buffer.Width, buffer.Height}});
+    EXPECT_TRUE(ShowsPixel(x, c.Monitor.Right - 1, c.Monitor.Bottom - 1, 0x00FF00));
+    EXPECT_TRUE(ShowsPixel(x, c.Monitor.Left + 150, c.Monitor.Top, 0x00FF00));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MonitorChangeTest,
+                         ::testing::Values(MonitorChange{"ModeShrinks",
+                                                         {1024, 768},
+                                                         [](Randr& r) { r.SetSize(800, 600); },
+                                                         Bounds(0, 0, 800, 600)},
+                                           MonitorChange{"ModeGrows",
+                                                         {800, 600},
+                                                         [](Randr& r) { r.SetSize(1024, 768); },
+                                                         Bounds(0, 0, 1024, 768)},
+                                           MonitorChange{"PrimaryMonitorMoves",
+                                                         {1024, 768},
+                                                         [](Randr& r) {
+                                                             r.AddMonitor(
+                                                                 "RIGHT",
+                                                                 Bounds(600, 100, 400, 300), true);
+                                                             r.SetPrimaryOutput(true);
+                                                         },
+                                                         Bounds(600, 100, 400, 300)}),
+                         [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace platformtest
