@@ -25,12 +25,12 @@
 #   needs tools/xshot: cmake ... -DSAVER_XSHOT=ON; cmake --build DIR --target TavroSave01 xshot
 #   XSHOT=path overrides where xshot is looked for (default: tools/xshot beside SAVER's src/).
 set -euo pipefail
-usage() { sed -n '2,24p' "$0"; exit 2; }
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../scripts/lib.sh"
+usage() { usage_text 2 24; exit 2; }
 width=1920
 height=1080
-# Strips through the middle of the three picture frames, as X,Y,W,H.
-# shellcheck disable=SC2054  # the commas are inside each X,Y,W,H word
-frames=(10,115,240,4 262,307,238,4 10,500,240,4)
+frames=("${saver_frames[@]}")
 runs=10
 peerAreas=("0,$((height / 2 - 2)),$width,4")
 peerPress=()
@@ -54,22 +54,13 @@ xshot=${XSHOT:-$(dirname "$saver")/../tools/xshot}
 # xshot's own deadline for each of the frame and the exit.
 deadlineMs=20000
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
 work=$(mktemp -d)
-xvfb=
+at_exit rm -rf "$work"
 # xshot kills what it started when its deadline passes; the X server going ends the rest.
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 2>/dev/null)
-xvfb=$!
-read -r -t 10 number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$number"
+start_xvfb "$width" "$height" || fail "Xvfb did not start"
+export DISPLAY=$xvfb_display
 
-stats() {  # FILE COLUMN -> "median M max X"
-  awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END {
-    printf "median %.1f max %.1f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'
-}
+stats() { median_max "$1" "$2" "median %.1f max %.1f"; }  # FILE COLUMN
 
 [ -z "$peer" ] || read -r -a command <<<"$peer"
 for ((run = 1; run <= runs; run++)); do
@@ -89,7 +80,7 @@ if [ -n "$peer" ]; then
   [ ${#peerPress[@]} -eq 0 ] || ending=press
   echo "  exec->frame $(stats "$work/peer" 1); $ending->gone $(stats "$work/peer" 2);" \
     "$ending->dark $(stats "$work/peer" 3)"
-  median() { stats "$1" 1 | awk '{ print $2 }'; }
-  awk -v s="$(median "$work/saver")" -v p="$(median "$work/peer")" \
-    'BEGIN { printf "exec->frame median ratio saver/peer: %.2f\n", s / p }'
+  median() { median_max "$1" 1 "%.1f"; }
+  echo "exec->frame median ratio saver/peer: $(ratio "$(median "$work/saver")" \
+    "$(median "$work/peer")" %.2f)"
 fi

@@ -27,19 +27,12 @@
 #   phosphor: apt-get install xscreensaver-data-extra (/usr/libexec/xscreensaver/phosphor).
 # Exits 1 if a measurement fails; goals not met are reported, not failed.
 set -euo pipefail
-usage() { sed -n '2,28p' "$0"; exit 2; }
-runs=10
-seconds=60
-while getopts n:s: option; do
-  case $option in
-    n) runs=$OPTARG ;;
-    s) seconds=$OPTARG ;;
-    *) usage ;;
-  esac
-done
-shift $((OPTIND - 1))
-[ $# -eq 1 ] || usage
-build=$(realpath "$1")
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../scripts/lib.sh"
+usage() { usage_text 2 28; exit 2; }
+runs_and_seconds "$@"
+[ ${#operands[@]} -eq 1 ] || usage
+build=$(realpath "${operands[0]}")
 bench=$(dirname "$(realpath "$0")")
 saver=$build/src/TavroSave01
 floors=(xlib_floor black_floor)
@@ -60,14 +53,7 @@ else
 fi
 
 work=$(mktemp -d)
-children=()
-cleanup() {
-  for child in "${children[@]}"; do kill "$child" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+at_exit rm -rf "$work"
 echo "load before: $(uptime)"
 
 # One pairing after the other: each start is timed alone.
@@ -80,15 +66,16 @@ for peer in "${peers[@]}"; do
     command=$build/bench/floor/$peer
   fi
   "$bench/first_frame.sh" -n "$runs" "${options[@]}" "$saver" "$command" |
-    tee "$work/frame.$peer" || { echo "FAILED: first_frame.sh beside $peer" >&2; exit 1; }
+    tee "$work/frame.$peer" || fail "first_frame.sh beside $peer"
 done
 
 # The rising message's first line, once it is this far above the bottom edge.
 risen=551,1040,160,10
 "$bench/first_frame.sh" -n "$runs" -w "$risen" "$saver" | sed 's/exec->frame/exec->risen/' |
-  tee "$work/running" || { echo "FAILED: first_frame.sh, press while running" >&2; exit 1; }
+  tee "$work/running" || fail "first_frame.sh, press while running"
 
 names=(TavroSave01 "${peers[@]}")
+children=()
 echo "steady running: $seconds s each, all ${#names[@]} at once"
 for name in "${names[@]}"; do
   case $name in
@@ -99,13 +86,14 @@ for name in "${names[@]}"; do
   "$bench/process_measure.sh" "${command[0]}" "$seconds" "${command[@]:1}" \
     >"$work/process.$name" 2>&1 &
   children+=($!)
+  kill_at_exit $!
 done
 failed=0
 for i in "${!names[@]}"; do
   wait "${children[$i]}" || { echo "FAILED: process_measure.sh ${names[$i]}" >&2; failed=1; }
   sed "s/^/  ${names[$i]}: /" "$work/process.${names[$i]}"
 done
-children=()
+spare "${children[@]}"
 [ "$failed" -eq 0 ] || exit 1
 echo "load after: $(uptime)"
 
@@ -155,7 +143,6 @@ goal() {  # WHAT VALUE GOAL: "<= GOAL met / NOT met"
     if (v == "") printf "%-52s %8s   goal <= %-5s %s\n", what, "n/a", g, "(nothing to divide by)"
     else printf "%-52s %8.2f   goal <= %-5s %s\n", what, v, g, (v <= g ? "met" : "NOT met") }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) print a / b }'; }
 read -r saverCpu saverXvfb <<<"$(steady "$work/process.TavroSave01")"
 read -r floorCpu floorXvfb <<<"$(steady "$work/process.xlib_floor")"
 if [[ " ${peers[*]} " == *" phosphor "* ]]; then

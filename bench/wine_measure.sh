@@ -36,43 +36,31 @@
 # Exits 1 if a measurement fails (no frame, a non-zero exit code, a press lost three times in
 # a row, a saver gone before the stretch is over); figures are reported, never judged.
 set -euo pipefail
-usage() { sed -n '2,37p' "$0"; exit 2; }
-runs=10
-seconds=60
-while getopts n:s: option; do
-  case $option in
-    n) runs=$OPTARG ;;
-    s) seconds=$OPTARG ;;
-    *) usage ;;
-  esac
-done
-shift $((OPTIND - 1))
-[ $# -eq 2 ] || usage
-[[ $runs =~ ^[1-9][0-9]*$ && $seconds =~ ^[1-9][0-9]*$ ]] || usage
-linux=$(realpath "$1")
-windows=$(realpath "$2")
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
+usage() { usage_text 2 37; exit 2; }
+runs_and_seconds "$@"
+[ ${#operands[@]} -eq 2 ] || usage
+linux=$(realpath "${operands[0]}")
+windows=$(realpath "${operands[1]}")
 saver=$linux/src/TavroSave01
 xshot=$linux/tools/xshot
 scr=$windows/src/TavroSave01.scr
 for file in "$saver" "$xshot" "$scr"; do
   [ -f "$file" ] || { echo "no $file: build it first" >&2; usage; }
 done
-for tool in Xvfb openbox wine wineserver xdotool xmessage xwininfo; do
-  command -v "$tool" >/dev/null || { echo "wine_measure: $tool is missing" >&2; exit 2; }
-done
+need_tools wine_measure Xvfb:xvfb openbox:openbox wine:wine wineserver:wine64 xdotool:xdotool \
+  xmessage:x11-utils xwininfo:x11-utils || exit 2
 
 width=1920
 height=1080
 press=$((width / 2)),$((height / 3))
-# Strips through the middle of the three picture frames, as X,Y,W,H.
-# shellcheck disable=SC2054  # the commas are inside each X,Y,W,H word
-frames=(10,115,240,4 262,307,238,4 10,500,240,4)
+frames=("${saver_frames[@]}")
 # xshot's deadline for each of the frame and the exit: a cold start takes two or three
 # seconds on a busy machine, and a lost press costs one deadline.
 deadlineMs=15000
 settle=5
-ticks=$(getconf CLK_TCK)
 
 prefix=${WINEPREFIX:-$windows/bench-wineprefix}
 prefix=$(realpath -m "$prefix")
@@ -98,77 +86,61 @@ wine=(env "FONTCONFIG_FILE=$fonts_conf" wine)
 # variables too, but only Wine's own executables are counted as Wine's processes.
 export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
 end_session() {  # ends the prefix's Wine session and waits until wineserver is gone
   timeout 10 wineserver -k 2>/dev/null || true
   timeout 30 wineserver -w 2>/dev/null
 }
 
 work=$(mktemp -d)
-children=()  # X servers, window managers, the Linux saver: killed in reverse order
+at_exit rm -rf "$work"
 keeper=
-cleanup() {
+end_wine() {
   # Ends the Windows savers too, before their X server goes. A new session must not find this
   # one's desktop bound to an X server that is gone.
   end_session || echo "wine_measure: Wine's session in $prefix did not end" >&2
-  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
   [ -z "$keeper" ] || wait "$keeper" 2>/dev/null || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+at_exit --first end_wine
 
 display=
 xvfb=
+openbox_framed() {  # the probe's parent is the root window until openbox frames it
+  local tree
+  tree=$(DISPLAY=$display xwininfo -name wm-probe -tree 2>/dev/null) &&
+    [[ $tree =~ Parent\ window\ id:\ 0x[0-9a-f]+\ \(has\ no\ name\) ]]
+}
 start_screen() {  # starts an Xvfb with openbox on it; sets display and xvfb
-  exec 3< <(exec Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset \
-    2>/dev/null)
-  xvfb=$!
-  children+=("$xvfb")
-  local number
-  read -r -t 10 number <&3 || fail "Xvfb did not start"
-  exec 3<&-
-  display=:$number
+  start_xvfb "$width" "$height" || fail "Xvfb did not start"
+  display=$xvfb_display
+  xvfb=$xvfb_pid
   # No session manager to register with, and no user configuration to depend on.
   DISPLAY=$display openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml \
     >/dev/null 2>&1 &
-  children+=($!)
+  kill_at_exit $!
   # openbox is up once it frames a window that is mapped. One mapped while it is starting may
   # stay unframed for good: each probe gets two seconds, then the next one is mapped.
-  local deadline=$((SECONDS + 15)) probe tree polls
+  local deadline=$((SECONDS + 15)) probe framed
   while [ "$SECONDS" -lt "$deadline" ]; do
     DISPLAY=$display xmessage -title wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
     probe=$!
-    for ((polls = 0; polls < 40; polls++)); do
-      # The probe's parent is the root window until openbox frames it.
-      if tree=$(DISPLAY=$display xwininfo -name wm-probe -tree 2>/dev/null) &&
-        [[ $tree =~ Parent\ window\ id:\ 0x[0-9a-f]+\ \(has\ no\ name\) ]]; then
-        kill "$probe"
-        wait "$probe" 2>/dev/null || true
-        return
-      fi
-      sleep 0.05
-    done
+    framed=0
+    wait_until 2 openbox_framed || framed=1
     kill "$probe"
     wait "$probe" 2>/dev/null || true
+    [ "$framed" -ne 0 ] || return 0
   done
   fail "openbox did not come up on $display"
 }
 
-# /proc/PID/stat after the name, which may hold spaces: $1 is the state, $12 utime, $13 stime.
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
-}
+# /proc/PID/stat after the name, which may hold spaces: $1 is the state.
 running() {  # whether a process is there and not a zombie waiting for its parent
   local state
   state=$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
 }
-per30() {  # TICKS -> CPU seconds per 30 s of the stretch
-  awk -v u="$1" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.3f", u * 30 / s / t }'
+per30() {  # NANOSECONDS of CPU time -> CPU seconds per 30 s of the stretch
+  awk -v u="$1" -v s="$seconds" 'BEGIN { printf "%.3f", u * 30 / s / 1e9 }'
 }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 wine_processes() {  # "PID NAME" of each of Wine's executables running in the prefix
   local dir exe
   for dir in /proc/[0-9]*; do
@@ -195,10 +167,7 @@ end_by_press() {  # DISPLAY PID WHAT: presses a second apart until the saver end
   # These presses are not timed: one that was lost is told, not failed.
   [ "$presses" -eq 1 ] || echo "$3: ended on press $presses, the ones before were lost"
 }
-stats() {  # FILE COLUMN -> "MEDIAN MAX"
-  awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END {
-    printf "%.1f %.1f\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'
-}
+stats() { median_max "$1" "$2" "%.1f %.1f\n"; }  # FILE COLUMN
 timed() {  # WHAT NAME COMMAND...: one start and press, timed into $work/NAME
   local what=$1 name=$2 try
   shift 2
@@ -265,7 +234,7 @@ wineDisplay=$display
 wineXvfb=$xvfb
 DISPLAY=$linuxDisplay "$saver" &
 linuxPid=$!
-children+=("$linuxPid")
+kill_at_exit "$linuxPid"
 DISPLAY=$wineDisplay "${wine[@]}" "$scr" /s &
 winePid=$!
 DISPLAY=$linuxDisplay "$xshot" --wait-lit "$deadlineMs" "${frames[@]}" >/dev/null ||
@@ -281,27 +250,27 @@ check() {  # both savers still running
   running "$winePid" || fail "the Windows saver ended before the stretch was over"
 }
 check
-linux0=$(cpu_ticks "$linuxPid")
-linuxX0=$(cpu_ticks "$linuxXvfb")
-wineX0=$(cpu_ticks "$wineXvfb")
+linux0=$(cpu_ns "$linuxPid")
+linuxX0=$(cpu_ns "$linuxXvfb")
+wineX0=$(cpu_ns "$wineXvfb")
 declare -A wine0
 while read -r pid _; do
-  wine0[$pid]=$(cpu_ticks "$pid" 2>/dev/null) || unset "wine0[$pid]"
+  wine0[$pid]=$(cpu_ns "$pid" 2>/dev/null) || unset "wine0[$pid]"
 done < <(wine_processes)
 sleep "$seconds"
 check
-linux1=$(cpu_ticks "$linuxPid")
-linuxX1=$(cpu_ticks "$linuxXvfb")
-wineX1=$(cpu_ticks "$wineXvfb")
-linuxPeak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$linuxPid/status")
-winePeak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$winePid/status")
-# Each Wine process's ticks over the stretch; one that started during it counts whole.
+linux1=$(cpu_ns "$linuxPid")
+linuxX1=$(cpu_ns "$linuxXvfb")
+wineX1=$(cpu_ns "$wineXvfb")
+linuxPeak=$(peak_rss_kb "$linuxPid")
+winePeak=$(peak_rss_kb "$winePid")
+# Each Wine process's CPU time over the stretch; one that started during it counts whole.
 wineSaver=0
 wineServer=0
 wineOthers=0
 others=
 while read -r pid name; do
-  now=$(cpu_ticks "$pid" 2>/dev/null) || continue
+  now=$(cpu_ns "$pid" 2>/dev/null) || continue
   used=$((now - ${wine0[$pid]:-0}))
   unset "wine0[$pid]"
   if [ "$pid" = "$winePid" ]; then
@@ -313,7 +282,7 @@ while read -r pid name; do
     others+="${others:+, }$name $(per30 "$used")"
   fi
 done < <(wine_processes)
-ended=${#wine0[@]}  # Wine processes gone during the stretch: their last ticks are lost
+ended=${#wine0[@]}  # Wine processes gone during the stretch: their last CPU time is lost
 
 end_by_press "$linuxDisplay" "$linuxPid" "the Linux saver, steady"
 end_by_press "$wineDisplay" "$winePid" "the Windows saver, steady"
@@ -332,8 +301,8 @@ for case in cold warm; do
   read -r lg lgMax <<<"$(stats "$work/linux.$case" 2)"
   read -r wg wgMax <<<"$(stats "$work/wine.$case" 2)"
   # shellcheck disable=SC2059
-  printf "$row" "$case" "$lf / $lfMax" "$wf / $wfMax" "$(ratio "$wf" "$lf")" \
-    "$lg / $lgMax" "$wg / $wgMax" "$(ratio "$wg" "$lg")" \
+  printf "$row" "$case" "$lf / $lfMax" "$wf / $wfMax" "$(ratio "$wf" "$lf" %.2f n/a)" \
+    "$lg / $lgMax" "$wg / $wgMax" "$(ratio "$wg" "$lg" %.2f n/a)" \
     "$(lost "linux.$case") / $(lost "wine.$case")"
 done
 echo "(ratio: Wine / Linux, of the medians; a run whose press was lost was made again)"
@@ -347,15 +316,15 @@ row='%-26s | %8s | %8s | %s\n'
 {
   printf "$row" "" Linux Wine "Wine / Linux"
   printf "$row" "saver process" "$(per30 "$linuxSaver")" "$(per30 "$wineSaver")" \
-    "$(ratio "$wineSaver" "$linuxSaver")"
+    "$(ratio "$wineSaver" "$linuxSaver" %.2f n/a)"
   printf "$row" wineserver - "$(per30 "$wineServer")" ""
   printf "$row" "other Wine processes" - "$(per30 "$wineOthers")" ""
   printf "$row" "saver, all its processes" "$(per30 "$linuxSaver")" "$(per30 "$wineAll")" \
-    "$(ratio "$wineAll" "$linuxSaver")"
+    "$(ratio "$wineAll" "$linuxSaver" %.2f n/a)"
   printf "$row" Xvfb "$(per30 $((linuxX1 - linuxX0)))" "$(per30 $((wineX1 - wineX0)))" \
-    "$(ratio $((wineX1 - wineX0)) $((linuxX1 - linuxX0)))"
+    "$(ratio $((wineX1 - wineX0)) $((linuxX1 - linuxX0)) %.2f n/a)"
   printf "$row" "peak RSS of the saver, MB" "$(megabytes "$linuxPeak")" \
-    "$(megabytes "$winePeak")" "$(ratio "$winePeak" "$linuxPeak")"
+    "$(megabytes "$winePeak")" "$(ratio "$winePeak" "$linuxPeak" %.2f n/a)"
 }
 echo "other Wine processes, CPU s per 30 s: ${others:-none}"
 [ "$ended" -eq 0 ] ||

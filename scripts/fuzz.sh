@@ -7,11 +7,12 @@
 # goes to build/fuzz/corpus, which the next run on this machine starts from too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 build=build/fuzz
-CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAVER_FUZZ=ON \
-  -DSAVER_TESTS=OFF -DSAVER_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target form_fuzzer crash_fuzzer make_seeds >/dev/null
+CXX=clang++ build_tree "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAVER_FUZZ=ON \
+  -DSAVER_TESTS=OFF -DSAVER_BENCH=OFF -- form_fuzzer crash_fuzzer make_seeds >/dev/null
 fuzzer=$build/tests/fuzz/form_fuzzer
 kept=tests/fuzz/corpus
 found=$build/corpus
@@ -19,11 +20,11 @@ mkdir -p "$kept" "$found"
 
 if [ "${1:-}" = "--merge" ]; then
   merged=$(mktemp -d)
+  at_exit rm -rf "$merged"
   "$fuzzer" -merge=1 "$merged" "$kept" "$found" 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
   rm -rf "$kept"
   mkdir -p "$kept"
   cp "$merged"/* "$kept"/
-  rm -rf "$merged"
   echo "tests/fuzz/corpus now holds $(ls "$kept" | wc -l) inputs"
   exit 0
 fi

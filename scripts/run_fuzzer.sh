@@ -5,6 +5,8 @@
 # input in CORPUS/../artifacts, prints the report and ends this script with the fuzzer's
 # non-zero status.
 set -uo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 fuzzer=$1
 seconds=$2
 corpus=$3
@@ -13,7 +15,7 @@ shift 3
 artifacts=$(dirname "$corpus")/artifacts
 mkdir -p "$corpus" "$artifacts"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+at_exit rm -f "$log"
 
 status=0
 "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \

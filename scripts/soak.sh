@@ -12,6 +12,8 @@
 # tools/xclose).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 cycles=100
 exe=
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
     -n) cycles=$2; shift 2 ;;
     --exe) exe=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) usage_text 2 13 | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "soak.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -32,8 +34,8 @@ fi
 
 if [ -z "$exe" ]; then
   build=build/soak
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAVER_BENCH=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target TavroSave01 TavroSave01_errorbox xclose >/dev/null
+  build_tree "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAVER_BENCH=OFF -- \
+    TavroSave01 TavroSave01_errorbox xclose >/dev/null
   exe=$build/src/TavroSave01
 fi
 tree=$(cd "$(dirname "$exe")/.." && pwd)
@@ -51,19 +53,9 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 width=1024
 height=768
 work=$(mktemp -d)
-xvfb_pid=
-saver_pid=
-cleanup() {
-  [ -n "$saver_pid" ] && kill -KILL "$saver_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 2>/dev/null)
-xvfb_pid=$!
-read -r -t 10 number <&3 || { echo "soak.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
+at_exit rm -rf "$work"
+start_xvfb "$width" "$height" || { echo "soak.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=$xvfb_display
 RANDOM=$seed
 
 # Prints "id x y width height" of a viewable window of the saver's title that is (full) the
@@ -84,26 +76,9 @@ find_window() {
   return 1
 }
 
-# Waits up to $2 seconds for such a window while the saver runs; prints it.
-wait_window() {
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -le $deadline ]; do
-    find_window "$1" && return 0
-    kill -0 "$saver_pid" 2>/dev/null || return 1
-    sleep 0.02
-  done
-  return 1
-}
-
-# True once the saver has ended within $1 seconds.
-ended_within() {
-  local checks=$(($1 * 50))
-  while [ $checks -gt 0 ]; do
-    kill -0 "$saver_pid" 2>/dev/null || return 0
-    sleep 0.02
-    checks=$((checks - 1))
-  done
-  ! kill -0 "$saver_pid" 2>/dev/null
+# Done once such a window is there (printed) or the saver has ended (nothing printed).
+window_or_end() {
+  find_window "$1" || ! kill -0 "$saver_pid" 2>/dev/null
 }
 
 ways=(press sigterm close box)
@@ -122,9 +97,11 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
     kind=full
   fi
   saver_pid=$!
+  kill_at_exit -KILL "$saver_pid"
   problem=
-  if ! window=$(wait_window "$kind" 15); then
+  if ! window=$(wait_until 15 window_or_end "$kind") || [ -z "$window" ]; then
     problem="no window came up"
+    wait_exit "$saver_pid" 0 || true
   else
     read -r id wx wy ww wh <<<"$window"
     sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
@@ -134,16 +111,12 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
       close) "$xclose" "$id" 2>/dev/null || true ;;
       box) xdotool mousemove $((wx + ww / 2)) $((wy + wh - 23)) click 1 ;;
     esac
-    if ! ended_within 3; then
+    if ! wait_exit "$saver_pid" 3; then
       problem="still running 3 s after the $way"
     fi
   fi
-  if kill -0 "$saver_pid" 2>/dev/null; then
-    kill -KILL "$saver_pid" 2>/dev/null || true
-  fi
-  status=0
-  wait "$saver_pid" || status=$?
-  saver_pid=
+  status=$exit_code
+  spare "$saver_pid"
   if [ -z "$problem" ] && [ "$status" -ne 0 ]; then
     if [ "$status" -gt 128 ]; then
       problem="killed by SIG$(kill -l $((status - 128)))"

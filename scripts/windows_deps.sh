@@ -9,6 +9,8 @@
 # once; a second run finds its stamp and returns at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
 
 with_gtest=0
 if [ "${1:-}" = --gtest ]; then
@@ -26,21 +28,10 @@ work=$build/deps-src
 mkdir -p "$deps" "$work"
 
 # What each tool is for, so a missing one names the package that brings it.
-need() {
-  local tool=$1 package=$2
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "windows_deps: $tool is missing: install the Debian package $package" \
-      "(sudo apt-get install $package)" >&2
-    exit 1
-  fi
-}
-need x86_64-w64-mingw32-gcc-posix gcc-mingw-w64-x86-64-posix
-need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
-need x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
-need nasm nasm
-need cmake cmake
-need dpkg-source dpkg-dev
-need apt-get apt
+need_tools windows_deps x86_64-w64-mingw32-gcc-posix:gcc-mingw-w64-x86-64-posix \
+  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+  x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 nasm:nasm cmake:cmake \
+  dpkg-source:dpkg-dev apt-get:apt || exit 1
 
 toolchain=$root/cmake/mingw-w64.cmake
 jobs=${SAVER_JOBS:-2}

@@ -13,18 +13,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 build_root=${1:-build}
 windows=$build_root/windows
 host=$build_root/windows-host
 jobs=2
 
-for tool in wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox unzip:unzip \
-  xmllint:libxml2-utils fc-list:fontconfig; do
-  if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
-    echo "windows_test: ${tool%%:*} is missing: install the Debian package ${tool##*:}" >&2
-    exit 1
-  fi
-done
+need_tools windows_test wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox \
+  unzip:unzip xmllint:libxml2-utils fc-list:fontconfig || exit 1
 
 step() { echo "windows_test: $*"; }
 
@@ -32,16 +29,15 @@ step "libraries for Windows"
 scripts/windows_deps.sh --gtest "$windows"
 
 step "the build tools, the Linux saver and the test, for this machine"
-cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVER_WERROR=ON >/dev/null
-cmake --build "$host" -j "$jobs" --target formc mkstrings mkicon mkglyphs embedres saver_resources TavroSave01 \
-  TavroSave01_errorbox wine_e2e_test >/dev/null
+build_tree -j "$jobs" "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVER_WERROR=ON -- \
+  formc mkstrings mkicon mkglyphs embedres saver_resources TavroSave01 TavroSave01_errorbox \
+  wine_e2e_test >/dev/null
 
 step "TavroSave01.scr and the headless test suites"
-cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
-  -DSAVER_HOST_TOOLS_DIR="$root/$host" >/dev/null
 suites=(classlib_test program_test allocation_test)
-cmake --build "$windows" -j "$jobs" --target TavroSave01 TavroSave01_errorbox system_dpi \
+build_tree -j "$jobs" "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
+  -DSAVER_HOST_TOOLS_DIR="$root/$host" -- TavroSave01 TavroSave01_errorbox system_dpi \
   "${suites[@]}" >/dev/null
 scr=$windows/src/TavroSave01.scr
 

@@ -14,16 +14,13 @@
 # Wine's dialogs for Mono and Gecko are turned off. Ends when wineserver has written the
 # prefix.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 if [ $# -ne 1 ]; then
   echo "usage: $0 PREFIX_DIR" >&2
   exit 2
 fi
-for tool in wine wineboot wineserver; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "wine_prefix: $tool is missing: install the Debian packages wine and wine64" >&2
-    exit 1
-  fi
-done
+need_tools wine_prefix wine:wine wineboot:wine wineserver:wine64 || exit 1
 dejavu=/usr/share/fonts/truetype/dejavu
 if [ ! -d "$dejavu" ]; then
   echo "wine_prefix: $dejavu is missing: install the Debian package fonts-dejavu-core" >&2

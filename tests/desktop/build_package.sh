@@ -3,12 +3,10 @@
 # (no tests, no benchmarks) and `cpack -G DEB` in it.
 # Usage: build_package.sh SOURCE_DIR BUILD_DIR [JOBS]
 set -euo pipefail
-source_dir=$1
+# shellcheck source=scripts/lib.sh
+source "$1/scripts/lib.sh"
 build_dir=$2
-jobs=${3:-1}
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=OFF \
-  -DSAVER_BENCH=OFF >/dev/null
-cmake --build "$build_dir" -j "$jobs"
+build_tree -j "${3:-1}" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=OFF -DSAVER_BENCH=OFF
 rm -f "$build_dir"/*.deb
 (cd "$build_dir" && cpack -G DEB)
 ls "$build_dir"/*.deb

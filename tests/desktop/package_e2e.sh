@@ -11,6 +11,8 @@
 # and the package is removed again however the test ends.
 # Usage: package_e2e.sh PACKAGE_DIR XSHOT   (PACKAGE_DIR holds the one .deb to try)
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../../scripts/lib.sh"
 debs=("$1"/*.deb)
 xshot=$2
 width=1024
@@ -24,40 +26,6 @@ caption=434,750,151,11
 message_band=550,712,186,14
 
 skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails at the deadline.
-wait_for() {
-  local deadline=$((SECONDS + $1)) what=$2
-  shift 2
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "$what: not within the deadline"
-    sleep 0.05
-  done
-}
-
-# wait_exit PID SECONDS: waits for a child of this shell to end and sets $code to its exit
-# code; at the deadline the child is killed (SIGKILL, so it cannot end cleanly) and it fails.
-# Polled: a watchdog subshell killed right after it was forked could still run this
-# script's EXIT trap (its cleanup) as it died, which a saver that ends within a few
-# milliseconds of the press made happen.
-wait_exit() {
-  local pid=$1 deadline=$((SECONDS + $2))
-  while kill -0 "$pid" 2>/dev/null; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      kill -KILL "$pid" 2>/dev/null || true
-      fail "process $pid did not end within $2 s"
-    fi
-    sleep 0.05
-  done
-  code=0
-  wait "$pid" || code=$?
-}
-
-saver_window_shown() {
-  xdotool search --onlyvisible --name '^TavroSaver01$' >/dev/null 2>&1
-}
-saver_window_gone() { ! saver_window_shown; }
 installed_status() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
@@ -81,18 +49,14 @@ if [[ "$(installed_status)" == *" installed" ]]; then
 fi
 
 work=$(mktemp -d)
-children=()
-cleanup() {
-  # The saver and xautolock before the X server they are clients of.
-  if [ -f "$work/saver.pid" ]; then kill "$(cat "$work/saver.pid")" 2>/dev/null || true; fi
-  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
+at_exit rm -rf "$work"
+remove_package() {  # once the processes that run the installed saver have gone
   if [ -e "$marker" ]; then
     dpkg -r "$package" >/dev/null 2>&1 || true
     rm -f "$marker"
   fi
-  rm -rf "$work"
 }
-trap cleanup EXIT
+at_exit remove_package
 
 echo "== The package's fields"
 for field in Maintainer Description Version Architecture; do
@@ -150,18 +114,16 @@ done
 [ "$(readlink -f /usr/libexec/xscreensaver/TavroSave01)" = /usr/bin/TavroSave01 ] ||
   fail "/usr/libexec/xscreensaver/TavroSave01 does not lead to /usr/bin/TavroSave01"
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 2>/dev/null)
-children+=($!)
-read -r -t 10 number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$number"
+start_xvfb "$width" "$height" || fail "Xvfb did not start"
+export DISPLAY=$xvfb_display
 
 echo "== The installed saver, started by hand under strace"
 strace -f -qq -e trace=openat,open -o "$work/opens" TavroSave01 &
 tracer=$!
-children+=("$tracer")
+kill_at_exit "$tracer"
 wait_for 20 "the saver's window" saver_window_shown
 saver=$(pgrep -P "$tracer" -x TavroSave01) || fail "no saver under strace"
-children+=("$saver")
+kill_at_exit "$saver"
 "$xshot" --wait-lit 10000 "${frames[@]}" >/dev/null || fail "the pictures did not show"
 "$xshot" --wait-lit 10000 "$caption" >/dev/null || fail "the status line shows no caption"
 "$xshot" --wait-lit 30000 "$message_band" >/dev/null || fail "no line of the message rose"
@@ -172,8 +134,9 @@ while read -r library; do
   font_faults+=("the saver maps $library")
 done < <(grep -oE '/[^ ]*lib(freetype|fontconfig)\.so[^ ]*' "$work/maps" | sort -u)
 xdotool mousemove $((width / 2)) $((height / 3)) click 1
-wait_exit "$tracer" 10
-[ "$code" -eq 0 ] || fail "the saver ended with exit code $code"
+wait_exit "$tracer" 10 || fail "process $tracer did not end within 10 s"
+[ "$exit_code" -eq 0 ] || fail "the saver ended with exit code $exit_code"
+spare "$tracer" "$saver"
 grep -q '"[^"]*libX11\.so[^"]*"' "$work/opens" || fail "strace saw none of the saver's opens"
 while read -r path; do
   font_faults+=("the saver opens $path")
@@ -185,32 +148,13 @@ if [ ${#font_faults[@]} -gt 0 ]; then
 fi
 
 echo "== xautolock starts the installed saver from the top-left hot corner"
-# xautolock runs its locker through sh: this one notes each start and the exit code.
-cat >"$work/locker" <<EOF
-#!/bin/sh
-echo started >>"$work/starts"
-TavroSave01 &
-echo \$! >"$work/saver.pid"
-wait \$!
-echo \$? >>"$work/codes"
-EOF
-chmod +x "$work/locker"
-touch "$work/starts" "$work/codes"
-xdotool mousemove $((width / 2)) $((height / 2))
-xautolock -time 60 -locker "$work/locker" -corners +000 -cornerdelay 1 -cornerredelay 1 &
-children+=($!)
-lines() { wc -l <"$1"; }
+start_corner_launcher "$work" TavroSave01 "$width" "$height"
 for round in 1 2; do
   xdotool mousemove 0 0
   wait_for 20 "the corner starting the saver (round $round)" saver_window_shown
   "$xshot" --wait-lit 10000 "${frames[@]}" >/dev/null || fail "the pictures did not show"
-  [ "$(lines "$work/starts")" -eq "$round" ] || fail "xautolock started the saver more than once"
-  xdotool mousemove $((width / 2)) $((height / 3)) click 1
-  wait_for 10 "the saver ending on the press (round $round)" \
-    eval "[ \$(lines '$work/codes') -ge $round ]"
-  code=$(tail -n 1 "$work/codes")
-  [ "$code" -eq 0 ] || fail "the saver started by xautolock ended with exit code $code"
-  wait_for 10 "the saver's window going" saver_window_gone
+  [ "$(lines "$work/launches")" -eq "$round" ] || fail "xautolock started the saver more than once"
+  end_launched_saver "$work" "$round" $((width / 2)) $((height / 3))
 done
 
 echo "== dpkg -r"
