@@ -1,6 +1,5 @@
 #include "Control.h"
 
-#include "CustomForm.h"
 #include "WinControl.h"
 
 __fastcall TControl::TControl(TComponent* AOwner)
