@@ -118,6 +118,8 @@ void TControl::Refresh() {
     Update();
 }
 
+void TControl::PaintIn(const TRegion&) {}
+
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (OnMouseDown)
         OnMouseDown(this, button, shift, x, y);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "GraphicControl.h"
-
 namespace {
 // An invalid region that keeps growing in pieces is kept as its bounding box instead.
 constexpr size_t MaxInvalidRects = 16;
@@ -102,13 +100,12 @@ void TWinControl::PaintWindow(TCanvas& canvas, const TRegion& area) {
     canvas.FillRect(ClientRect());
     TPoint origin = ClientOrigin();
     for (TControl* control : controls_) {
-        TGraphicControl* graphic = control->AsGraphicControl();
-        if (!graphic || !graphic->Visible)
+        if (control->AsWinControl() || !control->Visible)
             continue;
-        TRect bounds = graphic->BoundsRect().Offset(origin.X, origin.Y);
+        TRect bounds = control->BoundsRect().Offset(origin.X, origin.Y);
         TRegion part = area.Intersect(bounds);
         if (!part.IsEmpty())
-            graphic->PaintIn(part);
+            control->PaintIn(part);
     }
 }
 
