@@ -90,11 +90,6 @@ public:
     void Post(std::function<void()> call, std::function<void()> dropped = {}) {
         TThread::Queue(std::move(call), std::move(dropped));
     }
-    // Post to the application that is running, from any thread, without racing its end:
-    // without one, or once it has begun to end, `dropped` is called at once.
-    static void HandOver(std::function<void()> call, std::function<void()> dropped) {
-        TThread::Queue(std::move(call), std::move(dropped));
-    }
 
     platform::Platform& Platform() { return desktop_; }
     void DecorateWindow(platform::Window& window);
