@@ -4,8 +4,10 @@
 
 #include "CustomForm.h"
 #include "Icon.h"
+#include "LiveThread.h"
 #include "MessageBox.h"
 #include "StrUtils.h"
+#include "SyncQueue.h"
 #include "Timer.h"
 
 TApplication* Application = nullptr;
@@ -20,7 +22,8 @@ TApplication::~TApplication() {
     // No call from another thread runs once the loop is over: the queue closes, the threads
     // waiting for a call are released without it, then every thread is ended before the
     // windows go.
-    EndThreadsWithApplication();
+    CloseSynchronizeQueue();
+    TLiveThread::EndAll();
     WakeMainThread = nullptr;
     // Forms go first, while the application they report to still exists.
     while (ComponentCount() > 0)
