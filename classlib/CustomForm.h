@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "DirtyRects.h"
 #include "Platform.h"
 #include "WinControl.h"
+#include "gfx/DirtyRects.h"
 
 #define TFormBorderStyleValues(V) \
     V(bsNone) V(bsSingle) V(bsSizeable) V(bsDialog) V(bsToolWindow) V(bsSizeToolWin)

@@ -7,9 +7,9 @@
 
 #include "Canvas.h"
 #include "Control.h"
-#include "DirtyRects.h"
 #include "Platform.h"
-#include "Region.h"
+#include "gfx/DirtyRects.h"
+#include "gfx/Region.h"
 
 class TWinControl : public TControl {
 public:
