@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "DirtyRects.h"
-#include "Raster.h"
+#include "gfx/DirtyRects.h"
+#include "gfx/Raster.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include "CustomForm.h"
 #include "Icon.h"
+#include "LiveThread.h"
 #include "MessageBox.h"
 #include "StrUtils.h"
+#include "SyncQueue.h"
 #include "Timer.h"
 
 TApplication* Application = nullptr;
@@ -20,7 +22,8 @@ TApplication::~TApplication() {
     // No call from another thread runs once the loop is over: the queue closes, the threads
     // waiting for a call are released without it, then every thread is ended before the
     // windows go.
-    EndThreadsWithApplication();
+    CloseSynchronizeQueue();
+    TLiveThread::EndAll();
     WakeMainThread = nullptr;
     // Forms go first, while the application they report to still exists.
     while (ComponentCount() > 0)
@@ -159,17 +162,25 @@ void TApplication::EndSession() {
 void TApplication::RunModal(platform::Window* window,
                             std::function<void(const platform::Event&)> handler,
                             const std::function<bool()>& done) {
-    platform::Window* outerWindow = modalWindow_;
-    auto outerHandler = modalHandler_;
-    const std::function<bool()>* outerDone = modalDone_;
+    // The loop under this one gets its modal state back however this one is left: after an
+    // exception from a turn, input must not go on being dropped for a window that is gone,
+    // nor the loop ask a `done` that no longer exists.
+    struct TOuterModal {
+        TApplication& Loop;
+        platform::Window* Window;
+        std::function<void(const platform::Event&)> Handler;
+        const std::function<bool()>* Done;
+        ~TOuterModal() {
+            Loop.modalWindow_ = Window;
+            Loop.modalHandler_ = std::move(Handler);
+            Loop.modalDone_ = Done;
+        }
+    } outer{*this, modalWindow_, modalHandler_, modalDone_};
     modalWindow_ = window;
     modalHandler_ = std::move(handler);
     modalDone_ = &done;
     while (!done() && !terminated_)
         HandleMessage();
-    modalWindow_ = outerWindow;
-    modalHandler_ = std::move(outerHandler);
-    modalDone_ = outerDone;
 }
 
 bool TApplication::RunQueuedCalls() {

@@ -19,6 +19,7 @@
 #include "Platform.h"
 #include "Property.h"
 #include "Thread.h"
+#include "TimerLoop.h"
 
 class TCustomForm;
 class TTimer;
@@ -28,7 +29,7 @@ template <class T>
 struct TClassRef {};
 #define __classid(T) TClassRef<T>()
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, private TTimerLoop {
 public:
     explicit TApplication(platform::Platform& desktop);
     ~TApplication() override;
@@ -89,21 +90,17 @@ public:
     void Post(std::function<void()> call, std::function<void()> dropped = {}) {
         TThread::Queue(std::move(call), std::move(dropped));
     }
-    // Post to the application that is running, from any thread, without racing its end:
-    // without one, or once it has begun to end, `dropped` is called at once.
-    static void HandOver(std::function<void()> call, std::function<void()> dropped) {
-        TThread::Queue(std::move(call), std::move(dropped));
-    }
 
     platform::Platform& Platform() { return desktop_; }
     void DecorateWindow(platform::Window& window);
     // Every form reports its birth and death, so the loop can paint and route to it.
     void AddForm(TCustomForm* form);
     void FormDestroyed(TCustomForm* form);
-    void AddTimer(TTimer* timer);
-    void RemoveTimer(TTimer* timer);
 
 private:
+    uint64_t NowMs() override { return desktop_.NowMs(); }
+    void AddTimer(TTimer* timer) override;
+    void RemoveTimer(TTimer* timer) override;
     void FormCreated(TCustomForm* form);
     // One turn of the loop, without waiting; false when it found no message at all.
     bool ProcessMessage();

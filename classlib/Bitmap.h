@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Graphic.h"
-#include "Stretch.h"
+#include "gfx/Stretch.h"
 
 class TBitmap : public TGraphic {
 public:

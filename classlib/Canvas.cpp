@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "FontFace.h"
 #include "Graphic.h"
-#include "Raster.h"
 #include "StrUtils.h"
+#include "gfx/FontFace.h"
+#include "gfx/Raster.h"
 
 namespace {
 

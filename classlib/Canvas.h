@@ -9,12 +9,12 @@
 
 #include "Brush.h"
 #include "Component.h"
-#include "DirtyRects.h"
 #include "Font.h"
 #include "Pen.h"
 #include "Platform.h"
-#include "Region.h"
-#include "Stretch.h"
+#include "gfx/DirtyRects.h"
+#include "gfx/Region.h"
+#include "gfx/Stretch.h"
 
 class TGraphic;
 

@@ -1,6 +1,5 @@
 #include "Control.h"
 
-#include "CustomForm.h"
 #include "WinControl.h"
 
 __fastcall TControl::TControl(TComponent* AOwner)
@@ -118,6 +117,8 @@ void TControl::Refresh() {
     Invalidate();
     Update();
 }
+
+void TControl::PaintIn(const TRegion&) {}
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (OnMouseDown)

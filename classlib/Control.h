@@ -12,9 +12,9 @@
 #include "Property.h"
 #include "TypInfo.h"
 
-class TWinControl;
-class TGraphicControl;
 class TCustomForm;
+class TRegion;
+class TWinControl;
 
 using TCursor = int;
 #define TCursorValues(V) V(crDefault, 0) V(crArrow, -2) V(crCross, -3)
@@ -83,10 +83,13 @@ public:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
 
-    // The control as a window, a windowless control or a form; null if it is none. Paints,
-    // ticks and mouse moves ask this all the time, and a type lookup costs far more.
+    // Paints a windowless control within `area` (top-level surface coordinates) as part of
+    // the window it lies on. A window paints itself, so the default paints nothing.
+    virtual void PaintIn(const TRegion& area);
+
+    // The control as a window or a form; null if it is none. Paints, ticks and mouse moves
+    // ask this all the time, and a type lookup costs far more.
     virtual TWinControl* AsWinControl() { return nullptr; }
-    virtual TGraphicControl* AsGraphicControl() { return nullptr; }
     virtual TCustomForm* AsForm() { return nullptr; }
 
     static const TTypeInfo& StaticTypeInfo();

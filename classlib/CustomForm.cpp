@@ -19,10 +19,12 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::CreateHandle() {
-    if (window_)
+    // The desktop window comes from the application: a form made while there is none
+    // stays without a window, and off the screen.
+    if (window_ || !Application)
         return;
     platform::WindowOptions options;
-    options.Title = Cp950ToUtf8(Application ? Application->Title() : Caption());
+    options.Title = Cp950ToUtf8(Application->Title());
     options.Bounds = BoundsRect();
     options.FullScreen = windowState_ == wsMaximized;
     options.Borderless = borderStyle_ == bsNone;
@@ -52,7 +54,8 @@ void TCustomForm::SetTitle(const AnsiString& title) {
 void TCustomForm::Show() {
     CreateHandle();
     SetVisible(true);
-    DesktopCall([this] { window_->Show(); });
+    if (window_)
+        DesktopCall([this] { window_->Show(); });
     if (windowState_ == wsMaximized)
         SetBounds(0, 0, Screen->Width, Screen->Height);
     Invalidate();
@@ -77,7 +80,7 @@ void TCustomForm::Close() {
         OnClose(this, action);
     if (action == caNone)
         return;
-    if (Application->MainForm == this)
+    if (Application && Application->MainForm == this)
         Application->Terminate();
     else
         Hide();

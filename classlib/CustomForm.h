@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "DirtyRects.h"
 #include "Platform.h"
 #include "WinControl.h"
+#include "gfx/DirtyRects.h"
 
 #define TFormBorderStyleValues(V) \
     V(bsNone) V(bsSingle) V(bsSizeable) V(bsDialog) V(bsToolWindow) V(bsSizeToolWin)
@@ -53,7 +53,7 @@ public:
     void HandleEvent(const platform::Event& event);
     // Copies what was drawn since the last call to the screen.
     void Present();
-    bool GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty);
+    bool GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty) override;
     void SetTitle(const AnsiString& title);
     TCustomForm* AsForm() override { return this; }
 

@@ -1,6 +1,6 @@
 #include "Font.h"
 
-#include "FontFace.h"
+#include "gfx/FontFace.h"
 
 void TFont::Assign(const TFont& other) {
     color_ = other.color_;

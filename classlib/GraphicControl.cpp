@@ -1,6 +1,5 @@
 #include "GraphicControl.h"
 
-#include "CustomForm.h"
 #include "WinControl.h"
 
 __fastcall TGraphicControl::TGraphicControl(TComponent* AOwner)
@@ -19,8 +18,7 @@ void TGraphicControl::PaintIn(const TRegion& area) {
 
 bool TGraphicControl::GetDrawContext(TDrawContext& context) {
     TWinControl* parent = GetParent();
-    TCustomForm* form = GetParentForm();
-    if (!parent || !form || !form->GetSurface(context.Surface, context.Dirty))
+    if (!parent || !parent->GetSurface(context.Surface, context.Dirty))
         return false;
     context.Origin = ClientOrigin();
     TRect bounds = ClientRect().Offset(context.Origin.X, context.Origin.Y);

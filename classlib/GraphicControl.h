@@ -13,9 +13,7 @@ public:
 
     TCanvas* const Canvas;
 
-    // Paints the control within `area` (top-level surface coordinates).
-    void PaintIn(const TRegion& area);
-    TGraphicControl* AsGraphicControl() override { return this; }
+    void PaintIn(const TRegion& area) override;
 
 protected:
     // Draws the control on Canvas; the canvas is clipped to the area being painted.

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "Canvas.h"
-#include "JpegDecoder.h"
 #include "MemoryReader.h"
+#include "gfx/JpegDecoder.h"
 
 TJPEGImage::~TJPEGImage() {
     AbandonDecodingAhead();

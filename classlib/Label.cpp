@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "FontFace.h"
 #include "StrUtils.h"
+#include "gfx/FontFace.h"
 
 namespace {
 // With ShowAccelChar, "&&" shows one '&' and a single '&' marks the next character.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Application.h"
-#include "CustomForm.h"
 #include "StrUtils.h"
 
 namespace {

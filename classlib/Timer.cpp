@@ -1,14 +1,14 @@
 #include "Timer.h"
 
-#include "Application.h"
+#include "TimerLoop.h"
 
 __fastcall TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
     Restart();
 }
 
 TTimer::~TTimer() {
-    if (Application)
-        Application->RemoveTimer(this);
+    if (TTimerLoop* loop = TTimerLoop::Running())
+        loop->RemoveTimer(this);
 }
 
 void TTimer::SetEnabled(bool enabled) {
@@ -31,13 +31,14 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 }
 
 void TTimer::Restart() {
-    if (!Application)
+    TTimerLoop* loop = TTimerLoop::Running();
+    if (!loop)
         return;
     if (IsActive()) {
-        Schedule(Application->Platform().NowMs());
-        Application->AddTimer(this);
+        Schedule(loop->NowMs());
+        loop->AddTimer(this);
     } else {
-        Application->RemoveTimer(this);
+        loop->RemoveTimer(this);
     }
 }
 

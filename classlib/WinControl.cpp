@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "CustomForm.h"
-#include "GraphicControl.h"
-
 namespace {
 // An invalid region that keeps growing in pieces is kept as its bounding box instead.
 constexpr size_t MaxInvalidRects = 16;
@@ -103,36 +100,38 @@ void TWinControl::PaintWindow(TCanvas& canvas, const TRegion& area) {
     canvas.FillRect(ClientRect());
     TPoint origin = ClientOrigin();
     for (TControl* control : controls_) {
-        TGraphicControl* graphic = control->AsGraphicControl();
-        if (!graphic || !graphic->Visible)
+        if (control->AsWinControl() || !control->Visible)
             continue;
-        TRect bounds = graphic->BoundsRect().Offset(origin.X, origin.Y);
+        TRect bounds = control->BoundsRect().Offset(origin.X, origin.Y);
         TRegion part = area.Intersect(bounds);
         if (!part.IsEmpty())
-            graphic->PaintIn(part);
+            control->PaintIn(part);
     }
 }
 
-bool TWinControl::GetWindowDrawContext(TDrawContext& context) const {
-    TCustomForm* form = GetParentForm();
-    if (!form || !form->GetSurface(context.Surface, context.Dirty))
+bool TWinControl::GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty) {
+    TWinControl* parent = GetParent();
+    return parent && parent->GetSurface(surface, dirty);
+}
+
+bool TWinControl::GetWindowDrawContext(TDrawContext& context) {
+    if (!GetSurface(context.Surface, context.Dirty))
         return false;
     context.Origin = ClientOrigin();
     context.Clip = VisibleRegion();
     return true;
 }
 
-TRegion TWinControl::VisibleRegion() const {
+TRegion TWinControl::VisibleRegion() {
     TPoint origin = ClientOrigin();
     TRect visible = ClientRect().Offset(origin.X, origin.Y);
     for (const TWinControl* parent = GetParent(); parent; parent = parent->GetParent()) {
         TPoint parentOrigin = parent->ClientOrigin();
         visible = visible.Intersect(parent->ClientRect().Offset(parentOrigin.X, parentOrigin.Y));
     }
-    TCustomForm* form = GetParentForm();
     platform::PixelBuffer surface;
     TDirtyRects* dirty = nullptr;
-    if (form && form->GetSurface(surface, dirty))
+    if (GetSurface(surface, dirty))
         visible = visible.Intersect({0, 0, surface.Width, surface.Height});
     TRegion region(visible);
     for (TControl* control : controls_)

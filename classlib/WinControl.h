@@ -7,7 +7,9 @@
 
 #include "Canvas.h"
 #include "Control.h"
-#include "Region.h"
+#include "Platform.h"
+#include "gfx/DirtyRects.h"
+#include "gfx/Region.h"
 
 class TWinControl : public TControl {
 public:
@@ -30,7 +32,11 @@ public:
     TControl* ControlAtPos(int x, int y);
     // Where this window may draw on the top-level surface: its area inside every parent,
     // less its visible child windows.
-    TRegion VisibleRegion() const;
+    TRegion VisibleRegion();
+    // The top-level surface this window draws on, and the record of what was drawn on it
+    // since the last present; false while there is none. The form at the root answers for
+    // every window on it; a window that is on no form has none.
+    virtual bool GetSurface(platform::PixelBuffer& surface, TDirtyRects*& dirty);
     TWinControl* AsWinControl() override { return this; }
 
     static const TTypeInfo& StaticTypeInfo();
@@ -41,7 +47,7 @@ protected:
     // clear of child windows) with `canvas`: background, then the windowless controls.
     virtual void PaintWindow(TCanvas& canvas, const TRegion& area);
     // Drawing context for a canvas that paints this window's own surface.
-    bool GetWindowDrawContext(TDrawContext& context) const;
+    bool GetWindowDrawContext(TDrawContext& context);
 
 private:
     friend class TControl;

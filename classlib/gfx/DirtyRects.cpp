@@ -1,8 +1,8 @@
-#include "DirtyRects.h"
+#include "gfx/DirtyRects.h"
 
 #include <cstddef>
 
-#include "Region.h"
+#include "gfx/Region.h"
 
 namespace {
 constexpr size_t MaxRects = 32;

@@ -1,10 +1,10 @@
-#include "FontFace.h"
+#include "gfx/FontFace.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "Exception.h"
-#include "GlyphTableFormat.h"
+#include "gfx/GlyphTableFormat.h"
 
 // The table, generated into the library by the build.
 extern const unsigned char GlyphTableData[];

@@ -1,4 +1,4 @@
-#include "JpegDecoder.h"
+#include "gfx/JpegDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE

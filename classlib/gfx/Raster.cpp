@@ -1,4 +1,4 @@
-#include "Raster.h"
+#include "gfx/Raster.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +15,7 @@ void FillPixels(uint32_t* first, size_t count, uint32_t color) {
 
 }  // namespace
 
-void FillRect(const PixelBuffer& surface, const TRect& rect, uint32_t color) {
+void FillRect(const platform::PixelBuffer& surface, const TRect& rect, uint32_t color) {
     if (rect.IsEmpty())
         return;
     if (rect.Left == 0 && rect.Right == surface.Pitch) {
@@ -28,7 +28,8 @@ void FillRect(const PixelBuffer& surface, const TRect& rect, uint32_t color) {
         FillPixels(surface.Row(y) + rect.Left, static_cast<size_t>(rect.Width()), color);
 }
 
-void ApplyRect(const PixelBuffer& surface, const TRect& rect, uint32_t color, TRasterMode mode) {
+void ApplyRect(const platform::PixelBuffer& surface, const TRect& rect, uint32_t color,
+               TRasterMode mode) {
     if (mode == TRasterMode::Copy) {
         FillRect(surface, rect, color);
         return;
@@ -40,13 +41,14 @@ void ApplyRect(const PixelBuffer& surface, const TRect& rect, uint32_t color, TR
     }
 }
 
-void ApplyPixel(const PixelBuffer& surface, int x, int y, uint32_t color, TRasterMode mode) {
+void ApplyPixel(const platform::PixelBuffer& surface, int x, int y, uint32_t color,
+                TRasterMode mode) {
     uint32_t& pixel = surface.Row(y)[x];
     pixel = mode == TRasterMode::Copy ? color : ~(color ^ pixel) & 0xFFFFFF;
 }
 
-void DrawBits(const PixelBuffer& surface, const TRect& clip, int x, int y, int width, int height,
-              const uint8_t* bits, uint32_t color) {
+void DrawBits(const platform::PixelBuffer& surface, const TRect& clip, int x, int y, int width,
+              int height, const uint8_t* bits, uint32_t color) {
     const ptrdiff_t rowBytes = (width + 7) / 8;
     TRect area = Bounds(x, y, width, height).Intersect(clip);
     for (int py = area.Top; py < area.Bottom; ++py) {

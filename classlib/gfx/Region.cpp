@@ -1,4 +1,4 @@
-#include "Region.h"
+#include "gfx/Region.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Geometry.h"
-#include "RectList.h"
+#include "gfx/RectList.h"
 
 class TRegion {
 public:

@@ -1,4 +1,4 @@
-#include "Stretch.h"
+#include "gfx/Stretch.h"
 
 #include <cstring>
 #include <vector>

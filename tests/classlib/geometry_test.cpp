@@ -1,8 +1,8 @@
 // Regions and the merging of presented rectangles.
 #include <gtest/gtest.h>
 
-#include "DirtyRects.h"
-#include "Region.h"
+#include "gfx/DirtyRects.h"
+#include "gfx/Region.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The message loop: timers, priorities, the end of the application and the error box.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ExtCtrls.h"
 #include "support/AppFixture.h"
 
@@ -187,6 +189,38 @@ TEST_F(MessageLoopTest, InputWaitingBehindTheBoxsDismissalGoesToTheWindow) {
     Application->Run();
     EXPECT_EQ(presses, 2) << "the press after the box's dismissal was dropped";
     EXPECT_EQ(desktop.Windows().size(), 1u);
+}
+
+TEST_F(MessageLoopTest, AFailureThatLeavesTheErrorBoxGivesTheWindowItsInputBack) {
+    TForm* form = ShowBlackForm();
+    form->OnMouseDown = [form](TObject*, TMouseButton, TShiftState, int, int) {
+        form->Color = clWhite;
+    };
+    // The desktop fails while the box waits to be dismissed: the failure leaves the box's
+    // loop, and the box with it.
+    desktop.OnIdle = [&] {
+        if (desktop.Windows().size() == 2)
+            throw std::runtime_error("The desktop went away");
+    };
+    Exception error("Something went wrong");
+    EXPECT_THROW(Application->ShowException(&error), std::runtime_error);
+    ASSERT_EQ(desktop.Windows().size(), 1u);
+    // A later box comes up and is dismissed as usual.
+    int boxes = 0;
+    desktop.OnIdle = [&] {
+        if (desktop.Windows().size() == 2) {
+            ++boxes;
+            desktop.PostKey(13);
+        }
+    };
+    Application->ShowException(&error);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(desktop.Windows().size(), 1u);
+    // And a press reaches the window again.
+    desktop.OnIdle = nullptr;
+    desktop.PostMouseDown(5, 5);
+    Settle();
+    EXPECT_EQ(Window().ScreenPixel(5, 5), 0xFFFFFFu) << "the press went to a box that is gone";
 }
 
 TEST_F(MessageLoopTest, TheErrorBoxShowsTheStopIconAndText) {

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "ExtCtrls.h"
-#include "FontFace.h"
 #include "JPEGImage.h"
 #include "Published.h"
 #include "Reader.h"
 #include "StdCtrls.h"
 #include "TypInfo.h"
+#include "gfx/FontFace.h"
 #include "support/AppFixture.h"
 #include "support/JpegSamples.h"
 #include "support/StreamBuilder.h"

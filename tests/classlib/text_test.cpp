@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Application.h"
-#include "FontFace.h"
 #include "StrUtils.h"
+#include "gfx/FontFace.h"
 
 namespace {
 

@@ -62,7 +62,7 @@ int main() {
         SystemHooks::PauseLength = [boxes, pause](unsigned asked) {
             static std::atomic<bool> handedOver{false};
             if (boxes > 0 && !handedOver.exchange(true))
-                TApplication::HandOver([boxes] { ShowBoxes(boxes); }, {});
+                TThread::Queue([boxes] { ShowBoxes(boxes); });
             return pause >= 0 ? static_cast<unsigned>(pause) : asked;
         };
     }

@@ -11,10 +11,10 @@
 
 #include "Canvas.h"
 #include "Exception.h"
-#include "FontFace.h"
 #include "HeadlessPlatform.h"
 #include "StrUtils.h"
 #include "Unit1.h"
+#include "gfx/FontFace.h"
 #include "program/ProgramHarness.h"
 #include "support/ReferenceText.h"
 

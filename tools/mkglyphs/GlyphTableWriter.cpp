@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "GlyphTableFormat.h"
+#include "gfx/GlyphTableFormat.h"
 
 namespace tools {
 

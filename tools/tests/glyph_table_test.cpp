@@ -9,8 +9,8 @@
 
 #include "CharacterSet.h"
 #include "EmbedSource.h"
-#include "GlyphTableFormat.h"
 #include "GlyphTableWriter.h"
+#include "gfx/GlyphTableFormat.h"
 
 namespace tools::test {
 namespace {
