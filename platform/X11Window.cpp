@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "WindowPlacement.h"
 #include "X11Platform.h"
 
 extern char* program_invocation_short_name;
@@ -29,19 +30,6 @@ void SetLongs(Display* display, ::Window window, Atom property, Atom type,
                     static_cast<int>(values.size()));
 }
 
-// The window's place: a full-screen window covers the primary monitor, a dialog sits in
-// its middle, any other window where it asked to be.
-TRect Placement(const WindowOptions& options, const TRect& monitor) {
-    if (options.FullScreen)
-        return monitor;
-    const int width = std::max(1, options.Bounds.Width());
-    const int height = std::max(1, options.Bounds.Height());
-    if (options.Dialog)
-        return Bounds(monitor.Left + (monitor.Width() - width) / 2,
-                      monitor.Top + (monitor.Height() - height) / 2, width, height);
-    return Bounds(options.Bounds.Left, options.Bounds.Top, width, height);
-}
-
 }  // namespace
 
 X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
@@ -51,7 +39,7 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
       format_(connection.Format()),
       fullScreen_(options.FullScreen) {
     Display* display = connection.Raw();
-    const TRect place = Placement(options, connection.Monitor());
+    const TRect place = ClientPlacement(options, connection.Monitor());
     width_ = place.Width();
     height_ = place.Height();
 
