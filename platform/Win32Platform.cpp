@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ModifierFlags.h"
 #include "Win32Text.h"
 #include "Win32Window.h"
 
@@ -25,35 +26,31 @@ bool IsReportedKey(int key) {
     return std::find(std::begin(named), std::end(named), key) != std::end(named);
 }
 
-// The keyboard's modifiers as they stand while the message is handled.
-unsigned KeyFlags() {
-    unsigned flags = 0;
-    if (GetKeyState(VK_SHIFT) < 0)
-        flags |= ShiftKey;
-    if (GetKeyState(VK_MENU) < 0)
-        flags |= AltKey;
-    if (GetKeyState(VK_CONTROL) < 0)
-        flags |= CtrlKey;
-    return flags;
+bool KeyHeld(unsigned long key) {
+    return GetKeyState(static_cast<int>(key)) < 0;
 }
 
-// The MK_ flags of a mouse message, which describe the buttons after the event: a press
-// includes its own button, a release no longer does.
+constexpr FlagMapping KeyboardFlags[] = {
+    {VK_SHIFT, ShiftKey},
+    {VK_MENU, AltKey},
+    {VK_CONTROL, CtrlKey},
+};
+
+// The MK_ flags of a mouse message describe the buttons after the event: a press includes
+// its own button, a release no longer does. They have no bit for Alt.
+constexpr FlagMapping MouseMessageFlags[] = {
+    {MK_SHIFT, ShiftKey},      {MK_CONTROL, CtrlKey},      {MK_LBUTTON, LeftButton},
+    {MK_RBUTTON, RightButton}, {MK_MBUTTON, MiddleButton},
+};
+
+// The keyboard's modifiers as they stand while the message is handled.
+unsigned KeyFlags() {
+    return FlagsWhere(KeyboardFlags, KeyHeld);
+}
+
 unsigned MouseFlags(WPARAM wParam) {
-    unsigned flags = 0;
-    if (wParam & MK_SHIFT)
-        flags |= ShiftKey;
-    if (wParam & MK_CONTROL)
-        flags |= CtrlKey;
-    if (GetKeyState(VK_MENU) < 0)
-        flags |= AltKey;
-    if (wParam & MK_LBUTTON)
-        flags |= LeftButton;
-    if (wParam & MK_RBUTTON)
-        flags |= RightButton;
-    if (wParam & MK_MBUTTON)
-        flags |= MiddleButton;
-    return flags;
+    const unsigned alt = KeyHeld(VK_MENU) ? unsigned{AltKey} : 0u;
+    return FlagsOfBits(static_cast<unsigned long>(wParam), MouseMessageFlags) | alt;
 }
 
 }  // namespace
