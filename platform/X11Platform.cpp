@@ -14,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "EventWait.h"
 #include "X11Connection.h"
 #include "X11Cursors.h"
 #include "X11Input.h"
@@ -410,41 +411,32 @@ void X11Platform::AwaitCompletions() {
 }
 
 bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
-    const uint64_t start = NowMs();
-    Display* display = connection_->Raw();
-    for (;;) {
-        // A wake-up first, so a stream of input cannot hold off the other threads' calls.
-        if (TakeWake()) {
-            event = Event{};
-            event.Type = EventType::Wake;
-            return true;
-        }
-        if (quitSignalled.exchange(false)) {
-            event = Event{};
-            event.Type = EventType::Quit;
-            return true;
-        }
-        // Sends what is buffered and reads what has come, without blocking.
-        while (XPending(display) > 0) {
-            XEvent xEvent;
-            XNextEvent(display, &xEvent);
-            if (Translate(xEvent, event)) {
-                AwaitCompletions();
-                return true;
-            }
-        }
-        int left = -1;
-        if (timeoutMs >= 0) {
-            // Skipped events must not cost the caller the rest of the timeout.
-            const uint64_t elapsed = NowMs() - start;
-            if (elapsed >= static_cast<uint64_t>(timeoutMs)) {
-                AwaitCompletions();
-                return false;
-            }
-            left = static_cast<int>(static_cast<uint64_t>(timeoutMs) - elapsed);
-        }
-        Block(left);
+    const bool taken = WaitForEvent(
+        event, timeoutMs, [this] { return NowMs(); }, [this] { return TakeWake(); },
+        [this](Event& pending) { return TakePending(pending); }, [this](int ms) { Block(ms); });
+    // The caller draws next, over what the server may still be reading.
+    if (!taken)
+        AwaitCompletions();
+    return taken;
+}
+
+bool X11Platform::TakePending(Event& event) {
+    if (quitSignalled.exchange(false)) {
+        event = Event{};
+        event.Type = EventType::Quit;
+        return true;
     }
+    Display* display = connection_->Raw();
+    // Sends what is buffered and reads what has come, without blocking.
+    while (XPending(display) > 0) {
+        XEvent xEvent;
+        XNextEvent(display, &xEvent);
+        if (Translate(xEvent, event)) {
+            AwaitCompletions();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool X11Platform::TakeWake() {

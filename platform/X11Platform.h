@@ -80,6 +80,9 @@ private:
     void AwaitCompletions();
     void NoteCompletion(_XEvent& in);
     bool TakeWake();
+    // A quit signal, else the first X event that means something to the caller, without
+    // blocking.
+    bool TakePending(Event& event);
     // Sleeps until the connection or the wake counter has something, a signal arrives or
     // timeoutMs (< 0: no limit) passes.
     void Block(int timeoutMs);

@@ -1,11 +1,16 @@
-// What every desktop port shares, checked without a desktop: where a window goes and how a
-// desktop's modifier bits read as ours.
+// What every desktop port shares, checked without a desktop: where a window goes, how a
+// desktop's modifier bits read as ours, and the wait's account of its timeout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <ostream>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "EventWait.h"
 #include "ModifierFlags.h"
 #include "WindowPlacement.h"
 
@@ -18,6 +23,8 @@ namespace {
 
 using platform::AltKey;
 using platform::CtrlKey;
+using platform::Event;
+using platform::EventType;
 using platform::FlagMapping;
 using platform::LeftButton;
 using platform::MiddleButton;
@@ -154,6 +161,204 @@ TEST(ModifierKeysTest, EachHeldKeyGivesItsFlag) {
         };
         EXPECT_EQ(platform::FlagsWhere(keys, held), c.Expected) << c.Held.size() << " keys held";
     }
+}
+
+// What is left of a timeout, at each moment of it.
+TEST(TimeLeftTest, CountsFromTheStart) {
+    const struct {
+        uint64_t Start, Now;
+        int Timeout, Left;
+    } cases[] = {
+        {1000, 1000, -1, -1},   {1000, 900000, -1, -1}, {1000, 1000, 0, 0},
+        {1000, 1000, 250, 250}, {1000, 1001, 250, 249}, {1000, 1249, 250, 1},
+        {1000, 1250, 250, 0},   {1000, 5000, 250, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::TimeLeftMs(c.Start, c.Now, c.Timeout), c.Left)
+            << "started " << c.Start << ", now " << c.Now << ", timeout " << c.Timeout;
+}
+
+// What reaches a port while it waits.
+enum class Arrival {
+    PassedOver,  // something the port takes and passes over (a reply, an event for no window)
+    Input,       // an event for the caller
+    Wake,        // another thread's Wake
+};
+
+// A port on a virtual clock whose desktop delivers what the script says at the times it
+// says (counted from the start of the wait, 0: ready before it).
+class FakePort {
+public:
+    static constexpr uint64_t Start = 70000;
+
+    explicit FakePort(std::vector<std::pair<int, Arrival>> script) {
+        for (const auto& [at, what] : script)
+            script_.push_back({Start + static_cast<uint64_t>(at), what});
+        Deliver();
+    }
+
+    bool Wait(Event& event, int timeoutMs) {
+        return platform::WaitForEvent(
+            event, timeoutMs, [this] { return now_; }, [this] { return std::exchange(wake_, 0); },
+            [this](Event& e) { return TakePending(e); }, [this](int ms) { Block(ms); });
+    }
+
+    uint64_t Elapsed() const { return now_ - Start; }
+    const std::vector<int>& Blocks() const { return blocks_; }
+    int PassedOver() const { return passedOver_; }
+
+private:
+    struct Scripted {
+        uint64_t At;
+        Arrival What;
+    };
+
+    // Everything due by now.
+    void Deliver() {
+        while (!script_.empty() && script_.front().At <= now_) {
+            switch (script_.front().What) {
+                case Arrival::PassedOver:
+                    pending_.push_back(0);
+                    break;
+                case Arrival::Input:
+                    pending_.push_back(1);
+                    break;
+                case Arrival::Wake:
+                    wake_ = 1;
+                    break;
+            }
+            script_.pop_front();
+        }
+    }
+
+    bool TakePending(Event& event) {
+        while (!pending_.empty()) {
+            const bool input = pending_.front() == 1;
+            pending_.pop_front();
+            if (input) {
+                event = Event{};
+                event.Type = EventType::KeyDown;
+                return true;
+            }
+            ++passedOver_;
+        }
+        return false;
+    }
+
+    // Sleeps until the next arrival or the end of the time asked for, whichever is first.
+    void Block(int ms) {
+        blocks_.push_back(ms);
+        if (blocks_.size() > 50)
+            throw std::runtime_error("the wait keeps blocking");
+        if (!script_.empty() && (ms < 0 || script_.front().At <= now_ + static_cast<uint64_t>(ms)))
+            now_ = std::max(now_, script_.front().At);
+        else if (ms < 0)
+            throw std::runtime_error("the wait blocks for ever on nothing");
+        else
+            now_ += static_cast<uint64_t>(ms);
+        Deliver();
+    }
+
+    uint64_t now_ = Start;
+    std::deque<Scripted> script_;
+    std::deque<int> pending_;  // 1: input, 0: passed over
+    int wake_ = 0;
+    std::vector<int> blocks_;
+    int passedOver_ = 0;
+};
+
+enum class Outcome { TimedOut, Woken, GotInput };
+
+struct WaitCase {
+    const char* Name;
+    int TimeoutMs;
+    std::vector<std::pair<int, Arrival>> Script;
+    Outcome Expected;
+    std::vector<int> Blocks;  // the time asked of each block, in order
+    uint64_t ElapsedMs;       // on the port's clock when the wait returns
+};
+
+void PrintTo(const WaitCase& wait, std::ostream* os) {
+    *os << wait.Name;
+}
+
+class WaitLoopTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitLoopTest, ReturnsWhatCameAndKeepsTheDeadline) {
+    const WaitCase& wait = GetParam();
+    FakePort port(wait.Script);
+    Event event;
+    event.Type = EventType::MouseMove;
+    const bool got = port.Wait(event, wait.TimeoutMs);
+    Outcome outcome = Outcome::TimedOut;
+    if (got)
+        outcome = event.Type == EventType::Wake ? Outcome::Woken : Outcome::GotInput;
+    if (got && outcome == Outcome::GotInput) {
+        EXPECT_EQ(event.Type, EventType::KeyDown);
+    }
+    EXPECT_EQ(outcome, wait.Expected);
+    EXPECT_EQ(port.Blocks(), wait.Blocks);
+    EXPECT_EQ(port.Elapsed(), wait.ElapsedMs);
+}
+
+using A = Arrival;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitLoopTest,
+    ::testing::Values(
+        WaitCase{"QuietWaitEndsAtTheTimeout", 100, {}, Outcome::TimedOut, {100}, 100},
+        WaitCase{"ZeroTimeoutNeverBlocks", 0, {}, Outcome::TimedOut, {}, 0},
+        WaitCase{"ReadyInputNeedsNoBlock", 100, {{0, A::Input}}, Outcome::GotInput, {}, 0},
+        WaitCase{"ReadyInputWithAZeroTimeout", 0, {{0, A::Input}}, Outcome::GotInput, {}, 0},
+        WaitCase{"PassedOverEventsKeepTheDeadline",
+                 100,
+                 {{30, A::PassedOver}, {60, A::PassedOver}, {90, A::PassedOver}},
+                 Outcome::TimedOut,
+                 {100, 70, 40, 10},
+                 100},
+        WaitCase{"InputAfterPassedOverEvents",
+                 100,
+                 {{30, A::PassedOver}, {50, A::Input}},
+                 Outcome::GotInput,
+                 {100, 70},
+                 50},
+        WaitCase{"InputAfterTheTimeoutIsNotWaitedFor",
+                 100,
+                 {{40, A::PassedOver}, {150, A::Input}},
+                 Outcome::TimedOut,
+                 {100, 60},
+                 100},
+        WaitCase{"WakeEndsTheWait", 100, {{20, A::Wake}}, Outcome::Woken, {100}, 20},
+        WaitCase{"WakeGoesBeforeInputReadyWithIt",
+                 100,
+                 {{0, A::Input}, {0, A::Wake}},
+                 Outcome::Woken,
+                 {},
+                 0},
+        WaitCase{"WakeGoesBeforeInputThatCameWithIt",
+                 100,
+                 {{20, A::Input}, {20, A::Wake}},
+                 Outcome::Woken,
+                 {100},
+                 20},
+        WaitCase{"NoLimitWaitsPastPassedOverEvents",
+                 -1,
+                 {{500, A::PassedOver}, {100000, A::Input}},
+                 Outcome::GotInput,
+                 {-1, -1},
+                 100000}),
+    [](const auto& info) { return info.param.Name; });
+
+// Input that came with a wake-up is not lost: the next wait takes it without blocking.
+TEST(WaitLoopOrderTest, InputBehindAWakeComesNext) {
+    FakePort port({{0, Arrival::Input}, {0, Arrival::Wake}, {0, Arrival::PassedOver}});
+    Event event;
+    ASSERT_TRUE(port.Wait(event, -1));
+    EXPECT_EQ(event.Type, EventType::Wake);
+    ASSERT_TRUE(port.Wait(event, -1));
+    EXPECT_EQ(event.Type, EventType::KeyDown);
+    EXPECT_FALSE(port.Wait(event, 0));
+    EXPECT_EQ(port.PassedOver(), 1);
+    EXPECT_TRUE(port.Blocks().empty());
 }
 
 }  // namespace
