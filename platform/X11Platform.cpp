@@ -2,22 +2,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
-#include <iterator>
 #include <stdexcept>
 
 #include "EventWait.h"
 #include "X11Connection.h"
 #include "X11Cursors.h"
 #include "X11Input.h"
+#include "X11QuitSignals.h"
+#include "X11WakeUp.h"
 #include "X11Window.h"
 
 namespace platform {
@@ -30,50 +26,6 @@ std::atomic<bool> platformAlive{false};
 // local server answers within a millisecond; a put that failed never answers.
 constexpr uint64_t CompletionPatienceMs = 1000;
 
-// SIGTERM and SIGINT end the program through a Quit event: the handler sets a flag and
-// bumps the wake counter, so a signal that comes while the loop is busy ends the next wait
-// at once.
-constexpr int QuitSignals[] = {SIGTERM, SIGINT};
-std::atomic<bool> quitSignalled{false};
-std::atomic<int> signalWakeFd{-1};
-struct sigaction previousActions[std::size(QuitSignals)];
-bool signalTaken[std::size(QuitSignals)];
-
-extern "C" void OnQuitSignal(int) {
-    const int savedErrno = errno;
-    quitSignalled = true;
-    const uint64_t one = 1;
-    ssize_t ignored = write(signalWakeFd.load(), &one, sizeof one);
-    (void)ignored;
-    errno = savedErrno;
-}
-
-// Only signals left at their default are taken: a parent that ignores SIGINT keeps it
-// ignored.
-void TakeQuitSignals(int wakeFd) {
-    quitSignalled = false;
-    signalWakeFd = wakeFd;
-    for (size_t i = 0; i < std::size(QuitSignals); ++i) {
-        struct sigaction current;
-        signalTaken[i] = sigaction(QuitSignals[i], nullptr, &current) == 0 &&
-                         !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
-        if (!signalTaken[i])
-            continue;
-        struct sigaction action {};
-        action.sa_handler = OnQuitSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        signalTaken[i] = sigaction(QuitSignals[i], &action, &previousActions[i]) == 0;
-    }
-}
-
-void ReleaseQuitSignals() {
-    for (size_t i = 0; i < std::size(QuitSignals); ++i)
-        if (signalTaken[i])
-            sigaction(QuitSignals[i], &previousActions[i], nullptr);
-    signalWakeFd = -1;
-}
-
 }  // namespace
 
 X11Platform::X11Platform() : X11Platform(Options{}) {}
@@ -81,22 +33,19 @@ X11Platform::X11Platform() : X11Platform(Options{}) {}
 X11Platform::X11Platform(const Options& options) {
     if (platformAlive.exchange(true))
         throw std::logic_error("only one X11Platform may exist at a time");
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        platformAlive = false;
-        throw Error("eventfd failed");
-    }
-    // Taken first, so that a quit signal that comes while the display opens still ends the
-    // program through the loop, at its first wait, rather than by the signal's default.
-    TakeQuitSignals(wakeFd_);
     try {
+        wake_ = std::make_unique<x11::WakeUp>();
+        // Taken first, so that a quit signal that comes while the display opens still ends
+        // the program through the loop, at its first wait, rather than by the signal's
+        // default.
+        quitSignals_ = std::make_unique<x11::QuitSignals>(wake_->Fd());
         connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
         if (options.HostWindow)
             ReadHostWindow(options.HostWindow);
     } catch (...) {
         connection_.reset();
-        ReleaseQuitSignals();
-        close(wakeFd_);
+        quitSignals_.reset();
+        wake_.reset();
         platformAlive = false;
         throw;
     }
@@ -112,8 +61,8 @@ X11Platform::~X11Platform() {
     if (crossCursor_)
         XFreeCursor(display, crossCursor_);
     connection_.reset();
-    ReleaseQuitSignals();
-    close(wakeFd_);
+    quitSignals_.reset();
+    wake_.reset();
     platformAlive = false;
 }
 
@@ -388,7 +337,7 @@ void X11Platform::AwaitCompletions() {
             NoteCompletion(event);
             continue;
         }
-        if (quitSignalled || wakePending_)
+        if (quitSignals_->Pending() || wake_->Pending())
             return;
         const uint64_t now = NowMs();
         if (now >= giveUp) {
@@ -397,23 +346,16 @@ void X11Platform::AwaitCompletions() {
                 window->inFlight_ = 0;
             return;
         }
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(giveUp - now)) < 0 && errno != EINTR)
+        if (!wake_->Sleep(connection_->Fd(), static_cast<int>(giveUp - now)))
             return;
-        // The flags say what the counter was bumped for; a count left from a wake-up that
-        // was taken already would keep the poll from sleeping.
-        if (fds[0].revents & POLLIN) {
-            uint64_t counter;
-            ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
-            (void)ignored;
-        }
     }
 }
 
 bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
     const bool taken = WaitForEvent(
-        event, timeoutMs, [this] { return NowMs(); }, [this] { return TakeWake(); },
-        [this](Event& pending) { return TakePending(pending); }, [this](int ms) { Block(ms); });
+        event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_->Take(); },
+        [this](Event& pending) { return TakePending(pending); },
+        [this](int ms) { wake_->Sleep(connection_->Fd(), ms); });
     // The caller draws next, over what the server may still be reading.
     if (!taken)
         AwaitCompletions();
@@ -421,7 +363,7 @@ bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
 }
 
 bool X11Platform::TakePending(Event& event) {
-    if (quitSignalled.exchange(false)) {
+    if (quitSignals_->Take()) {
         event = Event{};
         event.Type = EventType::Quit;
         return true;
@@ -439,36 +381,12 @@ bool X11Platform::TakePending(Event& event) {
     return false;
 }
 
-bool X11Platform::TakeWake() {
-    // Cleared before the caller acts, so a Wake() that finds the flag still set is covered
-    // by this one. The counter is drained where the wait sees it.
-    return wakePending_.exchange(false);
-}
-
-void X11Platform::Block(int timeoutMs) {
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
-    // A quit signal bumps the wake counter; any other cuts the wait short (EINTR).
-    poll(fds, 2, timeoutMs);
-    if (fds[0].revents & POLLIN) {
-        uint64_t counter;
-        ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
-        (void)ignored;
-    }
-}
-
 void X11Platform::Wake() {
-    // One pending wake-up is enough; the flag is cleared as it is taken.
-    if (wakePending_.exchange(true))
-        return;
-    const uint64_t one = 1;
-    ssize_t ignored = write(wakeFd_, &one, sizeof one);
-    (void)ignored;
+    wake_->Wake();
 }
 
 uint64_t X11Platform::NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+    return x11::MonotonicMs();
 }
 
 }  // namespace platform

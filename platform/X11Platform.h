@@ -10,7 +10,6 @@
 // their platform; a window that outlives it becomes an empty shell.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,7 +23,9 @@ namespace platform {
 
 namespace x11 {
 class Connection;
+class QuitSignals;
 struct VisualFormat;
+class WakeUp;
 }  // namespace x11
 class X11Window;
 
@@ -79,22 +80,20 @@ private:
     // caller may draw over them; a quit signal or Wake cuts the wait short.
     void AwaitCompletions();
     void NoteCompletion(_XEvent& in);
-    bool TakeWake();
     // A quit signal, else the first X event that means something to the caller, without
     // blocking.
     bool TakePending(Event& event);
-    // Sleeps until the connection or the wake counter has something, a signal arrives or
-    // timeoutMs (< 0: no limit) passes.
-    void Block(int timeoutMs);
 
+    // The quit signals bump the wake-up's counter: they are taken once it is made and given
+    // back before it closes.
+    std::unique_ptr<x11::WakeUp> wake_;
+    std::unique_ptr<x11::QuitSignals> quitSignals_;
     std::unique_ptr<x11::Connection> connection_;
     unsigned long hostWindow_ = 0;
     int hostWidth_ = 0;  // the host window's size until it is adopted
     int hostHeight_ = 0;
     std::unique_ptr<x11::VisualFormat> hostFormat_;
     X11Window* hosted_ = nullptr;
-    int wakeFd_ = -1;  // eventfd: Wake's only way into the wait
-    std::atomic<bool> wakePending_{false};
     std::vector<X11Window*> windows_;  // in creation order
     std::vector<X11Window*> shown_;    // shown windows, the one shown last at the end
     unsigned long arrowCursor_ = 0;
