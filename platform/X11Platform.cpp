@@ -12,6 +12,7 @@
 #include "X11Connection.h"
 #include "X11Cursors.h"
 #include "X11Input.h"
+#include "X11PutCompletions.h"
 #include "X11QuitSignals.h"
 #include "X11WakeUp.h"
 #include "X11Window.h"
@@ -21,10 +22,6 @@ namespace platform {
 namespace {
 
 std::atomic<bool> platformAlive{false};
-
-// How long drawing waits for the server to have read the last shared-memory puts. A live
-// local server answers within a millisecond; a put that failed never answers.
-constexpr uint64_t CompletionPatienceMs = 1000;
 
 }  // namespace
 
@@ -40,9 +37,11 @@ X11Platform::X11Platform(const Options& options) {
         // default.
         quitSignals_ = std::make_unique<x11::QuitSignals>(wake_->Fd());
         connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
+        completions_ = std::make_unique<x11::PutCompletions>(*connection_, *wake_, *quitSignals_);
         if (options.HostWindow)
             ReadHostWindow(options.HostWindow);
     } catch (...) {
+        completions_.reset();
         connection_.reset();
         quitSignals_.reset();
         wake_.reset();
@@ -60,6 +59,7 @@ X11Platform::~X11Platform() {
         XFreeCursor(display, arrowCursor_);
     if (crossCursor_)
         XFreeCursor(display, crossCursor_);
+    completions_.reset();
     connection_.reset();
     quitSignals_.reset();
     wake_.reset();
@@ -106,8 +106,8 @@ TPoint X11Platform::ScreenSize() {
 
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) {
     if (options.FullScreen && hostWindow_ && !hosted_) {
-        std::unique_ptr<X11Window> window(
-            new X11Window(this, *connection_, hostWindow_, *hostFormat_, hostWidth_, hostHeight_));
+        std::unique_ptr<X11Window> window(new X11Window(
+            this, *connection_, *completions_, hostWindow_, *hostFormat_, hostWidth_, hostHeight_));
         hosted_ = window.get();
         windows_.push_back(window.get());
         return window;
@@ -119,7 +119,8 @@ std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) 
         if (main != windows_.end())
             owner = (*main)->window_;
     }
-    std::unique_ptr<X11Window> window(new X11Window(this, *connection_, options, owner));
+    std::unique_ptr<X11Window> window(
+        new X11Window(this, *connection_, *completions_, options, owner));
     windows_.push_back(window.get());
     return window;
 }
@@ -172,10 +173,8 @@ bool X11Platform::Translate(XEvent& in, Event& out) {
             FollowMonitor();
         return false;
     }
-    if (in.type == connection_->CompletionType() && connection_->CompletionType() >= 0) {
-        NoteCompletion(in);
+    if (completions_->Note(in))
         return false;
-    }
     X11Window* target = Find(in.xany.window);
     if (!target)
         return false;
@@ -231,7 +230,7 @@ bool X11Platform::Translate(XEvent& in, Event& out) {
                 return false;
             // The host took its window away: there is nothing left to draw into, and the puts
             // still in flight failed there without a completion to wait for.
-            target->inFlight_ = 0;
+            completions_->Forget(target->window_);
             out = Event{};
             out.Type = EventType::Quit;
             return true;
@@ -318,39 +317,6 @@ void X11Platform::FollowMonitor() {
         window->Cover(connection_->Monitor());
 }
 
-void X11Platform::NoteCompletion(XEvent& in) {
-    const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(in);
-    if (X11Window* window = Find(completion.drawable))
-        window->inFlight_ = std::max(0, window->inFlight_ - 1);
-}
-
-void X11Platform::AwaitCompletions() {
-    auto pending = [this] {
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [](const X11Window* window) { return window->inFlight_ > 0; });
-    };
-    Display* display = connection_->Raw();
-    XEvent event;
-    const uint64_t giveUp = NowMs() + CompletionPatienceMs;
-    while (pending()) {
-        if (XCheckTypedEvent(display, connection_->CompletionType(), &event)) {
-            NoteCompletion(event);
-            continue;
-        }
-        if (quitSignals_->Pending() || wake_->Pending())
-            return;
-        const uint64_t now = NowMs();
-        if (now >= giveUp) {
-            // A put that failed (its window gone before we heard of it) sends no completion.
-            for (X11Window* window : windows_)
-                window->inFlight_ = 0;
-            return;
-        }
-        if (!wake_->Sleep(connection_->Fd(), static_cast<int>(giveUp - now)))
-            return;
-    }
-}
-
 bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
     const bool taken = WaitForEvent(
         event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_->Take(); },
@@ -358,7 +324,7 @@ bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
         [this](int ms) { wake_->Sleep(connection_->Fd(), ms); });
     // The caller draws next, over what the server may still be reading.
     if (!taken)
-        AwaitCompletions();
+        completions_->Await();
     return taken;
 }
 
@@ -374,7 +340,7 @@ bool X11Platform::TakePending(Event& event) {
         XEvent xEvent;
         XNextEvent(display, &xEvent);
         if (Translate(xEvent, event)) {
-            AwaitCompletions();
+            completions_->Await();
             return true;
         }
     }

@@ -23,6 +23,7 @@ namespace platform {
 
 namespace x11 {
 class Connection;
+class PutCompletions;
 class QuitSignals;
 struct VisualFormat;
 class WakeUp;
@@ -76,10 +77,6 @@ private:
     bool TranslateKey(_XEvent& in, Event& out);
     bool TranslateClientMessage(_XEvent& in, Event& out);
     void FollowMonitor();
-    // Takes the server's word that it has read every shared image put so far, so that the
-    // caller may draw over them; a quit signal or Wake cuts the wait short.
-    void AwaitCompletions();
-    void NoteCompletion(_XEvent& in);
     // A quit signal, else the first X event that means something to the caller, without
     // blocking.
     bool TakePending(Event& event);
@@ -89,6 +86,7 @@ private:
     std::unique_ptr<x11::WakeUp> wake_;
     std::unique_ptr<x11::QuitSignals> quitSignals_;
     std::unique_ptr<x11::Connection> connection_;
+    std::unique_ptr<x11::PutCompletions> completions_;
     unsigned long hostWindow_ = 0;
     int hostWidth_ = 0;  // the host window's size until it is adopted
     int hostHeight_ = 0;

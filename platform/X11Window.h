@@ -20,6 +20,9 @@
 namespace platform {
 
 class X11Platform;
+namespace x11 {
+class PutCompletions;
+}  // namespace x11
 
 class X11Window : public Window {
 public:
@@ -42,11 +45,11 @@ public:
 
 private:
     friend class X11Platform;
-    X11Window(X11Platform* platform, x11::Connection& connection, const WindowOptions& options,
-              ::Window owner);
+    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
+              const WindowOptions& options, ::Window owner);
     // Draws into `host`, whose attributes the caller has read.
-    X11Window(X11Platform* platform, x11::Connection& connection, ::Window host,
-              const x11::VisualFormat& format, int width, int height);
+    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
+              ::Window host, const x11::VisualFormat& format, int width, int height);
     void SetProperties(const WindowOptions& options, ::Window owner);
     // Makes the image for the current size; the error trap tells whether MIT-SHM held.
     void MakeImage();
@@ -59,6 +62,7 @@ private:
 
     X11Platform* platform_;
     x11::Connection* connection_;
+    x11::PutCompletions* completions_;
     ::Window window_ = 0;
     GC gc_ = nullptr;
     x11::VisualFormat format_;  // before image_, which refers to it
@@ -70,7 +74,6 @@ private:
     bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
     int width_ = 0;       // the size the server last reported
     int height_ = 0;
-    int inFlight_ = 0;            // shared-memory puts whose completion has not come back
     TRect exposed_;               // exposed since the last Exposed event
     std::vector<TRect> clipped_;  // Present's working list, kept to allocate nothing
 };
