@@ -1,7 +1,6 @@
 #include "X11Platform.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +10,7 @@
 #include "EventWait.h"
 #include "X11Connection.h"
 #include "X11Cursors.h"
-#include "X11Input.h"
+#include "X11EventTranslation.h"
 #include "X11PutCompletions.h"
 #include "X11QuitSignals.h"
 #include "X11WakeUp.h"
@@ -38,9 +37,11 @@ X11Platform::X11Platform(const Options& options) {
         quitSignals_ = std::make_unique<x11::QuitSignals>(wake_->Fd());
         connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
         completions_ = std::make_unique<x11::PutCompletions>(*connection_, *wake_, *quitSignals_);
+        translator_ = std::make_unique<x11::EventTranslator>(*connection_, windows_, *completions_);
         if (options.HostWindow)
             ReadHostWindow(options.HostWindow);
     } catch (...) {
+        translator_.reset();
         completions_.reset();
         connection_.reset();
         quitSignals_.reset();
@@ -51,14 +52,14 @@ X11Platform::X11Platform(const Options& options) {
 }
 
 X11Platform::~X11Platform() {
-    for (X11Window* window : windows_)
+    for (X11Window* window : windows_.All())
         window->Detach();
-    windows_.clear();
     Display* display = connection_->Raw();
     if (arrowCursor_)
         XFreeCursor(display, arrowCursor_);
     if (crossCursor_)
         XFreeCursor(display, crossCursor_);
+    translator_.reset();
     completions_.reset();
     connection_.reset();
     quitSignals_.reset();
@@ -109,19 +110,20 @@ std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) 
         std::unique_ptr<X11Window> window(new X11Window(
             this, *connection_, *completions_, hostWindow_, *hostFormat_, hostWidth_, hostHeight_));
         hosted_ = window.get();
-        windows_.push_back(window.get());
+        windows_.Add(window.get());
         return window;
     }
     ::Window owner = 0;
     if (options.Dialog) {
-        auto main = std::find_if(windows_.begin(), windows_.end(),
+        const auto& all = windows_.All();
+        auto main = std::find_if(all.begin(), all.end(),
                                  [](const X11Window* other) { return other->fullScreen_; });
-        if (main != windows_.end())
+        if (main != all.end())
             owner = (*main)->window_;
     }
     std::unique_ptr<X11Window> window(
         new X11Window(this, *connection_, *completions_, options, owner));
-    windows_.push_back(window.get());
+    windows_.Add(window.get());
     return window;
 }
 
@@ -130,14 +132,11 @@ void X11Platform::Unregister(X11Window* window) {
         hosted_ = nullptr;
         hostWindow_ = 0;  // handed back: the host's window is not ours to draw into again
     }
-    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
-    shown_.erase(std::remove(shown_.begin(), shown_.end(), window), shown_.end());
+    windows_.Remove(window);
 }
 
 void X11Platform::NoteShown(X11Window* window, bool shown) {
-    shown_.erase(std::remove(shown_.begin(), shown_.end(), window), shown_.end());
-    if (shown)
-        shown_.push_back(window);
+    windows_.NoteShown(window, shown);
 }
 
 unsigned long X11Platform::CursorFor(Cursor cursor) {
@@ -150,171 +149,6 @@ unsigned long X11Platform::CursorFor(Cursor cursor) {
     if (!arrowCursor_)
         arrowCursor_ = x11::MakeArrowCursor(display, connection_->Root());
     return arrowCursor_;
-}
-
-X11Window* X11Platform::Find(unsigned long xWindow) const {
-    for (X11Window* window : windows_)
-        if (window->window_ == xWindow)
-            return window;
-    return nullptr;
-}
-
-X11Window* X11Platform::KeyboardTarget() const {
-    // The window shown last has the keyboard, as the window manager would give it the focus;
-    // without one, X sends keys to whatever lies under the pointer.
-    return shown_.empty() ? nullptr : shown_.back();
-}
-
-bool X11Platform::Translate(XEvent& in, Event& out) {
-    out = Event{};
-    bool monitorChanged = false;
-    if (connection_->HandleRandrEvent(in, monitorChanged)) {
-        if (monitorChanged)
-            FollowMonitor();
-        return false;
-    }
-    if (completions_->Note(in))
-        return false;
-    X11Window* target = Find(in.xany.window);
-    if (!target)
-        return false;
-    out.Target = target;
-    switch (in.type) {
-        case MotionNotify: {
-            // Only the newest position of a run of moves matters.
-            XEvent next;
-            while (XEventsQueued(connection_->Raw(), QueuedAlready) > 0) {
-                XPeekEvent(connection_->Raw(), &next);
-                if (next.type != MotionNotify || next.xmotion.window != in.xmotion.window)
-                    break;
-                XNextEvent(connection_->Raw(), &in);
-            }
-            heldButtons_ =
-                x11::ModifierFlags(in.xmotion.state) & (LeftButton | RightButton | MiddleButton);
-            out.Type = EventType::MouseMove;
-            out.X = in.xmotion.x;
-            out.Y = in.xmotion.y;
-            out.Shift = x11::ModifierFlags(in.xmotion.state);
-            return true;
-        }
-        case ButtonPress:
-        case ButtonRelease:
-            return TranslateButton(in, out);
-        case KeyPress:
-        case KeyRelease:
-            return TranslateKey(in, out);
-        case Expose: {
-            const XExposeEvent& e = in.xexpose;
-            target->exposed_ = target->exposed_.Union(Bounds(e.x, e.y, e.width, e.height));
-            if (e.count > 0)
-                return false;
-            out.Type = EventType::Exposed;
-            out.X = target->exposed_.Left;
-            out.Y = target->exposed_.Top;
-            out.Width = target->exposed_.Width();
-            out.Height = target->exposed_.Height();
-            target->exposed_ = TRect{};
-            return true;
-        }
-        case ConfigureNotify:
-            if (!target->NoteSize(in.xconfigure.width, in.xconfigure.height))
-                return false;
-            out.Type = EventType::Resized;
-            out.X = in.xconfigure.width;
-            out.Y = in.xconfigure.height;
-            return true;
-        case ClientMessage:
-            return TranslateClientMessage(in, out);
-        case DestroyNotify:
-            if (target != hosted_ || in.xdestroywindow.window != target->window_)
-                return false;
-            // The host took its window away: there is nothing left to draw into, and the puts
-            // still in flight failed there without a completion to wait for.
-            completions_->Forget(target->window_);
-            out = Event{};
-            out.Type = EventType::Quit;
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool X11Platform::TranslateButton(XEvent& in, Event& out) {
-    const XButtonEvent& e = in.xbutton;
-    unsigned flag = 0;
-    switch (e.button) {
-        case Button1:
-            out.MouseButton = Button::Left;
-            flag = LeftButton;
-            break;
-        case Button2:
-            out.MouseButton = Button::Middle;
-            flag = MiddleButton;
-            break;
-        case Button3:
-            out.MouseButton = Button::Right;
-            flag = RightButton;
-            break;
-        default:
-            return false;  // the wheel (4-5) and side buttons (6-7) are not mouse buttons
-    }
-    // Like the classic message flags: a press includes its own button, a release no longer
-    // does. X reports the state before the event.
-    const bool down = in.type == ButtonPress;
-    heldButtons_ = x11::ModifierFlags(e.state) & (LeftButton | RightButton | MiddleButton);
-    if (down)
-        heldButtons_ |= flag;
-    else
-        heldButtons_ &= ~flag;
-    out.Type = down ? EventType::MouseDown : EventType::MouseUp;
-    out.X = e.x;
-    out.Y = e.y;
-    out.Shift = (x11::ModifierFlags(e.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
-    return true;
-}
-
-bool X11Platform::TranslateKey(XEvent& in, Event& out) {
-    X11Window* target = KeyboardTarget();
-    KeySym sym = XLookupKeysym(&in.xkey, 0);
-    // With Num Lock on (Mod2 on nearly every keyboard map) the keypad gives its digits.
-    if (IsKeypadKey(sym) && (in.xkey.state & Mod2Mask)) {
-        const KeySym numeric = XLookupKeysym(&in.xkey, 1);
-        if (IsKeypadKey(numeric))
-            sym = numeric;
-    }
-    const int key = x11::KeyCodeOf(sym);
-    if (!target || key == 0)
-        return false;
-    out.Type = in.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
-    out.Target = target;
-    out.Key = key;
-    out.Shift = (x11::ModifierFlags(in.xkey.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
-    return true;
-}
-
-bool X11Platform::TranslateClientMessage(XEvent& in, Event& out) {
-    const XClientMessageEvent& e = in.xclient;
-    const x11::Atoms& atoms = connection_->Names();
-    if (e.message_type != atoms.WmProtocols || e.format != 32)
-        return false;
-    const Atom protocol = static_cast<Atom>(e.data.l[0]);
-    if (protocol == atoms.WmDeleteWindow) {
-        out.Type = EventType::CloseRequest;
-        return true;
-    }
-    if (protocol == atoms.NetWmPing) {
-        // The window manager asks whether we are alive: the answer goes back to the root.
-        XEvent reply = in;
-        reply.xclient.window = connection_->Root();
-        XSendEvent(connection_->Raw(), connection_->Root(), False,
-                   SubstructureNotifyMask | SubstructureRedirectMask, &reply);
-    }
-    return false;
-}
-
-void X11Platform::FollowMonitor() {
-    for (X11Window* window : windows_)
-        window->Cover(connection_->Monitor());
 }
 
 bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
@@ -339,7 +173,7 @@ bool X11Platform::TakePending(Event& event) {
     while (XPending(display) > 0) {
         XEvent xEvent;
         XNextEvent(display, &xEvent);
-        if (Translate(xEvent, event)) {
+        if (translator_->Translate(xEvent, event)) {
             completions_->Await();
             return true;
         }

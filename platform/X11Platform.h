@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "Platform.h"
-
-union _XEvent;
+#include "X11WindowList.h"
 
 namespace platform {
 
 namespace x11 {
 class Connection;
+class EventTranslator;
 class PutCompletions;
 class QuitSignals;
 struct VisualFormat;
@@ -69,14 +69,6 @@ private:
     void Unregister(X11Window* window);
     void NoteShown(X11Window* window, bool shown);
     unsigned long CursorFor(Cursor cursor);
-    X11Window* Find(unsigned long xWindow) const;
-    X11Window* KeyboardTarget() const;
-    // Turns one X event into ours; false for events that are not passed on.
-    bool Translate(_XEvent& in, Event& out);
-    bool TranslateButton(_XEvent& in, Event& out);
-    bool TranslateKey(_XEvent& in, Event& out);
-    bool TranslateClientMessage(_XEvent& in, Event& out);
-    void FollowMonitor();
     // A quit signal, else the first X event that means something to the caller, without
     // blocking.
     bool TakePending(Event& event);
@@ -87,16 +79,15 @@ private:
     std::unique_ptr<x11::QuitSignals> quitSignals_;
     std::unique_ptr<x11::Connection> connection_;
     std::unique_ptr<x11::PutCompletions> completions_;
+    std::unique_ptr<x11::EventTranslator> translator_;
     unsigned long hostWindow_ = 0;
     int hostWidth_ = 0;  // the host window's size until it is adopted
     int hostHeight_ = 0;
     std::unique_ptr<x11::VisualFormat> hostFormat_;
     X11Window* hosted_ = nullptr;
-    std::vector<X11Window*> windows_;  // in creation order
-    std::vector<X11Window*> shown_;    // shown windows, the one shown last at the end
+    x11::WindowList windows_;
     unsigned long arrowCursor_ = 0;
     unsigned long crossCursor_ = 0;
-    unsigned heldButtons_ = 0;  // ShiftFlags of the mouse buttons down
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Platform.h"
@@ -43,6 +44,18 @@ public:
     // Whether the pixels reach the server through shared memory.
     bool SharesMemory() const { return image_ && image_->Shared(); }
 
+    // For the port's event translation.
+    // Drawn into a window another program made, which we neither map nor destroy.
+    bool Hosted() const { return hosted_; }
+    // The window now has this size; true when it differs from the image's.
+    bool NoteSize(int width, int height);
+    // A part the server says must be drawn again; the parts add up until the server's run of
+    // them ends and the sum is taken.
+    void NoteExposed(const TRect& part) { exposed_ = exposed_.Union(part); }
+    TRect TakeExposed() { return std::exchange(exposed_, TRect{}); }
+    // Follows the primary monitor, for a full-screen window.
+    void Cover(const TRect& monitor);
+
 private:
     friend class X11Platform;
     X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
@@ -55,10 +68,6 @@ private:
     void MakeImage();
     // Called when the platform goes away first: destroys the X window.
     void Detach();
-    // The window now has this size; true when it differs from the image's.
-    bool NoteSize(int width, int height);
-    // Follows the primary monitor, for a full-screen window.
-    void Cover(const TRect& monitor);
 
     X11Platform* platform_;
     x11::Connection* connection_;
