@@ -98,7 +98,7 @@ bool X11Platform::SharesMemory() const {
 TPoint X11Platform::ScreenSize() {
     // Hosted, the screen is the window we were given, whatever its size.
     if (hosted_)
-        return {hosted_->width_, hosted_->height_};
+        return hosted_->Size();
     if (hostWindow_)
         return {hostWidth_, hostHeight_};
     const TRect& monitor = connection_->Monitor();
@@ -107,8 +107,8 @@ TPoint X11Platform::ScreenSize() {
 
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) {
     if (options.FullScreen && hostWindow_ && !hosted_) {
-        std::unique_ptr<X11Window> window(new X11Window(
-            this, *connection_, *completions_, hostWindow_, *hostFormat_, hostWidth_, hostHeight_));
+        auto window = std::make_unique<X11Window>(this, *connection_, *completions_, hostWindow_,
+                                                  *hostFormat_, hostWidth_, hostHeight_);
         hosted_ = window.get();
         windows_.Add(window.get());
         return window;
@@ -117,12 +117,11 @@ std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) 
     if (options.Dialog) {
         const auto& all = windows_.All();
         auto main = std::find_if(all.begin(), all.end(),
-                                 [](const X11Window* other) { return other->fullScreen_; });
+                                 [](const X11Window* other) { return other->FullScreen(); });
         if (main != all.end())
-            owner = (*main)->window_;
+            owner = (*main)->Handle();
     }
-    std::unique_ptr<X11Window> window(
-        new X11Window(this, *connection_, *completions_, options, owner));
+    auto window = std::make_unique<X11Window>(this, *connection_, *completions_, options, owner);
     windows_.Add(window.get());
     return window;
 }

@@ -63,6 +63,8 @@ public:
     bool SharesMemory() const;
 
 private:
+    // Its windows report themselves shown and gone, and ask for cursors; they touch nothing
+    // else of it.
     friend class X11Window;
     // Checks the host window and reads its size and visual.
     void ReadHostWindow(unsigned long host);

@@ -44,10 +44,21 @@ public:
     // Whether the pixels reach the server through shared memory.
     bool SharesMemory() const { return image_ && image_->Shared(); }
 
-    // For the port's event translation.
+    // The rest is the port's own: what its platform, its event translation and its list of
+    // windows ask of a window. It takes the port's private parts, so nothing else can make one.
+    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
+              const WindowOptions& options, ::Window owner);
+    // Draws into `host`, whose attributes the caller has read.
+    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
+              ::Window host, const x11::VisualFormat& format, int width, int height);
+    // Called when the platform goes away first: destroys the X window.
+    void Detach();
+    bool FullScreen() const { return fullScreen_; }
     // Drawn into a window another program made, which we neither map nor destroy.
     bool Hosted() const { return hosted_; }
-    // The window now has this size; true when it differs from the image's.
+    // The size the server last reported.
+    TPoint Size() const { return {width_, height_}; }
+    // The server reports this size; true when it differs from the one it reported before.
     bool NoteSize(int width, int height);
     // A part the server says must be drawn again; the parts add up until the server's run of
     // them ends and the sum is taken.
@@ -57,17 +68,9 @@ public:
     void Cover(const TRect& monitor);
 
 private:
-    friend class X11Platform;
-    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
-              const WindowOptions& options, ::Window owner);
-    // Draws into `host`, whose attributes the caller has read.
-    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
-              ::Window host, const x11::VisualFormat& format, int width, int height);
     void SetProperties(const WindowOptions& options, ::Window owner);
     // Makes the image for the current size; the error trap tells whether MIT-SHM held.
     void MakeImage();
-    // Called when the platform goes away first: destroys the X window.
-    void Detach();
 
     X11Platform* platform_;
     x11::Connection* connection_;
