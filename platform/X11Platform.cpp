@@ -10,10 +10,7 @@
 #include "EventWait.h"
 #include "X11Connection.h"
 #include "X11Cursors.h"
-#include "X11EventTranslation.h"
 #include "X11PutCompletions.h"
-#include "X11QuitSignals.h"
-#include "X11WakeUp.h"
 #include "X11Window.h"
 
 namespace platform {
@@ -24,31 +21,27 @@ std::atomic<bool> platformAlive{false};
 
 }  // namespace
 
-X11Platform::X11Platform() : X11Platform(Options{}) {}
-
-X11Platform::X11Platform(const Options& options) {
+X11Platform::Sole::Sole() {
     if (platformAlive.exchange(true))
         throw std::logic_error("only one X11Platform may exist at a time");
-    try {
-        wake_ = std::make_unique<x11::WakeUp>();
-        // Taken first, so that a quit signal that comes while the display opens still ends
-        // the program through the loop, at its first wait, rather than by the signal's
-        // default.
-        quitSignals_ = std::make_unique<x11::QuitSignals>(wake_->Fd());
-        connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
-        completions_ = std::make_unique<x11::PutCompletions>(*connection_, *wake_, *quitSignals_);
-        translator_ = std::make_unique<x11::EventTranslator>(*connection_, windows_, *completions_);
-        if (options.HostWindow)
-            ReadHostWindow(options.HostWindow);
-    } catch (...) {
-        translator_.reset();
-        completions_.reset();
-        connection_.reset();
-        quitSignals_.reset();
-        wake_.reset();
-        platformAlive = false;
-        throw;
-    }
+}
+
+X11Platform::Sole::~Sole() {
+    platformAlive = false;
+}
+
+X11Platform::X11Platform() : X11Platform(Options{}) {}
+
+// The quit signals are taken before the display opens, so that one that comes meanwhile
+// still ends the program through the loop, at its first wait, rather than by the signal's
+// default.
+X11Platform::X11Platform(const Options& options)
+    : quitSignals_(wake_.Fd()),
+      connection_(std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName)),
+      completions_(std::make_unique<x11::PutCompletions>(*connection_, wake_, quitSignals_)),
+      translator_(*connection_, windows_, *completions_) {
+    if (options.HostWindow)
+        ReadHostWindow(options.HostWindow);
 }
 
 X11Platform::~X11Platform() {
@@ -59,12 +52,6 @@ X11Platform::~X11Platform() {
         XFreeCursor(display, arrowCursor_);
     if (crossCursor_)
         XFreeCursor(display, crossCursor_);
-    translator_.reset();
-    completions_.reset();
-    connection_.reset();
-    quitSignals_.reset();
-    wake_.reset();
-    platformAlive = false;
 }
 
 void X11Platform::ReadHostWindow(unsigned long host) {
@@ -152,9 +139,9 @@ unsigned long X11Platform::CursorFor(Cursor cursor) {
 
 bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
     const bool taken = WaitForEvent(
-        event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_->Take(); },
+        event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_.Take(); },
         [this](Event& pending) { return TakePending(pending); },
-        [this](int ms) { wake_->Sleep(connection_->Fd(), ms); });
+        [this](int ms) { wake_.Sleep(connection_->Fd(), ms); });
     // The caller draws next, over what the server may still be reading.
     if (!taken)
         completions_->Await();
@@ -162,7 +149,7 @@ bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
 }
 
 bool X11Platform::TakePending(Event& event) {
-    if (quitSignals_->Take()) {
+    if (quitSignals_.Take()) {
         event = Event{};
         event.Type = EventType::Quit;
         return true;
@@ -172,7 +159,7 @@ bool X11Platform::TakePending(Event& event) {
     while (XPending(display) > 0) {
         XEvent xEvent;
         XNextEvent(display, &xEvent);
-        if (translator_->Translate(xEvent, event)) {
+        if (translator_.Translate(xEvent, event)) {
             completions_->Await();
             return true;
         }
@@ -181,7 +168,7 @@ bool X11Platform::TakePending(Event& event) {
 }
 
 void X11Platform::Wake() {
-    wake_->Wake();
+    wake_.Wake();
 }
 
 uint64_t X11Platform::NowMs() {

@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "Platform.h"
+#include "X11EventTranslation.h"
+#include "X11QuitSignals.h"
+#include "X11WakeUp.h"
 #include "X11WindowList.h"
 
 namespace platform {
 
 namespace x11 {
 class Connection;
-class EventTranslator;
 class PutCompletions;
-class QuitSignals;
 struct VisualFormat;
-class WakeUp;
 }  // namespace x11
 class X11Window;
 
@@ -75,19 +75,28 @@ private:
     // blocking.
     bool TakePending(Event& event);
 
-    // The quit signals bump the wake-up's counter: they are taken once it is made and given
-    // back before it closes.
-    std::unique_ptr<x11::WakeUp> wake_;
-    std::unique_ptr<x11::QuitSignals> quitSignals_;
+    // Holds the place of the one platform there may be: taken before anything else is made,
+    // given back after everything is gone.
+    class Sole {
+    public:
+        Sole();
+        ~Sole();
+    };
+
+    // Made in this order and given back in the other: the quit signals bump the wake-up's
+    // counter, the rest talk to the server.
+    Sole sole_;
+    x11::WakeUp wake_;
+    x11::QuitSignals quitSignals_;
     std::unique_ptr<x11::Connection> connection_;
+    x11::WindowList windows_;
     std::unique_ptr<x11::PutCompletions> completions_;
-    std::unique_ptr<x11::EventTranslator> translator_;
+    x11::EventTranslator translator_;
     unsigned long hostWindow_ = 0;
     int hostWidth_ = 0;  // the host window's size until it is adopted
     int hostHeight_ = 0;
     std::unique_ptr<x11::VisualFormat> hostFormat_;
     X11Window* hosted_ = nullptr;
-    x11::WindowList windows_;
     unsigned long arrowCursor_ = 0;
     unsigned long crossCursor_ = 0;
 };
