@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <stdexcept>
 
 #include "EventWait.h"
 #include "X11Connection.h"
 #include "X11Cursors.h"
+#include "X11HostWindow.h"
 #include "X11PutCompletions.h"
 #include "X11Window.h"
 
@@ -41,7 +41,7 @@ X11Platform::X11Platform(const Options& options)
       completions_(std::make_unique<x11::PutCompletions>(*connection_, wake_, quitSignals_)),
       translator_(*connection_, windows_, *completions_) {
     if (options.HostWindow)
-        ReadHostWindow(options.HostWindow);
+        host_ = x11::ReadHostWindow(*connection_, options.HostWindow);
 }
 
 X11Platform::~X11Platform() {
@@ -52,26 +52,6 @@ X11Platform::~X11Platform() {
         XFreeCursor(display, arrowCursor_);
     if (crossCursor_)
         XFreeCursor(display, crossCursor_);
-}
-
-void X11Platform::ReadHostWindow(unsigned long host) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", host);
-    XWindowAttributes attributes{};
-    {
-        x11::Connection::ErrorTrap trap(*connection_);
-        if (!XGetWindowAttributes(connection_->Raw(), host, &attributes) || trap.Sync() != 0)
-            throw Error(std::string("there is no window ") + id + " on the X display \"" +
-                        connection_->DisplayName() + "\" to draw into");
-    }
-    hostFormat_ = std::make_unique<x11::VisualFormat>();
-    if (!connection_->FormatOf(attributes.visual, attributes.depth, *hostFormat_))
-        throw Error(std::string("the window ") + id + " shows " + std::to_string(attributes.depth) +
-                    "-bit color, which this program cannot draw on: it needs true color of 15 "
-                    "bits or more");
-    hostWindow_ = host;
-    hostWidth_ = attributes.width;
-    hostHeight_ = attributes.height;
 }
 
 int X11Platform::Depth() const {
@@ -86,16 +66,16 @@ TPoint X11Platform::ScreenSize() {
     // Hosted, the screen is the window we were given, whatever its size.
     if (hosted_)
         return hosted_->Size();
-    if (hostWindow_)
-        return {hostWidth_, hostHeight_};
+    if (host_)
+        return {host_->Width, host_->Height};
     const TRect& monitor = connection_->Monitor();
     return {monitor.Width(), monitor.Height()};
 }
 
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) {
-    if (options.FullScreen && hostWindow_ && !hosted_) {
-        auto window = std::make_unique<X11Window>(this, *connection_, *completions_, hostWindow_,
-                                                  *hostFormat_, hostWidth_, hostHeight_);
+    if (options.FullScreen && host_ && !hosted_) {
+        auto window = std::make_unique<X11Window>(this, *connection_, *completions_, host_->Id,
+                                                  host_->Format, host_->Width, host_->Height);
         hosted_ = window.get();
         windows_.Add(window.get());
         return window;
@@ -116,7 +96,7 @@ std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) 
 void X11Platform::Unregister(X11Window* window) {
     if (hosted_ == window) {
         hosted_ = nullptr;
-        hostWindow_ = 0;  // handed back: the host's window is not ours to draw into again
+        host_.reset();  // handed back: the host's window is not ours to draw into again
     }
     windows_.Remove(window);
 }

@@ -25,8 +25,8 @@ namespace platform {
 
 namespace x11 {
 class Connection;
+struct HostWindow;
 class PutCompletions;
-struct VisualFormat;
 }  // namespace x11
 class X11Window;
 
@@ -66,8 +66,6 @@ private:
     // Its windows report themselves shown and gone, and ask for cursors; they touch nothing
     // else of it.
     friend class X11Window;
-    // Checks the host window and reads its size and visual.
-    void ReadHostWindow(unsigned long host);
     void Unregister(X11Window* window);
     void NoteShown(X11Window* window, bool shown);
     unsigned long CursorFor(Cursor cursor);
@@ -92,10 +90,7 @@ private:
     x11::WindowList windows_;
     std::unique_ptr<x11::PutCompletions> completions_;
     x11::EventTranslator translator_;
-    unsigned long hostWindow_ = 0;
-    int hostWidth_ = 0;  // the host window's size until it is adopted
-    int hostHeight_ = 0;
-    std::unique_ptr<x11::VisualFormat> hostFormat_;
+    std::unique_ptr<x11::HostWindow> host_;  // until it is handed back
     X11Window* hosted_ = nullptr;
     unsigned long arrowCursor_ = 0;
     unsigned long crossCursor_ = 0;
