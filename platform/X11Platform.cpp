@@ -122,7 +122,8 @@ bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
         event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_.Take(); },
         [this](Event& pending) { return TakePending(pending); },
         [this](int ms) { wake_.Sleep(connection_->Fd(), ms); });
-    // The caller draws next, over what the server may still be reading.
+    // After input or a timeout the caller draws, over what the server may still be reading
+    // (TakePending waits after input); a wake-up or a quit is answered at once.
     if (!taken)
         completions_->Await();
     return taken;
