@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "EventWait.h"
+#include "ModifierFlags.h"
 #include "Win32Text.h"
 #include "Win32Window.h"
 
@@ -25,35 +27,31 @@ bool IsReportedKey(int key) {
     return std::find(std::begin(named), std::end(named), key) != std::end(named);
 }
 
-// The keyboard's modifiers as they stand while the message is handled.
-unsigned KeyFlags() {
-    unsigned flags = 0;
-    if (GetKeyState(VK_SHIFT) < 0)
-        flags |= ShiftKey;
-    if (GetKeyState(VK_MENU) < 0)
-        flags |= AltKey;
-    if (GetKeyState(VK_CONTROL) < 0)
-        flags |= CtrlKey;
-    return flags;
+bool KeyHeld(unsigned long key) {
+    return GetKeyState(static_cast<int>(key)) < 0;
 }
 
-// The MK_ flags of a mouse message, which describe the buttons after the event: a press
-// includes its own button, a release no longer does.
+constexpr FlagMapping KeyboardFlags[] = {
+    {VK_SHIFT, ShiftKey},
+    {VK_MENU, AltKey},
+    {VK_CONTROL, CtrlKey},
+};
+
+// The MK_ flags of a mouse message describe the buttons after the event: a press includes
+// its own button, a release no longer does. They have no bit for Alt.
+constexpr FlagMapping MouseMessageFlags[] = {
+    {MK_SHIFT, ShiftKey},      {MK_CONTROL, CtrlKey},      {MK_LBUTTON, LeftButton},
+    {MK_RBUTTON, RightButton}, {MK_MBUTTON, MiddleButton},
+};
+
+// The keyboard's modifiers as they stand while the message is handled.
+unsigned KeyFlags() {
+    return FlagsWhere(KeyboardFlags, KeyHeld);
+}
+
 unsigned MouseFlags(WPARAM wParam) {
-    unsigned flags = 0;
-    if (wParam & MK_SHIFT)
-        flags |= ShiftKey;
-    if (wParam & MK_CONTROL)
-        flags |= CtrlKey;
-    if (GetKeyState(VK_MENU) < 0)
-        flags |= AltKey;
-    if (wParam & MK_LBUTTON)
-        flags |= LeftButton;
-    if (wParam & MK_RBUTTON)
-        flags |= RightButton;
-    if (wParam & MK_MBUTTON)
-        flags |= MiddleButton;
-    return flags;
+    const unsigned alt = KeyHeld(VK_MENU) ? unsigned{AltKey} : 0u;
+    return FlagsOfBits(static_cast<unsigned long>(wParam), MouseMessageFlags) | alt;
 }
 
 }  // namespace
@@ -279,45 +277,35 @@ bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, 
 }
 
 bool Win32Platform::WaitEvent(Event& event, int timeoutMs) {
-    const uint64_t start = NowMs();
-    for (;;) {
-        // A wake-up first, so a stream of input cannot hold off the other threads' calls.
-        if (wakePending_.exchange(false)) {
-            event = Event{};
-            event.Type = EventType::Wake;
-            return true;
-        }
-        if (!queue_.empty()) {
-            event = queue_.front();
-            queue_.pop_front();
-            return true;
-        }
-        MSG message;
-        bool quit = false;
-        while (queue_.empty() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quit = true;
-                break;
-            }
-            DispatchMessageW(&message);
-        }
-        if (quit) {
+    return WaitForEvent(
+        event, timeoutMs, [this] { return NowMs(); },
+        [this] { return wakePending_.exchange(false); },
+        [this](Event& pending) { return TakePending(pending); }, [this](int ms) { Block(ms); });
+}
+
+bool Win32Platform::TakePending(Event& event) {
+    // The window procedure queues what the messages mean; one event at a time is enough.
+    MSG message;
+    while (queue_.empty() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
             event = Event{};
             event.Type = EventType::Quit;
             return true;
         }
-        if (!queue_.empty() || wakePending_.load())
-            continue;
-        DWORD left = INFINITE;
-        if (timeoutMs >= 0) {
-            // Messages that give no event must not cost the caller the rest of the timeout.
-            const uint64_t elapsed = NowMs() - start;
-            if (elapsed >= static_cast<uint64_t>(timeoutMs))
-                return false;
-            left = static_cast<DWORD>(static_cast<uint64_t>(timeoutMs) - elapsed);
-        }
-        MsgWaitForMultipleObjectsEx(1, &wakeEvent_, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        DispatchMessageW(&message);
     }
+    if (queue_.empty())
+        return false;
+    event = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+void Win32Platform::Block(int timeoutMs) {
+    // Wake sets the event after its flag, so a wake-up that came while the messages were
+    // dispatched ends this at once.
+    const DWORD limit = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+    MsgWaitForMultipleObjectsEx(1, &wakeEvent_, limit, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 void Win32Platform::Wake() {

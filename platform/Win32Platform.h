@@ -59,6 +59,10 @@ private:
     bool Translate(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam,
                    LRESULT& result);
     void Queue(const Event& event) { queue_.push_back(event); }
+    // The steps of the wait: one event the messages have for the caller, without blocking;
+    // a sleep until a message or a wake-up comes, or timeoutMs (< 0: no limit) pass.
+    bool TakePending(Event& event);
+    void Block(int timeoutMs);
     void Unregister(Win32Window* window);
     HCURSOR CursorFor(Cursor cursor) const;
 

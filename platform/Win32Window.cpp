@@ -5,30 +5,19 @@
 
 #include "Win32Platform.h"
 #include "Win32Text.h"
+#include "WindowPlacement.h"
 
 namespace platform {
 
 namespace {
 
-// The window's place on the screen, frame included: a full-screen window covers the primary
-// monitor, a dialog's client area sits in its middle, any other window where it asked to be.
+// The window's place on the screen, frame included. A full-screen window has no frame: it
+// covers the monitor whole.
 RECT Placement(const WindowOptions& options, DWORD style, DWORD exStyle) {
-    const TRect monitor = Win32Platform::PrimaryMonitor();
-    if (options.FullScreen)
-        return {monitor.Left, monitor.Top, monitor.Right, monitor.Bottom};
-    const int width = std::max(1, options.Bounds.Width());
-    const int height = std::max(1, options.Bounds.Height());
-    RECT place;
-    if (options.Dialog) {
-        place.left = monitor.Left + (monitor.Width() - width) / 2;
-        place.top = monitor.Top + (monitor.Height() - height) / 2;
-    } else {
-        place.left = options.Bounds.Left;
-        place.top = options.Bounds.Top;
-    }
-    place.right = place.left + width;
-    place.bottom = place.top + height;
-    AdjustWindowRectEx(&place, style, FALSE, exStyle);
+    const TRect client = ClientPlacement(options, Win32Platform::PrimaryMonitor());
+    RECT place{client.Left, client.Top, client.Right, client.Bottom};
+    if (!options.FullScreen)
+        AdjustWindowRectEx(&place, style, FALSE, exStyle);
     return place;
 }
 

@@ -2,25 +2,22 @@
 
 #include <X11/keysym.h>
 
+#include "ModifierFlags.h"
 #include "Platform.h"
 
 namespace platform::x11 {
 
+namespace {
+
+constexpr FlagMapping StateFlags[] = {
+    {ShiftMask, ShiftKey},     {Mod1Mask, AltKey},          {ControlMask, CtrlKey},
+    {Button1Mask, LeftButton}, {Button2Mask, MiddleButton}, {Button3Mask, RightButton},
+};
+
+}  // namespace
+
 unsigned ModifierFlags(unsigned state) {
-    unsigned flags = 0;
-    if (state & ShiftMask)
-        flags |= ShiftKey;
-    if (state & Mod1Mask)
-        flags |= AltKey;
-    if (state & ControlMask)
-        flags |= CtrlKey;
-    if (state & Button1Mask)
-        flags |= LeftButton;
-    if (state & Button2Mask)
-        flags |= MiddleButton;
-    if (state & Button3Mask)
-        flags |= RightButton;
-    return flags;
+    return FlagsOfBits(state, StateFlags);
 }
 
 int KeyCodeOf(KeySym sym) {

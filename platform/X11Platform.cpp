@@ -1,22 +1,16 @@
 #include "X11Platform.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <iterator>
+#include <atomic>
 #include <stdexcept>
 
+#include "EventWait.h"
 #include "X11Connection.h"
 #include "X11Cursors.h"
-#include "X11Input.h"
+#include "X11HostWindow.h"
+#include "X11PutCompletions.h"
 #include "X11Window.h"
 
 namespace platform {
@@ -25,115 +19,39 @@ namespace {
 
 std::atomic<bool> platformAlive{false};
 
-// How long drawing waits for the server to have read the last shared-memory puts. A live
-// local server answers within a millisecond; a put that failed never answers.
-constexpr uint64_t CompletionPatienceMs = 1000;
-
-// SIGTERM and SIGINT end the program through a Quit event: the handler sets a flag and
-// bumps the wake counter, so a signal that comes while the loop is busy ends the next wait
-// at once.
-constexpr int QuitSignals[] = {SIGTERM, SIGINT};
-std::atomic<bool> quitSignalled{false};
-std::atomic<int> signalWakeFd{-1};
-struct sigaction previousActions[std::size(QuitSignals)];
-bool signalTaken[std::size(QuitSignals)];
-
-extern "C" void OnQuitSignal(int) {
-    const int savedErrno = errno;
-    quitSignalled = true;
-    const uint64_t one = 1;
-    ssize_t ignored = write(signalWakeFd.load(), &one, sizeof one);
-    (void)ignored;
-    errno = savedErrno;
-}
-
-// Only signals left at their default are taken: a parent that ignores SIGINT keeps it
-// ignored.
-void TakeQuitSignals(int wakeFd) {
-    quitSignalled = false;
-    signalWakeFd = wakeFd;
-    for (size_t i = 0; i < std::size(QuitSignals); ++i) {
-        struct sigaction current;
-        signalTaken[i] = sigaction(QuitSignals[i], nullptr, &current) == 0 &&
-                         !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
-        if (!signalTaken[i])
-            continue;
-        struct sigaction action {};
-        action.sa_handler = OnQuitSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        signalTaken[i] = sigaction(QuitSignals[i], &action, &previousActions[i]) == 0;
-    }
-}
-
-void ReleaseQuitSignals() {
-    for (size_t i = 0; i < std::size(QuitSignals); ++i)
-        if (signalTaken[i])
-            sigaction(QuitSignals[i], &previousActions[i], nullptr);
-    signalWakeFd = -1;
-}
-
 }  // namespace
+
+X11Platform::Sole::Sole() {
+    if (platformAlive.exchange(true))
+        throw std::logic_error("only one X11Platform may exist at a time");
+}
+
+X11Platform::Sole::~Sole() {
+    platformAlive = false;
+}
 
 X11Platform::X11Platform() : X11Platform(Options{}) {}
 
-X11Platform::X11Platform(const Options& options) {
-    if (platformAlive.exchange(true))
-        throw std::logic_error("only one X11Platform may exist at a time");
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        platformAlive = false;
-        throw Error("eventfd failed");
-    }
-    // Taken first, so that a quit signal that comes while the display opens still ends the
-    // program through the loop, at its first wait, rather than by the signal's default.
-    TakeQuitSignals(wakeFd_);
-    try {
-        connection_ = std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName);
-        if (options.HostWindow)
-            ReadHostWindow(options.HostWindow);
-    } catch (...) {
-        connection_.reset();
-        ReleaseQuitSignals();
-        close(wakeFd_);
-        platformAlive = false;
-        throw;
-    }
+// The quit signals are taken before the display opens, so that one that comes meanwhile
+// still ends the program through the loop, at its first wait, rather than by the signal's
+// default.
+X11Platform::X11Platform(const Options& options)
+    : quitSignals_(wake_.Fd()),
+      connection_(std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName)),
+      completions_(std::make_unique<x11::PutCompletions>(*connection_, wake_, quitSignals_)),
+      translator_(*connection_, windows_, *completions_) {
+    if (options.HostWindow)
+        host_ = x11::ReadHostWindow(*connection_, options.HostWindow);
 }
 
 X11Platform::~X11Platform() {
-    for (X11Window* window : windows_)
+    for (X11Window* window : windows_.All())
         window->Detach();
-    windows_.clear();
     Display* display = connection_->Raw();
     if (arrowCursor_)
         XFreeCursor(display, arrowCursor_);
     if (crossCursor_)
         XFreeCursor(display, crossCursor_);
-    connection_.reset();
-    ReleaseQuitSignals();
-    close(wakeFd_);
-    platformAlive = false;
-}
-
-void X11Platform::ReadHostWindow(unsigned long host) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", host);
-    XWindowAttributes attributes{};
-    {
-        x11::Connection::ErrorTrap trap(*connection_);
-        if (!XGetWindowAttributes(connection_->Raw(), host, &attributes) || trap.Sync() != 0)
-            throw Error(std::string("there is no window ") + id + " on the X display \"" +
-                        connection_->DisplayName() + "\" to draw into");
-    }
-    hostFormat_ = std::make_unique<x11::VisualFormat>();
-    if (!connection_->FormatOf(attributes.visual, attributes.depth, *hostFormat_))
-        throw Error(std::string("the window ") + id + " shows " + std::to_string(attributes.depth) +
-                    "-bit color, which this program cannot draw on: it needs true color of 15 "
-                    "bits or more");
-    hostWindow_ = host;
-    hostWidth_ = attributes.width;
-    hostHeight_ = attributes.height;
 }
 
 int X11Platform::Depth() const {
@@ -147,46 +65,44 @@ bool X11Platform::SharesMemory() const {
 TPoint X11Platform::ScreenSize() {
     // Hosted, the screen is the window we were given, whatever its size.
     if (hosted_)
-        return {hosted_->width_, hosted_->height_};
-    if (hostWindow_)
-        return {hostWidth_, hostHeight_};
+        return hosted_->Size();
+    if (host_)
+        return {host_->Width, host_->Height};
     const TRect& monitor = connection_->Monitor();
     return {monitor.Width(), monitor.Height()};
 }
 
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) {
-    if (options.FullScreen && hostWindow_ && !hosted_) {
-        std::unique_ptr<X11Window> window(
-            new X11Window(this, *connection_, hostWindow_, *hostFormat_, hostWidth_, hostHeight_));
+    if (options.FullScreen && host_ && !hosted_) {
+        auto window = std::make_unique<X11Window>(this, *connection_, *completions_, host_->Id,
+                                                  host_->Format, host_->Width, host_->Height);
         hosted_ = window.get();
-        windows_.push_back(window.get());
+        windows_.Add(window.get());
         return window;
     }
     ::Window owner = 0;
     if (options.Dialog) {
-        auto main = std::find_if(windows_.begin(), windows_.end(),
-                                 [](const X11Window* other) { return other->fullScreen_; });
-        if (main != windows_.end())
-            owner = (*main)->window_;
+        const auto& all = windows_.All();
+        auto main = std::find_if(all.begin(), all.end(),
+                                 [](const X11Window* other) { return other->FullScreen(); });
+        if (main != all.end())
+            owner = (*main)->Handle();
     }
-    std::unique_ptr<X11Window> window(new X11Window(this, *connection_, options, owner));
-    windows_.push_back(window.get());
+    auto window = std::make_unique<X11Window>(this, *connection_, *completions_, options, owner);
+    windows_.Add(window.get());
     return window;
 }
 
 void X11Platform::Unregister(X11Window* window) {
     if (hosted_ == window) {
         hosted_ = nullptr;
-        hostWindow_ = 0;  // handed back: the host's window is not ours to draw into again
+        host_.reset();  // handed back: the host's window is not ours to draw into again
     }
-    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
-    shown_.erase(std::remove(shown_.begin(), shown_.end(), window), shown_.end());
+    windows_.Remove(window);
 }
 
 void X11Platform::NoteShown(X11Window* window, bool shown) {
-    shown_.erase(std::remove(shown_.begin(), shown_.end(), window), shown_.end());
-    if (shown)
-        shown_.push_back(window);
+    windows_.NoteShown(window, shown);
 }
 
 unsigned long X11Platform::CursorFor(Cursor cursor) {
@@ -201,282 +117,43 @@ unsigned long X11Platform::CursorFor(Cursor cursor) {
     return arrowCursor_;
 }
 
-X11Window* X11Platform::Find(unsigned long xWindow) const {
-    for (X11Window* window : windows_)
-        if (window->window_ == xWindow)
-            return window;
-    return nullptr;
+bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
+    const bool taken = WaitForEvent(
+        event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_.Take(); },
+        [this](Event& pending) { return TakePending(pending); },
+        [this](int ms) { wake_.Sleep(connection_->Fd(), ms); });
+    // After input or a timeout the caller draws, over what the server may still be reading
+    // (TakePending waits after input); a wake-up or a quit is answered at once.
+    if (!taken)
+        completions_->Await();
+    return taken;
 }
 
-X11Window* X11Platform::KeyboardTarget() const {
-    // The window shown last has the keyboard, as the window manager would give it the focus;
-    // without one, X sends keys to whatever lies under the pointer.
-    return shown_.empty() ? nullptr : shown_.back();
-}
-
-bool X11Platform::Translate(XEvent& in, Event& out) {
-    out = Event{};
-    bool monitorChanged = false;
-    if (connection_->HandleRandrEvent(in, monitorChanged)) {
-        if (monitorChanged)
-            FollowMonitor();
-        return false;
-    }
-    if (in.type == connection_->CompletionType() && connection_->CompletionType() >= 0) {
-        NoteCompletion(in);
-        return false;
-    }
-    X11Window* target = Find(in.xany.window);
-    if (!target)
-        return false;
-    out.Target = target;
-    switch (in.type) {
-        case MotionNotify: {
-            // Only the newest position of a run of moves matters.
-            XEvent next;
-            while (XEventsQueued(connection_->Raw(), QueuedAlready) > 0) {
-                XPeekEvent(connection_->Raw(), &next);
-                if (next.type != MotionNotify || next.xmotion.window != in.xmotion.window)
-                    break;
-                XNextEvent(connection_->Raw(), &in);
-            }
-            heldButtons_ =
-                x11::ModifierFlags(in.xmotion.state) & (LeftButton | RightButton | MiddleButton);
-            out.Type = EventType::MouseMove;
-            out.X = in.xmotion.x;
-            out.Y = in.xmotion.y;
-            out.Shift = x11::ModifierFlags(in.xmotion.state);
-            return true;
-        }
-        case ButtonPress:
-        case ButtonRelease:
-            return TranslateButton(in, out);
-        case KeyPress:
-        case KeyRelease:
-            return TranslateKey(in, out);
-        case Expose: {
-            const XExposeEvent& e = in.xexpose;
-            target->exposed_ = target->exposed_.Union(Bounds(e.x, e.y, e.width, e.height));
-            if (e.count > 0)
-                return false;
-            out.Type = EventType::Exposed;
-            out.X = target->exposed_.Left;
-            out.Y = target->exposed_.Top;
-            out.Width = target->exposed_.Width();
-            out.Height = target->exposed_.Height();
-            target->exposed_ = TRect{};
-            return true;
-        }
-        case ConfigureNotify:
-            if (!target->NoteSize(in.xconfigure.width, in.xconfigure.height))
-                return false;
-            out.Type = EventType::Resized;
-            out.X = in.xconfigure.width;
-            out.Y = in.xconfigure.height;
-            return true;
-        case ClientMessage:
-            return TranslateClientMessage(in, out);
-        case DestroyNotify:
-            if (target != hosted_ || in.xdestroywindow.window != target->window_)
-                return false;
-            // The host took its window away: there is nothing left to draw into, and the puts
-            // still in flight failed there without a completion to wait for.
-            target->inFlight_ = 0;
-            out = Event{};
-            out.Type = EventType::Quit;
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool X11Platform::TranslateButton(XEvent& in, Event& out) {
-    const XButtonEvent& e = in.xbutton;
-    unsigned flag = 0;
-    switch (e.button) {
-        case Button1:
-            out.MouseButton = Button::Left;
-            flag = LeftButton;
-            break;
-        case Button2:
-            out.MouseButton = Button::Middle;
-            flag = MiddleButton;
-            break;
-        case Button3:
-            out.MouseButton = Button::Right;
-            flag = RightButton;
-            break;
-        default:
-            return false;  // the wheel (4-5) and side buttons (6-7) are not mouse buttons
-    }
-    // Like the classic message flags: a press includes its own button, a release no longer
-    // does. X reports the state before the event.
-    const bool down = in.type == ButtonPress;
-    heldButtons_ = x11::ModifierFlags(e.state) & (LeftButton | RightButton | MiddleButton);
-    if (down)
-        heldButtons_ |= flag;
-    else
-        heldButtons_ &= ~flag;
-    out.Type = down ? EventType::MouseDown : EventType::MouseUp;
-    out.X = e.x;
-    out.Y = e.y;
-    out.Shift = (x11::ModifierFlags(e.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
-    return true;
-}
-
-bool X11Platform::TranslateKey(XEvent& in, Event& out) {
-    X11Window* target = KeyboardTarget();
-    KeySym sym = XLookupKeysym(&in.xkey, 0);
-    // With Num Lock on (Mod2 on nearly every keyboard map) the keypad gives its digits.
-    if (IsKeypadKey(sym) && (in.xkey.state & Mod2Mask)) {
-        const KeySym numeric = XLookupKeysym(&in.xkey, 1);
-        if (IsKeypadKey(numeric))
-            sym = numeric;
-    }
-    const int key = x11::KeyCodeOf(sym);
-    if (!target || key == 0)
-        return false;
-    out.Type = in.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
-    out.Target = target;
-    out.Key = key;
-    out.Shift = (x11::ModifierFlags(in.xkey.state) & (ShiftKey | AltKey | CtrlKey)) | heldButtons_;
-    return true;
-}
-
-bool X11Platform::TranslateClientMessage(XEvent& in, Event& out) {
-    const XClientMessageEvent& e = in.xclient;
-    const x11::Atoms& atoms = connection_->Names();
-    if (e.message_type != atoms.WmProtocols || e.format != 32)
-        return false;
-    const Atom protocol = static_cast<Atom>(e.data.l[0]);
-    if (protocol == atoms.WmDeleteWindow) {
-        out.Type = EventType::CloseRequest;
+bool X11Platform::TakePending(Event& event) {
+    if (quitSignals_.Take()) {
+        event = Event{};
+        event.Type = EventType::Quit;
         return true;
     }
-    if (protocol == atoms.NetWmPing) {
-        // The window manager asks whether we are alive: the answer goes back to the root.
-        XEvent reply = in;
-        reply.xclient.window = connection_->Root();
-        XSendEvent(connection_->Raw(), connection_->Root(), False,
-                   SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+    Display* display = connection_->Raw();
+    // Sends what is buffered and reads what has come, without blocking.
+    while (XPending(display) > 0) {
+        XEvent xEvent;
+        XNextEvent(display, &xEvent);
+        if (translator_.Translate(xEvent, event)) {
+            completions_->Await();
+            return true;
+        }
     }
     return false;
 }
 
-void X11Platform::FollowMonitor() {
-    for (X11Window* window : windows_)
-        window->Cover(connection_->Monitor());
-}
-
-void X11Platform::NoteCompletion(XEvent& in) {
-    const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(in);
-    if (X11Window* window = Find(completion.drawable))
-        window->inFlight_ = std::max(0, window->inFlight_ - 1);
-}
-
-void X11Platform::AwaitCompletions() {
-    auto pending = [this] {
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [](const X11Window* window) { return window->inFlight_ > 0; });
-    };
-    Display* display = connection_->Raw();
-    XEvent event;
-    const uint64_t giveUp = NowMs() + CompletionPatienceMs;
-    while (pending()) {
-        if (XCheckTypedEvent(display, connection_->CompletionType(), &event)) {
-            NoteCompletion(event);
-            continue;
-        }
-        if (quitSignalled || wakePending_)
-            return;
-        const uint64_t now = NowMs();
-        if (now >= giveUp) {
-            // A put that failed (its window gone before we heard of it) sends no completion.
-            for (X11Window* window : windows_)
-                window->inFlight_ = 0;
-            return;
-        }
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(giveUp - now)) < 0 && errno != EINTR)
-            return;
-        // The flags say what the counter was bumped for; a count left from a wake-up that
-        // was taken already would keep the poll from sleeping.
-        if (fds[0].revents & POLLIN) {
-            uint64_t counter;
-            ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
-            (void)ignored;
-        }
-    }
-}
-
-bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
-    const uint64_t start = NowMs();
-    Display* display = connection_->Raw();
-    for (;;) {
-        // A wake-up first, so a stream of input cannot hold off the other threads' calls.
-        if (TakeWake()) {
-            event = Event{};
-            event.Type = EventType::Wake;
-            return true;
-        }
-        if (quitSignalled.exchange(false)) {
-            event = Event{};
-            event.Type = EventType::Quit;
-            return true;
-        }
-        // Sends what is buffered and reads what has come, without blocking.
-        while (XPending(display) > 0) {
-            XEvent xEvent;
-            XNextEvent(display, &xEvent);
-            if (Translate(xEvent, event)) {
-                AwaitCompletions();
-                return true;
-            }
-        }
-        int left = -1;
-        if (timeoutMs >= 0) {
-            // Skipped events must not cost the caller the rest of the timeout.
-            const uint64_t elapsed = NowMs() - start;
-            if (elapsed >= static_cast<uint64_t>(timeoutMs)) {
-                AwaitCompletions();
-                return false;
-            }
-            left = static_cast<int>(static_cast<uint64_t>(timeoutMs) - elapsed);
-        }
-        Block(left);
-    }
-}
-
-bool X11Platform::TakeWake() {
-    // Cleared before the caller acts, so a Wake() that finds the flag still set is covered
-    // by this one. The counter is drained where the wait sees it.
-    return wakePending_.exchange(false);
-}
-
-void X11Platform::Block(int timeoutMs) {
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
-    // A quit signal bumps the wake counter; any other cuts the wait short (EINTR).
-    poll(fds, 2, timeoutMs);
-    if (fds[0].revents & POLLIN) {
-        uint64_t counter;
-        ssize_t ignored = read(wakeFd_, &counter, sizeof counter);
-        (void)ignored;
-    }
-}
-
 void X11Platform::Wake() {
-    // One pending wake-up is enough; the flag is cleared as it is taken.
-    if (wakePending_.exchange(true))
-        return;
-    const uint64_t one = 1;
-    ssize_t ignored = write(wakeFd_, &one, sizeof one);
-    (void)ignored;
+    wake_.Wake();
 }
 
 uint64_t X11Platform::NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+    return x11::MonotonicMs();
 }
 
 }  // namespace platform

@@ -10,21 +10,22 @@
 // their platform; a window that outlives it becomes an empty shell.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Platform.h"
-
-union _XEvent;
+#include "X11EventTranslation.h"
+#include "X11QuitSignals.h"
+#include "X11WakeUp.h"
+#include "X11WindowList.h"
 
 namespace platform {
 
 namespace x11 {
 class Connection;
-struct VisualFormat;
+struct HostWindow;
+class PutCompletions;
 }  // namespace x11
 class X11Window;
 
@@ -61,42 +62,37 @@ public:
     bool SharesMemory() const;
 
 private:
+    // Its windows report themselves shown and gone, and ask for cursors; they touch nothing
+    // else of it.
     friend class X11Window;
-    // Checks the host window and reads its size and visual.
-    void ReadHostWindow(unsigned long host);
     void Unregister(X11Window* window);
     void NoteShown(X11Window* window, bool shown);
     unsigned long CursorFor(Cursor cursor);
-    X11Window* Find(unsigned long xWindow) const;
-    X11Window* KeyboardTarget() const;
-    // Turns one X event into ours; false for events that are not passed on.
-    bool Translate(_XEvent& in, Event& out);
-    bool TranslateButton(_XEvent& in, Event& out);
-    bool TranslateKey(_XEvent& in, Event& out);
-    bool TranslateClientMessage(_XEvent& in, Event& out);
-    void FollowMonitor();
-    // Takes the server's word that it has read every shared image put so far, so that the
-    // caller may draw over them; a quit signal or Wake cuts the wait short.
-    void AwaitCompletions();
-    void NoteCompletion(_XEvent& in);
-    bool TakeWake();
-    // Sleeps until the connection or the wake counter has something, a signal arrives or
-    // timeoutMs (< 0: no limit) passes.
-    void Block(int timeoutMs);
+    // A quit signal, else the first X event that means something to the caller, without
+    // blocking.
+    bool TakePending(Event& event);
 
+    // Holds the place of the one platform there may be: taken before anything else is made,
+    // given back after everything is gone.
+    class Sole {
+    public:
+        Sole();
+        ~Sole();
+    };
+
+    // Made in this order and given back in the other: the quit signals bump the wake-up's
+    // counter, the rest talk to the server.
+    Sole sole_;
+    x11::WakeUp wake_;
+    x11::QuitSignals quitSignals_;
     std::unique_ptr<x11::Connection> connection_;
-    unsigned long hostWindow_ = 0;
-    int hostWidth_ = 0;  // the host window's size until it is adopted
-    int hostHeight_ = 0;
-    std::unique_ptr<x11::VisualFormat> hostFormat_;
+    x11::WindowList windows_;
+    std::unique_ptr<x11::PutCompletions> completions_;
+    x11::EventTranslator translator_;
+    std::unique_ptr<x11::HostWindow> host_;  // until it is handed back
     X11Window* hosted_ = nullptr;
-    int wakeFd_ = -1;  // eventfd: Wake's only way into the wait
-    std::atomic<bool> wakePending_{false};
-    std::vector<X11Window*> windows_;  // in creation order
-    std::vector<X11Window*> shown_;    // shown windows, the one shown last at the end
     unsigned long arrowCursor_ = 0;
     unsigned long crossCursor_ = 0;
-    unsigned heldButtons_ = 0;  // ShiftFlags of the mouse buttons down
 };
 
 }  // namespace platform

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "WindowPlacement.h"
 #include "X11Platform.h"
+#include "X11PutCompletions.h"
 
 extern char* program_invocation_short_name;
 
@@ -29,29 +31,17 @@ void SetLongs(Display* display, ::Window window, Atom property, Atom type,
                     static_cast<int>(values.size()));
 }
 
-// The window's place: a full-screen window covers the primary monitor, a dialog sits in
-// its middle, any other window where it asked to be.
-TRect Placement(const WindowOptions& options, const TRect& monitor) {
-    if (options.FullScreen)
-        return monitor;
-    const int width = std::max(1, options.Bounds.Width());
-    const int height = std::max(1, options.Bounds.Height());
-    if (options.Dialog)
-        return Bounds(monitor.Left + (monitor.Width() - width) / 2,
-                      monitor.Top + (monitor.Height() - height) / 2, width, height);
-    return Bounds(options.Bounds.Left, options.Bounds.Top, width, height);
-}
-
 }  // namespace
 
 X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
-                     const WindowOptions& options, ::Window owner)
+                     x11::PutCompletions& completions, const WindowOptions& options, ::Window owner)
     : platform_(platform),
       connection_(&connection),
+      completions_(&completions),
       format_(connection.Format()),
       fullScreen_(options.FullScreen) {
     Display* display = connection.Raw();
-    const TRect place = Placement(options, connection.Monitor());
+    const TRect place = ClientPlacement(options, connection.Monitor());
     width_ = place.Width();
     height_ = place.Height();
 
@@ -89,10 +79,12 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     }
 }
 
-X11Window::X11Window(X11Platform* platform, x11::Connection& connection, ::Window host,
+X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
+                     x11::PutCompletions& completions, ::Window host,
                      const x11::VisualFormat& format, int width, int height)
     : platform_(platform),
       connection_(&connection),
+      completions_(&completions),
       window_(host),
       format_(format),
       fullScreen_(true),
@@ -172,6 +164,9 @@ X11Window::~X11Window() {
 }
 
 void X11Window::Detach() {
+    // Whatever the server still has to read of this window, nobody waits for.
+    if (completions_)
+        completions_->Forget(window_);
     if (window_ && connection_) {
         Display* display = connection_->Raw();
         // Off the screen first: giving back the image's shared memory takes a while, and
@@ -190,6 +185,7 @@ void X11Window::Detach() {
     gc_ = nullptr;
     platform_ = nullptr;
     connection_ = nullptr;
+    completions_ = nullptr;
 }
 
 void X11Window::MakeImage() {
@@ -206,7 +202,7 @@ PixelBuffer X11Window::Surface() {
         return {};
     if (!image_ || image_->Width() != width_ || image_->Height() != height_) {
         // The server may still be reading the old image.
-        platform_->AwaitCompletions();
+        completions_->Await();
         image_.reset();
         MakeImage();
     }
@@ -249,7 +245,7 @@ void X11Window::Present(const std::vector<TRect>& rects) {
     if (clipped_.empty())
         return;
     if (image_->Put(window_, gc_, clipped_))
-        ++inFlight_;
+        completions_->Sent(window_);
     XFlush(connection_->Raw());
 }
 

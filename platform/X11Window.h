@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Platform.h"
@@ -20,6 +21,9 @@
 namespace platform {
 
 class X11Platform;
+namespace x11 {
+class PutCompletions;
+}  // namespace x11
 
 class X11Window : public Window {
 public:
@@ -40,25 +44,37 @@ public:
     // Whether the pixels reach the server through shared memory.
     bool SharesMemory() const { return image_ && image_->Shared(); }
 
-private:
-    friend class X11Platform;
-    X11Window(X11Platform* platform, x11::Connection& connection, const WindowOptions& options,
-              ::Window owner);
+    // The rest is the port's own: what its platform, its event translation and its list of
+    // windows ask of a window. It takes the port's private parts, so nothing else can make one.
+    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
+              const WindowOptions& options, ::Window owner);
     // Draws into `host`, whose attributes the caller has read.
-    X11Window(X11Platform* platform, x11::Connection& connection, ::Window host,
-              const x11::VisualFormat& format, int width, int height);
-    void SetProperties(const WindowOptions& options, ::Window owner);
-    // Makes the image for the current size; the error trap tells whether MIT-SHM held.
-    void MakeImage();
+    X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
+              ::Window host, const x11::VisualFormat& format, int width, int height);
     // Called when the platform goes away first: destroys the X window.
     void Detach();
-    // The window now has this size; true when it differs from the image's.
+    bool FullScreen() const { return fullScreen_; }
+    // Drawn into a window another program made, which we neither map nor destroy.
+    bool Hosted() const { return hosted_; }
+    // The size the server last reported.
+    TPoint Size() const { return {width_, height_}; }
+    // The server reports this size; true when it differs from the one it reported before.
     bool NoteSize(int width, int height);
+    // A part the server says must be drawn again; the parts add up until the server's run of
+    // them ends and the sum is taken.
+    void NoteExposed(const TRect& part) { exposed_ = exposed_.Union(part); }
+    TRect TakeExposed() { return std::exchange(exposed_, TRect{}); }
     // Follows the primary monitor, for a full-screen window.
     void Cover(const TRect& monitor);
 
+private:
+    void SetProperties(const WindowOptions& options, ::Window owner);
+    // Makes the image for the current size; the error trap tells whether MIT-SHM held.
+    void MakeImage();
+
     X11Platform* platform_;
     x11::Connection* connection_;
+    x11::PutCompletions* completions_;
     ::Window window_ = 0;
     GC gc_ = nullptr;
     x11::VisualFormat format_;  // before image_, which refers to it
@@ -70,7 +86,6 @@ private:
     bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
     int width_ = 0;       // the size the server last reported
     int height_ = 0;
-    int inFlight_ = 0;            // shared-memory puts whose completion has not come back
     TRect exposed_;               // exposed since the last Exposed event
     std::vector<TRect> clipped_;  // Present's working list, kept to allocate nothing
 };

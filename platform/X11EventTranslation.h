@@ -1,0 +1,37 @@
+// How the X server's events read as the windowing layer's: one X event in, at most one of
+// ours out. Some do their work on the way and give nothing: a shared-memory completion is
+// counted, a change of monitor moves the full-screen windows, a window manager's ping is
+// answered. Private to the X11 port; the UI thread's.
+#pragma once
+
+#include "Platform.h"
+
+union _XEvent;
+
+namespace platform::x11 {
+
+class Connection;
+class PutCompletions;
+class WindowList;
+
+class EventTranslator {
+public:
+    EventTranslator(Connection& connection, const WindowList& windows, PutCompletions& completions);
+
+    // False for events that are not passed on.
+    bool Translate(_XEvent& in, Event& out);
+
+private:
+    bool TranslateMotion(_XEvent& in, Event& out);
+    bool TranslateButton(_XEvent& in, Event& out);
+    bool TranslateKey(_XEvent& in, Event& out);
+    bool TranslateClientMessage(_XEvent& in, Event& out);
+    void FollowMonitor();
+
+    Connection& connection_;
+    const WindowList& windows_;
+    PutCompletions& completions_;
+    unsigned heldButtons_ = 0;  // ShiftFlags of the mouse buttons down
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,32 @@
+#include "X11HostWindow.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Platform.h"
+
+namespace platform::x11 {
+
+std::unique_ptr<HostWindow> ReadHostWindow(Connection& connection, ::Window id) {
+    char name[32];
+    std::snprintf(name, sizeof name, "0x%lx", id);
+    XWindowAttributes attributes{};
+    {
+        Connection::ErrorTrap trap(connection);
+        if (!XGetWindowAttributes(connection.Raw(), id, &attributes) || trap.Sync() != 0)
+            throw Error(std::string("there is no window ") + name + " on the X display \"" +
+                        connection.DisplayName() + "\" to draw into");
+    }
+    auto host = std::make_unique<HostWindow>();
+    if (!connection.FormatOf(attributes.visual, attributes.depth, host->Format))
+        throw Error(std::string("the window ") + name + " shows " +
+                    std::to_string(attributes.depth) +
+                    "-bit color, which this program cannot draw on: it needs true color of 15 "
+                    "bits or more");
+    host->Id = id;
+    host->Width = attributes.width;
+    host->Height = attributes.height;
+    return host;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,23 @@
+// A window another program made for us to draw into (a desktop's screen blanker's full
+// screen or preview), as it was when it was handed over: checked to be there and drawable,
+// with its size and visual. Private to the X11 port.
+#pragma once
+
+#include <memory>
+
+#include "X11Connection.h"
+
+namespace platform::x11 {
+
+struct HostWindow {
+    ::Window Id = 0;
+    int Width = 0;
+    int Height = 0;
+    VisualFormat Format;
+};
+
+// Throws platform::Error naming the window when there is none such on the display, or when
+// its visual is not one we can draw on.
+std::unique_ptr<HostWindow> ReadHostWindow(Connection& connection, ::Window id);
+
+}  // namespace platform::x11

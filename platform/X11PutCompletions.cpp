@@ -1,0 +1,78 @@
+#include "X11PutCompletions.h"
+
+#include <X11/extensions/XShm.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "X11Connection.h"
+#include "X11QuitSignals.h"
+#include "X11WakeUp.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// How long drawing waits for the server to have read the last shared-memory puts. A live
+// local server answers within a millisecond; a put that failed never answers.
+constexpr uint64_t PatienceMs = 1000;
+
+}  // namespace
+
+PutCompletions::PutCompletions(Connection& connection, WakeUp& wake, const QuitSignals& quit)
+    : connection_(connection), wake_(wake), quit_(quit) {}
+
+void PutCompletions::Sent(Drawable drawable) {
+    for (InFlight& entry : inFlight_)
+        if (entry.Target == drawable) {
+            ++entry.Count;
+            return;
+        }
+    inFlight_.push_back({drawable, 1});
+}
+
+bool PutCompletions::Note(const XEvent& event) {
+    if (connection_.CompletionType() < 0 || event.type != connection_.CompletionType())
+        return false;
+    const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
+    for (InFlight& entry : inFlight_)
+        if (entry.Target == completion.drawable)
+            entry.Count = std::max(0, entry.Count - 1);
+    return true;
+}
+
+void PutCompletions::Forget(Drawable drawable) {
+    inFlight_.erase(std::remove_if(inFlight_.begin(), inFlight_.end(),
+                                   [&](const InFlight& entry) { return entry.Target == drawable; }),
+                    inFlight_.end());
+}
+
+bool PutCompletions::Pending() const {
+    return std::any_of(inFlight_.begin(), inFlight_.end(),
+                       [](const InFlight& entry) { return entry.Count > 0; });
+}
+
+void PutCompletions::Await() {
+    Display* display = connection_.Raw();
+    XEvent event;
+    const uint64_t giveUp = MonotonicMs() + PatienceMs;
+    while (Pending()) {
+        if (XCheckTypedEvent(display, connection_.CompletionType(), &event)) {
+            Note(event);
+            continue;
+        }
+        if (quit_.Pending() || wake_.Pending())
+            return;
+        const uint64_t now = MonotonicMs();
+        if (now >= giveUp) {
+            // A put that failed (its window gone before we heard of it) sends no completion.
+            for (InFlight& entry : inFlight_)
+                entry.Count = 0;
+            return;
+        }
+        if (!wake_.Sleep(connection_.Fd(), static_cast<int>(giveUp - now)))
+            return;
+    }
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,65 @@
+#include "X11QuitSignals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <iterator>
+
+namespace platform::x11 {
+
+namespace {
+
+// A handler can reach nothing but globals.
+constexpr int Signals[] = {SIGTERM, SIGINT};
+std::atomic<bool> signalled{false};
+std::atomic<int> signalWakeFd{-1};
+struct sigaction previousActions[std::size(Signals)];
+bool signalTaken[std::size(Signals)];
+
+extern "C" void OnQuitSignal(int) {
+    const int savedErrno = errno;
+    signalled = true;
+    const uint64_t one = 1;
+    ssize_t ignored = write(signalWakeFd.load(), &one, sizeof one);
+    (void)ignored;
+    errno = savedErrno;
+}
+
+}  // namespace
+
+QuitSignals::QuitSignals(int wakeFd) {
+    signalled = false;
+    signalWakeFd = wakeFd;
+    for (size_t i = 0; i < std::size(Signals); ++i) {
+        struct sigaction current;
+        signalTaken[i] = sigaction(Signals[i], nullptr, &current) == 0 &&
+                         !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+        if (!signalTaken[i])
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        signalTaken[i] = sigaction(Signals[i], &action, &previousActions[i]) == 0;
+    }
+}
+
+QuitSignals::~QuitSignals() {
+    for (size_t i = 0; i < std::size(Signals); ++i)
+        if (signalTaken[i])
+            sigaction(Signals[i], &previousActions[i], nullptr);
+    signalWakeFd = -1;
+}
+
+bool QuitSignals::Take() {
+    return signalled.exchange(false);
+}
+
+bool QuitSignals::Pending() const {
+    return signalled.load();
+}
+
+}  // namespace platform::x11

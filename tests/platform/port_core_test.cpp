@@ -1,0 +1,364 @@
+// What every desktop port shares, checked without a desktop: where a window goes, how a
+// desktop's modifier bits read as ours, and the wait's account of its timeout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "EventWait.h"
+#include "ModifierFlags.h"
+#include "WindowPlacement.h"
+
+// Found by the test's printer next to TRect, which lives outside any namespace.
+void PrintTo(const TRect& rect, std::ostream* os) {
+    *os << "{" << rect.Left << ", " << rect.Top << ", " << rect.Right << ", " << rect.Bottom << "}";
+}
+
+namespace {
+
+using platform::AltKey;
+using platform::CtrlKey;
+using platform::Event;
+using platform::EventType;
+using platform::FlagMapping;
+using platform::LeftButton;
+using platform::MiddleButton;
+using platform::RightButton;
+using platform::ShiftKey;
+using platform::WindowOptions;
+
+// A window asked for, the monitor it goes on, and the client area it must get.
+struct PlacementCase {
+    const char* Name;
+    bool FullScreen;
+    bool Dialog;
+    TRect Asked;
+    TRect Monitor;
+    TRect Expected;
+};
+
+void PrintTo(const PlacementCase& place, std::ostream* os) {
+    *os << place.Name;
+}
+
+class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, ClientAreaLandsWhereTheWindowBelongs) {
+    const PlacementCase& place = GetParam();
+    WindowOptions options;
+    options.FullScreen = place.FullScreen;
+    options.Dialog = place.Dialog;
+    options.Bounds = place.Asked;
+    EXPECT_EQ(platform::ClientPlacement(options, place.Monitor), place.Expected);
+}
+
+// A second monitor to the right of a 1920-wide one, and one above and left of the origin.
+constexpr TRect Primary{0, 0, 1920, 1080};
+constexpr TRect Right{1920, 0, 3200, 1024};
+constexpr TRect AboveLeft{-1280, -1024, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    ::testing::Values(
+        // Full screen covers the monitor whole, wherever it lies, whatever was asked.
+        PlacementCase{"FullScreenOnThePrimary", true, false, {10, 10, 50, 50}, Primary, Primary},
+        PlacementCase{"FullScreenOnAnOffsetMonitor", true, false, {}, Right, Right},
+        PlacementCase{"FullScreenAboveAndLeft", true, false, {}, AboveLeft, AboveLeft},
+        PlacementCase{"FullScreenDialogStillCovers", true, true, {0, 0, 300, 100}, Right, Right},
+        // A dialog's client area sits in the monitor's middle, rounding toward the top left.
+        PlacementCase{
+            "DialogCentered", false, true, {0, 0, 320, 180}, Primary, {800, 450, 1120, 630}},
+        PlacementCase{
+            "DialogOddSizes", false, true, {5, 7, 306, 108}, Primary, {809, 489, 1110, 590}},
+        PlacementCase{"DialogOnAnOffsetMonitor",
+                      false,
+                      true,
+                      {0, 0, 400, 200},
+                      Right,
+                      {2360, 412, 2760, 612}},
+        PlacementCase{"DialogAboveAndLeft",
+                      false,
+                      true,
+                      {0, 0, 281, 101},
+                      AboveLeft,
+                      {-781, -563, -500, -462}},
+        PlacementCase{"DialogLargerThanTheMonitor",
+                      false,
+                      true,
+                      {0, 0, 2000, 1200},
+                      Primary,
+                      {-40, -60, 1960, 1140}},
+        // Any other window goes where it asked, at least a pixel a side.
+        PlacementCase{
+            "WindowWhereItAsked", false, false, {30, 40, 670, 520}, Right, {30, 40, 670, 520}},
+        PlacementCase{
+            "EmptyWindowGetsAPixel", false, false, {30, 40, 30, 40}, Primary, {30, 40, 31, 41}},
+        PlacementCase{
+            "InsideOutWindowGetsAPixel", false, false, {30, 40, 20, 10}, Primary, {30, 40, 31, 41}},
+        PlacementCase{
+            "EmptyDialogGetsAPixelInTheMiddle", false, true, {}, Primary, {959, 539, 960, 540}}),
+    [](const auto& info) { return info.param.Name; });
+
+// A desktop whose bits come in another order than our flags, with one far up in a 64-bit
+// word and bits of its own that mean nothing to us (lock keys, other buttons).
+constexpr FlagMapping DesktopBits[] = {
+    {0x1, ShiftKey},     {0x8, AltKey},         {0x4, CtrlKey},
+    {0x100, LeftButton}, {0x200, MiddleButton}, {1UL << 40, RightButton},
+};
+
+struct BitsCase {
+    const char* Name;
+    unsigned long State;
+    unsigned Expected;
+};
+
+void PrintTo(const BitsCase& bits, std::ostream* os) {
+    *os << bits.Name;
+}
+
+class ModifierBitsTest : public ::testing::TestWithParam<BitsCase> {};
+
+TEST_P(ModifierBitsTest, EachBitSetGivesItsFlag) {
+    EXPECT_EQ(platform::FlagsOfBits(GetParam().State, DesktopBits), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModifierBitsTest,
+    ::testing::Values(BitsCase{"Nothing", 0, 0}, BitsCase{"ShiftAlone", 0x1, ShiftKey},
+                      BitsCase{"AltAlone", 0x8, AltKey}, BitsCase{"CtrlAlone", 0x4, CtrlKey},
+                      BitsCase{"ControlAndAlt", 0xC, CtrlKey | AltKey},
+                      BitsCase{"MiddleButton", 0x200, MiddleButton},
+                      BitsCase{"HighBitButton", 1UL << 40, RightButton},
+                      BitsCase{"OtherBitsMeanNothing", 0x2 | 0x10 | 0x400 | (1UL << 41), 0},
+                      BitsCase{"OtherBitsBesideShift", 0x2 | 0x1 | 0x1000, ShiftKey},
+                      BitsCase{
+                          "Everything", ~0UL,
+                          ShiftKey | AltKey | CtrlKey | LeftButton | MiddleButton | RightButton}),
+    [](const auto& info) { return info.param.Name; });
+
+// Keys asked one by one, as a desktop that reports each key's state on its own.
+TEST(ModifierKeysTest, EachHeldKeyGivesItsFlag) {
+    constexpr FlagMapping keys[] = {{16, ShiftKey}, {17, CtrlKey}, {18, AltKey}};
+    const struct {
+        std::vector<unsigned long> Held;
+        unsigned Expected;
+    } cases[] = {
+        {{}, 0},
+        {{16}, ShiftKey},
+        {{18}, AltKey},
+        {{17, 18}, CtrlKey | AltKey},
+        {{16, 17, 18}, ShiftKey | CtrlKey | AltKey},
+        {{20, 91}, 0},
+    };
+    for (const auto& c : cases) {
+        auto held = [&](unsigned long key) {
+            return std::find(c.Held.begin(), c.Held.end(), key) != c.Held.end();
+        };
+        EXPECT_EQ(platform::FlagsWhere(keys, held), c.Expected) << c.Held.size() << " keys held";
+    }
+}
+
+// What is left of a timeout, at each moment of it.
+TEST(TimeLeftTest, CountsFromTheStart) {
+    const struct {
+        uint64_t Start, Now;
+        int Timeout, Left;
+    } cases[] = {
+        {1000, 1000, -1, -1},   {1000, 900000, -1, -1}, {1000, 1000, 0, 0},
+        {1000, 1000, 250, 250}, {1000, 1001, 250, 249}, {1000, 1249, 250, 1},
+        {1000, 1250, 250, 0},   {1000, 5000, 250, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::TimeLeftMs(c.Start, c.Now, c.Timeout), c.Left)
+            << "started " << c.Start << ", now " << c.Now << ", timeout " << c.Timeout;
+}
+
+// What reaches a port while it waits.
+enum class Arrival {
+    PassedOver,  // something the port takes and passes over (a reply, an event for no window)
+    Input,       // an event for the caller
+    Wake,        // another thread's Wake
+};
+
+// A port on a virtual clock whose desktop delivers what the script says at the times it
+// says (counted from the start of the wait, 0: ready before it).
+class FakePort {
+public:
+    static constexpr uint64_t Start = 70000;
+
+    explicit FakePort(std::vector<std::pair<int, Arrival>> script) {
+        for (const auto& [at, what] : script)
+            script_.push_back({Start + static_cast<uint64_t>(at), what});
+        Deliver();
+    }
+
+    bool Wait(Event& event, int timeoutMs) {
+        return platform::WaitForEvent(
+            event, timeoutMs, [this] { return now_; }, [this] { return std::exchange(wake_, 0); },
+            [this](Event& e) { return TakePending(e); }, [this](int ms) { Block(ms); });
+    }
+
+    uint64_t Elapsed() const { return now_ - Start; }
+    const std::vector<int>& Blocks() const { return blocks_; }
+    int PassedOver() const { return passedOver_; }
+
+private:
+    struct Scripted {
+        uint64_t At;
+        Arrival What;
+    };
+
+    // Everything due by now.
+    void Deliver() {
+        while (!script_.empty() && script_.front().At <= now_) {
+            switch (script_.front().What) {
+                case Arrival::PassedOver:
+                    pending_.push_back(0);
+                    break;
+                case Arrival::Input:
+                    pending_.push_back(1);
+                    break;
+                case Arrival::Wake:
+                    wake_ = 1;
+                    break;
+            }
+            script_.pop_front();
+        }
+    }
+
+    bool TakePending(Event& event) {
+        while (!pending_.empty()) {
+            const bool input = pending_.front() == 1;
+            pending_.pop_front();
+            if (input) {
+                event = Event{};
+                event.Type = EventType::KeyDown;
+                return true;
+            }
+            ++passedOver_;
+        }
+        return false;
+    }
+
+    // Sleeps until the next arrival or the end of the time asked for, whichever is first.
+    void Block(int ms) {
+        blocks_.push_back(ms);
+        if (blocks_.size() > 50)
+            throw std::runtime_error("the wait keeps blocking");
+        if (!script_.empty() && (ms < 0 || script_.front().At <= now_ + static_cast<uint64_t>(ms)))
+            now_ = std::max(now_, script_.front().At);
+        else if (ms < 0)
+            throw std::runtime_error("the wait blocks for ever on nothing");
+        else
+            now_ += static_cast<uint64_t>(ms);
+        Deliver();
+    }
+
+    uint64_t now_ = Start;
+    std::deque<Scripted> script_;
+    std::deque<int> pending_;  // 1: input, 0: passed over
+    int wake_ = 0;
+    std::vector<int> blocks_;
+    int passedOver_ = 0;
+};
+
+enum class Outcome { TimedOut, Woken, GotInput };
+
+struct WaitCase {
+    const char* Name;
+    int TimeoutMs;
+    std::vector<std::pair<int, Arrival>> Script;
+    Outcome Expected;
+    std::vector<int> Blocks;  // the time asked of each block, in order
+    uint64_t ElapsedMs;       // on the port's clock when the wait returns
+};
+
+void PrintTo(const WaitCase& wait, std::ostream* os) {
+    *os << wait.Name;
+}
+
+class WaitLoopTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitLoopTest, ReturnsWhatCameAndKeepsTheDeadline) {
+    const WaitCase& wait = GetParam();
+    FakePort port(wait.Script);
+    Event event;
+    event.Type = EventType::MouseMove;
+    const bool got = port.Wait(event, wait.TimeoutMs);
+    Outcome outcome = Outcome::TimedOut;
+    if (got)
+        outcome = event.Type == EventType::Wake ? Outcome::Woken : Outcome::GotInput;
+    if (got && outcome == Outcome::GotInput) {
+        EXPECT_EQ(event.Type, EventType::KeyDown);
+    }
+    EXPECT_EQ(outcome, wait.Expected);
+    EXPECT_EQ(port.Blocks(), wait.Blocks);
+    EXPECT_EQ(port.Elapsed(), wait.ElapsedMs);
+}
+
+using A = Arrival;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitLoopTest,
+    ::testing::Values(
+        WaitCase{"QuietWaitEndsAtTheTimeout", 100, {}, Outcome::TimedOut, {100}, 100},
+        WaitCase{"ZeroTimeoutNeverBlocks", 0, {}, Outcome::TimedOut, {}, 0},
+        WaitCase{"ReadyInputNeedsNoBlock", 100, {{0, A::Input}}, Outcome::GotInput, {}, 0},
+        WaitCase{"ReadyInputWithAZeroTimeout", 0, {{0, A::Input}}, Outcome::GotInput, {}, 0},
+        WaitCase{"PassedOverEventsKeepTheDeadline",
+                 100,
+                 {{30, A::PassedOver}, {60, A::PassedOver}, {90, A::PassedOver}},
+                 Outcome::TimedOut,
+                 {100, 70, 40, 10},
+                 100},
+        WaitCase{"InputAfterPassedOverEvents",
+                 100,
+                 {{30, A::PassedOver}, {50, A::Input}},
+                 Outcome::GotInput,
+                 {100, 70},
+                 50},
+        WaitCase{"InputAfterTheTimeoutIsNotWaitedFor",
+                 100,
+                 {{40, A::PassedOver}, {150, A::Input}},
+                 Outcome::TimedOut,
+                 {100, 60},
+                 100},
+        WaitCase{"WakeEndsTheWait", 100, {{20, A::Wake}}, Outcome::Woken, {100}, 20},
+        WaitCase{"WakeGoesBeforeInputReadyWithIt",
+                 100,
+                 {{0, A::Input}, {0, A::Wake}},
+                 Outcome::Woken,
+                 {},
+                 0},
+        WaitCase{"WakeGoesBeforeInputThatCameWithIt",
+                 100,
+                 {{20, A::Input}, {20, A::Wake}},
+                 Outcome::Woken,
+                 {100},
+                 20},
+        WaitCase{"NoLimitWaitsPastPassedOverEvents",
+                 -1,
+                 {{500, A::PassedOver}, {100000, A::Input}},
+                 Outcome::GotInput,
+                 {-1, -1},
+                 100000}),
+    [](const auto& info) { return info.param.Name; });
+
+// Input that came with a wake-up is not lost: the next wait takes it without blocking.
+TEST(WaitLoopOrderTest, InputBehindAWakeComesNext) {
+    FakePort port({{0, Arrival::Input}, {0, Arrival::Wake}, {0, Arrival::PassedOver}});
+    Event event;
+    ASSERT_TRUE(port.Wait(event, -1));
+    EXPECT_EQ(event.Type, EventType::Wake);
+    ASSERT_TRUE(port.Wait(event, -1));
+    EXPECT_EQ(event.Type, EventType::KeyDown);
+    EXPECT_FALSE(port.Wait(event, 0));
+    EXPECT_EQ(port.PassedOver(), 1);
+    EXPECT_TRUE(port.Blocks().empty());
+}
+
+}  // namespace
