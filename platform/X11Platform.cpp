@@ -153,7 +153,7 @@ void X11Platform::Wake() {
 }
 
 uint64_t X11Platform::NowMs() {
-    return x11::MonotonicMs();
+    return MonotonicMs();
 }
 
 }  // namespace platform

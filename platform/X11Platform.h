@@ -15,9 +15,9 @@
 #include <string>
 
 #include "Platform.h"
+#include "QuitSignals.h"
+#include "WakeUp.h"
 #include "X11EventTranslation.h"
-#include "X11QuitSignals.h"
-#include "X11WakeUp.h"
 #include "X11WindowList.h"
 
 namespace platform {
@@ -83,8 +83,8 @@ private:
     // Made in this order and given back in the other: the quit signals bump the wake-up's
     // counter, the rest talk to the server.
     Sole sole_;
-    x11::WakeUp wake_;
-    x11::QuitSignals quitSignals_;
+    WakeUp wake_;
+    QuitSignals quitSignals_;
     std::unique_ptr<x11::Connection> connection_;
     x11::WindowList windows_;
     std::unique_ptr<x11::PutCompletions> completions_;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "QuitSignals.h"
+#include "WakeUp.h"
 #include "X11Connection.h"
-#include "X11QuitSignals.h"
-#include "X11WakeUp.h"
 
 namespace platform::x11 {
 

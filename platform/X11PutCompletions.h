@@ -8,11 +8,14 @@
 
 #include <vector>
 
+namespace platform {
+class QuitSignals;
+class WakeUp;
+}  // namespace platform
+
 namespace platform::x11 {
 
 class Connection;
-class QuitSignals;
-class WakeUp;
 
 class PutCompletions {
 public:

@@ -1,12 +1,12 @@
-// The X11 port's way into a sleeping wait from elsewhere, and the one place it sleeps: an
+// A POSIX port's way into a sleeping wait from elsewhere, and the one place it sleeps: an
 // event counter (eventfd) that Wake and the quit signals bump, watched beside the connection
-// to the X server. Private to the X11 port.
+// to the display server.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-namespace platform::x11 {
+namespace platform {
 
 // Milliseconds on the monotonic clock the port's waits count on.
 uint64_t MonotonicMs();
@@ -37,4 +37,4 @@ private:
     std::atomic<bool> pending_{false};
 };
 
-}  // namespace platform::x11
+}  // namespace platform

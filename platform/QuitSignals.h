@@ -1,10 +1,11 @@
 // SIGTERM and SIGINT, as the session and a terminal send them, end the program through the
 // event loop: a Quit event, so windows close and memory is given back as on any other way
 // out. The handler only sets a flag and bumps the wait's counter, so a signal that comes
-// while the loop is busy ends its next wait at once. Private to the X11 port; one at a time.
+// while the loop is busy ends its next wait at once. Shared by the ports on POSIX
+// systems; one at a time.
 #pragma once
 
-namespace platform::x11 {
+namespace platform {
 
 class QuitSignals {
 public:
@@ -21,4 +22,4 @@ public:
     bool Pending() const;
 };
 
-}  // namespace platform::x11
+}  // namespace platform

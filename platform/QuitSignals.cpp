@@ -1,4 +1,4 @@
-#include "X11QuitSignals.h"
+#include "QuitSignals.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <iterator>
 
-namespace platform::x11 {
+namespace platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool QuitSignals::Pending() const {
     return signalled.load();
 }
 
-}  // namespace platform::x11
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "X11WakeUp.h"
+#include "WakeUp.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -9,7 +9,7 @@
 
 #include "Platform.h"
 
-namespace platform::x11 {
+namespace platform {
 
 uint64_t MonotonicMs() {
     timespec now{};
@@ -50,4 +50,4 @@ bool WakeUp::Sleep(int connectionFd, int timeoutMs) {
     return true;
 }
 
-}  // namespace platform::x11
+}  // namespace platform
