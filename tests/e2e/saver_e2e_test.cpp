@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Deadline.h"
+#include "MessagePace.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -399,37 +400,16 @@ TEST_F(SaverE2ETest, TheMessageRisesThreePixelsEveryTwoHundredMilliseconds) {
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver());
     x.MovePointer(1000, 100);  // the crosshair clear of the message's columns
-    // The topmost row with lime in the message's columns above the status line, or -1;
-    // also whether any lime lies left of x 550, where the message never is.
-    auto topOfMessage = [&](bool& limeBeside) {
-        testsupport::XPixels shot = x.GetImage(x.Root(), 520, 0, 480, 743);
-        limeBeside = false;
-        int top = -1;
-        for (int py = 0; py < shot.Height; ++py)
-            for (int px = 0; px < shot.Width; ++px)
-                if (shot.At(px, py) == Lime) {
-                    limeBeside = limeBeside || px < 30;
-                    if (top < 0)
-                        top = py;
-                }
-        return top;
+    // Lime left of x 550, where the message never is.
+    auto limeBeside = [&] {
+        const std::vector<uint32_t> left = x.GetImage(x.Root(), 520, 0, 30, 743).Pixels;
+        return std::count(left.begin(), left.end(), Lime);
     };
-    bool beside = false;
-    int first = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (first = topOfMessage(beside)) >= 0; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::MessageTop(x, 520, 480, 743) >= 0; }, 10000))
         << "the message never came up from behind the status line";
-    auto firstAt = std::chrono::steady_clock::now();
-    EXPECT_FALSE(beside);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    int second = topOfMessage(beside);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstAt).count();
-    EXPECT_FALSE(beside);
-    // 3 pixels a tick, 5 ticks a second; the margin covers the moments of sampling.
-    double expected = 15 * seconds;
-    EXPECT_GT(first - second, expected - 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_LT(first - second, expected + 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_EQ((first - second) % 3, 0);
+    EXPECT_EQ(limeBeside(), 0);
+    EXPECT_TRUE(testsupport::RisesThreePixelsEveryTwoHundredMs(x, 520, 480, 743));
+    EXPECT_EQ(limeBeside(), 0);
     x.ClickButton(1);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }

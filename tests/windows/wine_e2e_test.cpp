@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,10 +25,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Deadline.h"
+#include "MessagePace.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -632,19 +631,8 @@ TEST_F(WineTest, TheMessageRisesWithItsChineseTextAsOnLinux) {
                       << " pixels of the message's first line differ from the Linux saver's";
         Keep("message", band, Linux().Message, MessageColumns.Width);
     }
-    int first = -1, second = -1;
-    MessageBand(X(), &first);
-    const auto firstAt = std::chrono::steady_clock::now();
-    // Measures the pace over a stretch of time: this sleep is what is measured.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    MessageBand(X(), &second);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstAt).count();
-    // 3 pixels a tick, 5 ticks a second; the margin covers the moments of sampling.
-    const double expected = 15 * seconds;
-    EXPECT_GT(first - second, expected - 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_LT(first - second, expected + 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_EQ((first - second) % 3, 0);
+    EXPECT_TRUE(testsupport::RisesThreePixelsEveryTwoHundredMs(
+        X(), MessageColumns.X, MessageColumns.Width, MessageColumns.Height));
     PressToEnd(*saver);
 }
 
