@@ -117,17 +117,14 @@ std::string Differences(const Area& area, const std::vector<uint32_t>& shown,
         expected.push_back(AsShown(x, Crop(screen, width, area)));
     if (testsupport::WaitUntil(
             [&] {
-                int hidden = 0;
+                int pictures = 0, hidden = 0;
                 for (int i = 0; i < 3; ++i) {
                     shown[i] = Shown(x, FrameAreas[i]);
-                    if (shown[i] == expected[i])
-                        continue;
-                    if (std::any_of(shown[i].begin(), shown[i].end(),
-                                    [](uint32_t pixel) { return pixel != 0; }))
-                        return false;
-                    ++hidden;
+                    pictures += shown[i] == expected[i];
+                    hidden += std::all_of(shown[i].begin(), shown[i].end(),
+                                          [](uint32_t pixel) { return pixel == 0; });
                 }
-                return hidden <= 1;
+                return pictures + hidden == 3 && hidden <= 1;
             },
             deadlineMs))
         return ::testing::AssertionSuccess();
