@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Deadline.h"
+#include "ErrorBoxDesign.h"
 #include "ExpectedPixels.h"
 #include "MessagePace.h"
 #include "Subprocess.h"
@@ -371,6 +372,11 @@ private:
         looks.BoxHeight = box->Height;
         if (looks.Box.empty())
             return "the Linux build's error box kept changing";
+        const ::testing::AssertionResult designed =
+            testsupport::LooksLikeTheDesignedErrorBox(looks.Box, looks.BoxWidth);
+        if (!designed)
+            return std::string("the Linux build's error box is not as designed: ") +
+                   designed.message();
         PressOk(x, *box);
         return EndedWell(saver, "the Linux build after OK on its error box");
     }
