@@ -38,12 +38,12 @@ inline int MessageTop(XClient& x, int left, int width, int bottom, int near = -1
 // - every rise is a whole number of 3-pixel steps, and most are exactly one (a look comes
 //   every few milliseconds, so two ticks between looks happen only when the machine stalls
 //   the test);
-// - the median time between two rises of one step each is 200 ms. Each rise is timed when
-//   a look first sees it, a few milliseconds at most after the tick, so one interval is off
-//   by about that much either way. A busy machine can only make a tick late, never early (the
-//   next counts from when one fired), so load pushes intervals up: the lower bound is close,
-//   and the upper one leaves room for late ticks yet lies well under 250 ms, a tick a
-//   quarter slower.
+// - the median time between two rises of one step each is 200 ms. Each rise is timed as the
+//   look that first sees it begins, a few milliseconds at most after the tick, so one
+//   interval is off by about that much either way. A busy machine can only make a tick late,
+//   never early (the next counts from when one fired), so load pushes intervals up: the lower
+//   bound is close, and the upper one leaves room for late ticks yet lies well under 250 ms,
+//   a tick a quarter slower.
 // A message out of sight ends the watch as a failure.
 inline ::testing::AssertionResult RisesThreePixelsEveryTwoHundredMs(XClient& x, int left, int width,
                                                                     int bottom) {
