@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Deadline.h"
-#include "FontFace.h"
 #include "HeadlessPlatform.h"
 #include "Unit1.h"
+#include "gfx/FontFace.h"
 #include "program/ProgramHarness.h"
 
 namespace e2e {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "FontFace.h"
 #include "Resources.h"
 #include "StrUtils.h"
+#include "gfx/FontFace.h"
 #include "program/ProgramHarness.h"
 #include "support/ErrorBoxDesign.h"
 
