@@ -56,6 +56,13 @@ HICON MakeIcon(const std::vector<uint32_t>& argb, int width, int height) {
     return icon;
 }
 
+void ShowCover(HWND cover) {
+    ShowWindow(cover, SW_SHOWNOACTIVATE);
+    // Painted black now, not when the messages come to its turn: the black is on its monitor
+    // no later than the window's first pixels are on theirs.
+    UpdateWindow(cover);
+}
+
 void DestroyCover(HWND cover) {
     // Its procedure must not reach the window it belonged to while it goes.
     SetWindowLongPtrW(cover, GWLP_USERDATA, 0);
@@ -204,7 +211,7 @@ void Win32Window::PlaceCovers(const std::vector<TRect>& places) {
             continue;
         covers_.push_back(cover);
         if (shown)
-            ShowWindow(cover, SW_SHOWNOACTIVATE);
+            ShowCover(cover);
     }
 }
 
@@ -237,7 +244,7 @@ void Win32Window::Show() {
         return;
     // The other monitors are dark before the window itself appears.
     for (HWND cover : covers_)
-        ShowWindow(cover, SW_SHOWNOACTIVATE);
+        ShowCover(cover);
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
 }
