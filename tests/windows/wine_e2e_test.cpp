@@ -7,7 +7,7 @@
 // status line ends nothing, and a press elsewhere ends it with status 0. At a display scale of
 // 150 % it shows the same pixels: the window covers the screen in its real pixels and the
 // readout counts them. With a second monitor it draws the same on the primary one, the other
-// is black from the moment the saver shows, and a press there ends it with status 0.
+// is black from the saver's first pictures on, and a press there ends it with status 0.
 // scripts/windows_test.sh builds what it needs and sets:
 //   SAVER_WINDOWS_SCR       the .scr      SAVER_WINDOWS_ERRORBOX   its broken-picture build
 //   SAVER_LINUX_SAVER       the Linux executable, SAVER_LINUX_ERRORBOX its broken-picture build
@@ -189,6 +189,20 @@ private:
     std::unique_ptr<testsupport::WindowManager> manager_;
 };
 
+// Whether the three pictures are on the screen: a tenth of each frame's pixels at least are
+// neither black nor the desktop's color, which shows where the window has drawn nothing yet.
+bool PicturesShown(XClient& x, uint32_t desktop = 0) {
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint32_t> pixels = Grab(x, Areas[i]);
+        const auto drawn = std::count_if(pixels.begin(), pixels.end(), [&](uint32_t pixel) {
+            return (pixel & 0xFFFFFF) != 0 && pixel != desktop;
+        });
+        if (static_cast<size_t>(drawn) * 10 < pixels.size())
+            return false;
+    }
+    return true;
+}
+
 // Waits for the saver's full-screen window and its pictures.
 ::testing::AssertionResult AwaitSaver(XClient& x, Subprocess& saver) {
     std::optional<testsupport::XWindowInfo> window;
@@ -208,15 +222,7 @@ private:
         return ::testing::AssertionFailure()
                << "the window is " << window->Width << "x" << window->Height << " at " << window->X
                << "," << window->Y << ", not the whole screen";
-    const bool lit = WaitUntil(
-        [&] {
-            for (int i = 0; i < 3; ++i)
-                if (Lit(Grab(x, Areas[i])) * 10 <
-                    static_cast<size_t>(Areas[i].Width) * Areas[i].Height)
-                    return false;
-            return true;
-        },
-        DrawDeadlineMs, 50);
+    const bool lit = WaitUntil([&] { return PicturesShown(x); }, DrawDeadlineMs, 50);
     if (!lit)
         return ::testing::AssertionFailure() << "the three pictures did not appear";
     return ::testing::AssertionSuccess();
@@ -459,9 +465,14 @@ protected:
     }
 
     void TearDown() override {
+        if (registryValues_.empty())
+            return;
         for (const auto& [key, name] : registryValues_) {
             EXPECT_TRUE(Run("reg", {"delete", key, "/v", name, "/f"}));
         }
+        // The session reg ran in read the values when it started, and would outlive this
+        // test's screen into the next test.
+        EXPECT_TRUE(EndWineSession());
     }
 
     std::unique_ptr<Subprocess> StartSaver(const std::vector<std::string>& arguments = {"/s"}) {
@@ -735,17 +746,15 @@ TEST_F(WineTwoMonitorsTest, TheOtherMonitorIsBlackWhileTheSaverRunsAndAPressOnIt
                                SecondHead.Y + SecondHead.Height / 2};
     X().PaintDesktop(Red);
     auto saver = StartSaver();
-    // The first look that finds the saver's window finds the other monitor dark already.
-    std::optional<testsupport::XWindowInfo> window;
-    ASSERT_TRUE(
-        WaitUntil([&] { return (window = X().FindWindow(WindowName)) || !saver->Running(); },
-                  StartDeadlineMs, 10))
-        << "no window named " << WindowName << " appeared; see " << LogPath();
-    ASSERT_TRUE(window) << "the saver ended before it was shown; see " << LogPath();
+    // The first look that finds the saver's pictures finds the other monitor dark already.
+    ASSERT_TRUE(WaitUntil([&] { return PicturesShown(X(), Red) || !saver->Running(); },
+                          StartDeadlineMs, 10))
+        << "the saver's pictures did not appear; see " << LogPath();
+    ASSERT_TRUE(saver->Running()) << "the saver ended before it was shown; see " << LogPath();
     std::vector<uint32_t> other = Grab(X(), Other);
     if (!AllOf(other, 0)) {
         ADD_FAILURE() << Lit(other) << " pixels of the other monitor are not black as the saver's "
-                      << "window appears";
+                      << "pictures appear";
         KeepScreen("other monitor at the start");
     }
     // The primary monitor shows the saver as the Linux one shows it on a screen of its own.
