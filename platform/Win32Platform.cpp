@@ -73,6 +73,16 @@ BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     return TRUE;
 }
 
+// The window object a window's messages are for: the one its creation was given, kept with
+// the window from its first message on; null once the object has let the window go.
+Win32Window* WindowOf(HWND hwnd, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 }  // namespace
 
 std::string Win32Platform::ErrorText(DWORD code) {
@@ -188,11 +198,7 @@ HCURSOR Win32Platform::CursorFor(Cursor cursor) const {
 
 LRESULT CALLBACK Win32Platform::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    Win32Window* window = WindowOf(hwnd, message, lParam);
     LRESULT result = 0;
     if (window && window->platform_ &&
         window->platform_->Translate(window, message, wParam, lParam, result))
@@ -202,11 +208,7 @@ LRESULT CALLBACK Win32Platform::WindowProcedure(HWND hwnd, UINT message, WPARAM 
 
 LRESULT CALLBACK Win32Platform::CoverProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                                LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto owner = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    Win32Window* owner = WindowOf(hwnd, message, lParam);
     switch (message) {
         case WM_MOUSEACTIVATE:
             // The keys stay with the full-screen window.
