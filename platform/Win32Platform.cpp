@@ -54,6 +54,35 @@ unsigned MouseFlags(WPARAM wParam) {
     return FlagsOfBits(static_cast<unsigned long>(wParam), MouseMessageFlags) | alt;
 }
 
+// The monitors in the order the system lists them, and which of them it calls primary.
+struct MonitorListing {
+    std::vector<TRect> Monitors;
+    int Primary = -1;
+};
+
+BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto listing = reinterpret_cast<MonitorListing*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+        return TRUE;
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        listing->Primary = static_cast<int>(listing->Monitors.size());
+    const RECT& r = info.rcMonitor;
+    listing->Monitors.push_back({r.left, r.top, r.right, r.bottom});
+    return TRUE;
+}
+
+// The window object a window's messages are for: the one its creation was given, kept with
+// the window from its first message on; null once the object has let the window go.
+Win32Window* WindowOf(HWND hwnd, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 }  // namespace
 
 std::string Win32Platform::ErrorText(DWORD code) {
@@ -82,6 +111,7 @@ std::string Win32Platform::ErrorText(DWORD code) {
 Win32Platform::Win32Platform(const Options& options)
     : instance_(GetModuleHandleW(nullptr)),
       className_(Utf8ToWide(options.WindowClass)),
+      coverClassName_(className_ + L"Cover"),
       arrowCursor_(LoadCursorW(nullptr, IDC_ARROW)),
       crossCursor_(LoadCursorW(nullptr, IDC_CROSS)) {
     WNDCLASSEXW windowClass{};
@@ -98,9 +128,23 @@ Win32Platform::Win32Platform(const Options& options)
     windowClass_ = RegisterClassExW(&windowClass);
     if (!windowClass_)
         throw Error("cannot register the window class: " + ErrorText(GetLastError()));
+    // A cover shows nothing but its class's black, from the moment it is shown.
+    WNDCLASSEXW coverClass{};
+    coverClass.cbSize = sizeof coverClass;
+    coverClass.lpfnWndProc = CoverProcedure;
+    coverClass.hInstance = instance_;
+    coverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    coverClass.lpszClassName = coverClassName_.c_str();
+    coverClass_ = RegisterClassExW(&coverClass);
+    if (!coverClass_) {
+        const DWORD code = GetLastError();
+        UnregisterClassW(className_.c_str(), instance_);
+        throw Error("cannot register the window class: " + ErrorText(code));
+    }
     wakeEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!wakeEvent_) {
         const DWORD code = GetLastError();
+        UnregisterClassW(coverClassName_.c_str(), instance_);
         UnregisterClassW(className_.c_str(), instance_);
         throw Error("cannot create an event: " + ErrorText(code));
     }
@@ -110,6 +154,7 @@ Win32Platform::~Win32Platform() {
     for (Win32Window* window : std::vector<Win32Window*>(windows_))
         window->Detach();
     CloseHandle(wakeEvent_);
+    UnregisterClassW(coverClassName_.c_str(), instance_);
     UnregisterClassW(className_.c_str(), instance_);
 }
 
@@ -120,6 +165,12 @@ TRect Win32Platform::PrimaryMonitor() {
     if (!monitor || !GetMonitorInfoW(monitor, &info))
         return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+}
+
+MonitorLayout Win32Platform::Monitors() {
+    MonitorListing listing;
+    EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&listing));
+    return ArrangeMonitors(listing.Monitors, listing.Primary, PrimaryMonitor());
 }
 
 TPoint Win32Platform::ScreenSize() {
@@ -147,15 +198,46 @@ HCURSOR Win32Platform::CursorFor(Cursor cursor) const {
 
 LRESULT CALLBACK Win32Platform::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    Win32Window* window = WindowOf(hwnd, message, lParam);
     LRESULT result = 0;
     if (window && window->platform_ &&
         window->platform_->Translate(window, message, wParam, lParam, result))
         return result;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Platform::CoverProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+    Win32Window* owner = WindowOf(hwnd, message, lParam);
+    switch (message) {
+        case WM_MOUSEACTIVATE:
+            // The keys stay with the full-screen window.
+            return MA_NOACTIVATE;
+        case WM_SETCURSOR:
+            if (owner && LOWORD(lParam) == HTCLIENT) {
+                ::SetCursor(owner->cursor_);
+                return TRUE;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+            // The library never sees a cover: a press on one is the user asking the
+            // full-screen window to go.
+            if (owner && owner->platform_) {
+                Event event;
+                event.Type = EventType::CloseRequest;
+                event.Target = owner;
+                owner->platform_->Queue(event);
+            }
+            return message == WM_XBUTTONDOWN ? TRUE : 0;
+        case WM_CLOSE:
+            // Only the full-screen window's end takes its covers away.
+            return 0;
+        default:
+            break;
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -261,8 +343,9 @@ bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, 
             }
             return true;
         case WM_DISPLAYCHANGE:
-            for (Win32Window* each : windows_)
-                each->Cover();
+            // Windows sends it to every top-level window: each full-screen one arranges itself
+            // and its covers on the monitors anew, and the covers leave it to Windows.
+            window->FollowMonitors();
             return false;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {

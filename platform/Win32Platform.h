@@ -2,8 +2,9 @@
 // presented with BitBlt. The wait takes the thread's messages, Wake's event and the caller's
 // deadline together (MsgWaitForMultipleObjects); the window procedure turns each message into
 // one of our events and queues it, since Windows delivers some messages (WM_SIZE, WM_CLOSE)
-// by calling the procedure from inside other calls. The screen is the primary monitor; a
-// full-screen window follows it when the display changes.
+// by calling the procedure from inside other calls. The screen is the primary monitor. A
+// full-screen window lies on the main monitor and darkens every other one with a cover of
+// its own (MonitorLayout), and follows the monitors when the display changes.
 //
 // Every call except Wake belongs to the thread that made the platform: Windows ties a
 // window's messages to the thread that created it.
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "MonitorLayout.h"
 #include "Platform.h"
 
 namespace platform {
@@ -30,7 +32,8 @@ class Win32Platform : public Platform {
 public:
     struct Options {
         // The name the program's windows are registered under, which other programs (and
-        // tests) find them by.
+        // tests) find them by. The covers of a full-screen window are registered under this
+        // name followed by "Cover".
         std::string WindowClass = "PlatformWindow";
     };
 
@@ -49,12 +52,17 @@ public:
 
     // The primary monitor's rectangle in screen coordinates.
     static TRect PrimaryMonitor();
+    // Where a full-screen window and its covers go on the monitors as they are now.
+    static MonitorLayout Monitors();
     // The system's text for an error code of GetLastError, in UTF-8.
     static std::string ErrorText(DWORD code);
 
 private:
     friend class Win32Window;
     static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // A cover's messages: never activated, the cursor of the window it belongs to, and a
+    // press of any button asks that window to close.
+    static LRESULT CALLBACK CoverProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     // Turns a message into events on the queue; false when Windows should handle it.
     bool Translate(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam,
                    LRESULT& result);
@@ -69,6 +77,8 @@ private:
     HINSTANCE instance_;
     std::wstring className_;
     ATOM windowClass_ = 0;
+    std::wstring coverClassName_;
+    ATOM coverClass_ = 0;
     HANDLE wakeEvent_ = nullptr;
     std::atomic<bool> wakePending_{false};
     std::deque<Event> queue_;

@@ -13,8 +13,8 @@ namespace {
 
 // The window's place on the screen, frame included. A full-screen window has no frame: it
 // covers the monitor whole.
-RECT Placement(const WindowOptions& options, DWORD style, DWORD exStyle) {
-    const TRect client = ClientPlacement(options, Win32Platform::PrimaryMonitor());
+RECT Placement(const WindowOptions& options, const TRect& monitor, DWORD style, DWORD exStyle) {
+    const TRect client = ClientPlacement(options, monitor);
     RECT place{client.Left, client.Top, client.Right, client.Bottom};
     if (!options.FullScreen)
         AdjustWindowRectEx(&place, style, FALSE, exStyle);
@@ -56,6 +56,19 @@ HICON MakeIcon(const std::vector<uint32_t>& argb, int width, int height) {
     return icon;
 }
 
+void ShowCover(HWND cover) {
+    ShowWindow(cover, SW_SHOWNOACTIVATE);
+    // Painted black now, not when the messages come to its turn: the black is on its monitor
+    // no later than the window's first pixels are on theirs.
+    UpdateWindow(cover);
+}
+
+void DestroyCover(HWND cover) {
+    // Its procedure must not reach the window it belonged to while it goes.
+    SetWindowLongPtrW(cover, GWLP_USERDATA, 0);
+    DestroyWindow(cover);
+}
+
 }  // namespace
 
 Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
@@ -67,7 +80,10 @@ Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
         style |= WS_CAPTION | WS_SYSMENU;
     else if (!options.FullScreen && !options.Borderless)
         style = WS_OVERLAPPEDWINDOW;
-    const RECT place = Placement(options, style, exStyle);
+    const MonitorLayout layout = options.FullScreen
+                                     ? Win32Platform::Monitors()
+                                     : MonitorLayout{Win32Platform::PrimaryMonitor(), {}};
+    const RECT place = Placement(options, layout.Main, style, exStyle);
     const std::wstring title = Utf8ToWide(options.Title);
     window_ =
         CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(platform->windowClass_), title.c_str(),
@@ -83,6 +99,7 @@ Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
     width_ = client.right - client.left;
     height_ = client.bottom - client.top;
     MakeSurface();
+    PlaceCovers(layout.Covers);
 }
 
 Win32Window::~Win32Window() {
@@ -93,6 +110,7 @@ Win32Window::~Win32Window() {
 
 void Win32Window::Detach() {
     FreeSurface();
+    DestroyCovers();
     if (window_) {
         // The procedure must not reach a window object that is going.
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -157,12 +175,50 @@ bool Win32Window::NoteSize(int width, int height) {
     return true;
 }
 
-void Win32Window::Cover() {
+void Win32Window::FollowMonitors() {
     if (!fullScreen_ || !window_)
         return;
-    const TRect monitor = Win32Platform::PrimaryMonitor();
-    SetWindowPos(window_, HWND_TOPMOST, monitor.Left, monitor.Top, monitor.Width(),
-                 monitor.Height(), SWP_NOACTIVATE);
+    const MonitorLayout layout = Win32Platform::Monitors();
+    SetWindowPos(window_, HWND_TOPMOST, layout.Main.Left, layout.Main.Top, layout.Main.Width(),
+                 layout.Main.Height(), SWP_NOACTIVATE);
+    PlaceCovers(layout.Covers);
+}
+
+void Win32Window::PlaceCovers(const std::vector<TRect>& places) {
+    while (covers_.size() > places.size()) {
+        DestroyCover(covers_.back());
+        covers_.pop_back();
+    }
+    for (size_t i = 0; i < covers_.size(); ++i) {
+        const TRect& place = places[i];
+        SetWindowPos(covers_[i], nullptr, place.Left, place.Top, place.Width(), place.Height(),
+                     SWP_NOACTIVATE | SWP_NOZORDER);
+    }
+    // Above other windows as the full-screen window is; never activated, and no button in
+    // the task bar.
+    const DWORD exStyle =
+        WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW |
+        (static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)) & WS_EX_TOPMOST);
+    const bool shown = IsWindowVisible(window_);
+    for (size_t i = covers_.size(); i < places.size(); ++i) {
+        const TRect& place = places[i];
+        // Owned by the full-screen window, so Windows keeps them together. A cover Windows
+        // refuses is left out: the program still runs, and that monitor shows the desktop.
+        HWND cover = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(platform_->coverClass_),
+                                     L"", WS_POPUP, place.Left, place.Top, place.Width(),
+                                     place.Height(), window_, nullptr, platform_->instance_, this);
+        if (!cover)
+            continue;
+        covers_.push_back(cover);
+        if (shown)
+            ShowCover(cover);
+    }
+}
+
+void Win32Window::DestroyCovers() {
+    for (HWND cover : covers_)
+        DestroyCover(cover);
+    covers_.clear();
 }
 
 PixelBuffer Win32Window::Surface() {
@@ -186,6 +242,9 @@ PixelBuffer Win32Window::Surface() {
 void Win32Window::Show() {
     if (!platform_)
         return;
+    // The other monitors are dark before the window itself appears.
+    for (HWND cover : covers_)
+        ShowCover(cover);
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
 }
@@ -194,6 +253,8 @@ void Win32Window::Hide() {
     if (!platform_)
         return;
     ShowWindow(window_, SW_HIDE);
+    for (HWND cover : covers_)
+        ShowWindow(cover, SW_HIDE);
 }
 
 void Win32Window::Present(const std::vector<TRect>& rects) {
@@ -219,7 +280,10 @@ void Win32Window::SetCursor(Cursor cursor) {
         return;
     cursor_ = platform_->CursorFor(cursor);
     POINT pointer;
-    if (GetCursorPos(&pointer) && WindowFromPoint(pointer) == window_)
+    if (!GetCursorPos(&pointer))
+        return;
+    HWND under = WindowFromPoint(pointer);
+    if (under == window_ || std::find(covers_.begin(), covers_.end(), under) != covers_.end())
         ::SetCursor(cursor_);
 }
 

@@ -1,7 +1,9 @@
 // A top-level window of the Win32 port. Its surface is a top-down 32-bit DIB section, whose
 // pixels are laid out as ours (0x00RRGGBB, rows from the top) so the class library draws
-// straight into it; Present copies the changed rectangles to the window with BitBlt. Every
-// call belongs to the UI thread. A window that outlives its platform becomes an empty shell.
+// straight into it; Present copies the changed rectangles to the window with BitBlt. A
+// full-screen window owns a plain black cover on each monitor but its own, shown and hidden
+// with it; the library never sees them. Every call belongs to the UI thread. A window that
+// outlives its platform becomes an empty shell.
 #pragma once
 
 #include <windows.h>
@@ -41,12 +43,17 @@ private:
     void FreeSurface();
     // The client area now has this size; true when it differs from the surface's.
     bool NoteSize(int width, int height);
-    // Follows the primary monitor, for a full-screen window.
-    void Cover();
+    // A full-screen window goes to the main monitor as it is now, its covers to the others.
+    void FollowMonitors();
+    // One cover for each of these rectangles: those it has are moved, then made or
+    // destroyed to the number needed. New ones are shown when the window is.
+    void PlaceCovers(const std::vector<TRect>& places);
+    void DestroyCovers();
     void Detach();
 
     Win32Platform* platform_;
     HWND window_ = nullptr;
+    std::vector<HWND> covers_;
     HDC memoryDc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ oldBitmap_ = nullptr;

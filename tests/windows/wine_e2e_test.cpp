@@ -6,7 +6,8 @@
 // read. Started each way Windows starts a screen saver, it covers the screen, a press on the
 // status line ends nothing, and a press elsewhere ends it with status 0. At a display scale of
 // 150 % it shows the same pixels: the window covers the screen in its real pixels and the
-// readout counts them.
+// readout counts them. With a second monitor it draws the same on the primary one, the other
+// is black from the saver's first pictures on, and a press there ends it with status 0.
 // scripts/windows_test.sh builds what it needs and sets:
 //   SAVER_WINDOWS_SCR       the .scr      SAVER_WINDOWS_ERRORBOX   its broken-picture build
 //   SAVER_LINUX_SAVER       the Linux executable, SAVER_LINUX_ERRORBOX its broken-picture build
@@ -30,6 +31,7 @@
 #include "Deadline.h"
 #include "ErrorBoxDesign.h"
 #include "ExpectedPixels.h"
+#include "Heads.h"
 #include "MessagePace.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
@@ -42,6 +44,7 @@ using testsupport::ExitStatus;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 using testsupport::XClient;
+using windowstest::Head;
 
 constexpr int ScreenWidth = 1280;
 constexpr int ScreenHeight = 720;
@@ -161,10 +164,20 @@ void SavePicture(const std::string& path, const std::vector<uint32_t>& pixels, i
     }
 }
 
+// The screen every test but those of several monitors has: one monitor.
+constexpr Head PrimaryHead = {0, 0, ScreenWidth, ScreenHeight};
+// A second monitor, right of the primary one and of another size, so that the rows below
+// the primary one lie on no monitor.
+constexpr Head SecondHead = {ScreenWidth, 0, 1024, 768};
+
 class Screen {
 public:
-    Screen()
-        : server_(ScreenWidth, ScreenHeight), manager_(server_.Display()), x_(server_.Display()) {
+    // The monitors are in place before the window manager starts, which reads them once.
+    explicit Screen(const std::vector<Head>& heads = {PrimaryHead})
+        : server_(ScreenAround(heads)), x_(server_.Display()) {
+        if (heads.size() > 1)
+            SetHeads(x_, heads);
+        manager_ = std::make_unique<testsupport::WindowManager>(server_.Display());
         x_.MovePointer(ScreenWidth / 2, ScreenHeight / 2);
     }
     XClient& X() { return x_; }
@@ -172,9 +185,23 @@ public:
 
 private:
     testsupport::Xvfb server_;
-    testsupport::WindowManager manager_;
     XClient x_;
+    std::unique_ptr<testsupport::WindowManager> manager_;
 };
+
+// Whether the three pictures are on the screen: a tenth of each frame's pixels at least are
+// neither black nor the desktop's color, which shows where the window has drawn nothing yet.
+bool PicturesShown(XClient& x, uint32_t desktop = 0) {
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint32_t> pixels = Grab(x, Areas[i]);
+        const auto drawn = std::count_if(pixels.begin(), pixels.end(), [&](uint32_t pixel) {
+            return (pixel & 0xFFFFFF) != 0 && pixel != desktop;
+        });
+        if (static_cast<size_t>(drawn) * 10 < pixels.size())
+            return false;
+    }
+    return true;
+}
 
 // Waits for the saver's full-screen window and its pictures.
 ::testing::AssertionResult AwaitSaver(XClient& x, Subprocess& saver) {
@@ -195,15 +222,7 @@ private:
         return ::testing::AssertionFailure()
                << "the window is " << window->Width << "x" << window->Height << " at " << window->X
                << "," << window->Y << ", not the whole screen";
-    const bool lit = WaitUntil(
-        [&] {
-            for (int i = 0; i < 3; ++i)
-                if (Lit(Grab(x, Areas[i])) * 10 <
-                    static_cast<size_t>(Areas[i].Width) * Areas[i].Height)
-                    return false;
-            return true;
-        },
-        DrawDeadlineMs, 50);
+    const bool lit = WaitUntil([&] { return PicturesShown(x); }, DrawDeadlineMs, 50);
     if (!lit)
         return ::testing::AssertionFailure() << "the three pictures did not appear";
     return ::testing::AssertionSuccess();
@@ -385,6 +404,9 @@ private:
 // A Windows program under Wine on a screen of its own.
 class WineTest : public ::testing::Test {
 protected:
+    WineTest() = default;
+    explicit WineTest(const std::vector<Head>& heads) : screen_(heads) {}
+
     void SetUp() override {
         ASSERT_TRUE(std::ifstream(PrefixFontConfig()).good())
             << "no " << PrefixFontConfig() << ": make the prefix with scripts/wine_prefix.sh";
@@ -419,6 +441,38 @@ protected:
             return ::testing::AssertionFailure() << process.Describe() << ": " << status->ToString()
                                                  << "; see " << options.StderrPath;
         return ::testing::AssertionSuccess();
+    }
+
+    // Ends the prefix's Wine session, whichever of its programs still run.
+    ::testing::AssertionResult EndWineSession() {
+        Subprocess::Options options;
+        options.Argv = {"wineserver", "-k"};
+        Subprocess server(options);
+        // It fails when the session has ended by itself meanwhile: either way it is over.
+        if (!server.Wait(StartDeadlineMs))
+            return ::testing::AssertionFailure() << server.Describe() << " did not end";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Sets a value in the prefix's registry for this test alone: TearDown takes it away.
+    ::testing::AssertionResult SetRegistryValue(const std::string& key, const std::string& name,
+                                                const std::string& type, const std::string& data) {
+        ::testing::AssertionResult set =
+            Run("reg", {"add", key, "/v", name, "/t", type, "/d", data, "/f"});
+        if (set)
+            registryValues_.emplace_back(key, name);
+        return set;
+    }
+
+    void TearDown() override {
+        if (registryValues_.empty())
+            return;
+        for (const auto& [key, name] : registryValues_) {
+            EXPECT_TRUE(Run("reg", {"delete", key, "/v", name, "/f"}));
+        }
+        // The session reg ran in read the values when it started, and would outlive this
+        // test's screen into the next test.
+        EXPECT_TRUE(EndWineSession());
     }
 
     std::unique_ptr<Subprocess> StartSaver(const std::vector<std::string>& arguments = {"/s"}) {
@@ -475,7 +529,7 @@ protected:
             return;
         std::string name = TestName() + "-" + what + "-screen";
         std::replace(name.begin(), name.end(), ' ', '-');
-        SavePicture(Logs() + "/" + name + ".ppm", X().GetScreen().Pixels, ScreenWidth);
+        SavePicture(Logs() + "/" + name + ".ppm", X().GetScreen().Pixels, X().ScreenWidth());
     }
 
     void Keep(const std::string& what, const std::vector<uint32_t>& shown,
@@ -489,8 +543,8 @@ protected:
     }
 
     // Ends the saver with a press outside the status line: status 0.
-    void PressToEnd(Subprocess& saver) {
-        X().MovePointer(Press.X, Press.Y);
+    void PressToEnd(Subprocess& saver, Point at = Press) {
+        X().MovePointer(at.X, at.Y);
         X().ClickButton(1);
         const std::optional<ExitStatus> status = saver.Wait(ExitDeadlineMs);
         ASSERT_TRUE(status) << "the saver did not end after the press";
@@ -532,6 +586,7 @@ private:
 
     Screen screen_;
     std::string log_;
+    std::vector<std::pair<std::string, std::string>> registryValues_;  // key, name
 };
 
 struct LaunchCase {
@@ -570,17 +625,15 @@ void PrintTo(const ScaleCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
-// The saver at a display scale: the prefix's LogPixels is set for the case and taken away
-// after it.
+// The saver at a display scale: the prefix's LogPixels is set for the case.
 class WineScaleTest : public WineTest, public ::testing::WithParamInterface<ScaleCase> {
 protected:
     void SetUp() override {
         WineTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(Run("reg", {"add", DesktopKey, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                                std::to_string(GetParam().LogPixels), "/f"}));
-        set_ = true;
+        ASSERT_TRUE(SetRegistryValue(DesktopKey, "LogPixels", "REG_DWORD",
+                                     std::to_string(GetParam().LogPixels)));
         // Wine has taken it: a Windows program started now sees it as the system's DPI.
         const std::string output = ::testing::TempDir() + "system_dpi.txt";
         ASSERT_TRUE(Run(Env("SAVER_WINDOWS_SYSTEM_DPI"), {}, output));
@@ -589,15 +642,8 @@ protected:
         ASSERT_EQ(dpi, GetParam().LogPixels) << "the system's DPI after setting LogPixels";
     }
 
-    void TearDown() override {
-        if (set_) {
-            EXPECT_TRUE(Run("reg", {"delete", DesktopKey, "/v", "LogPixels", "/f"}));
-        }
-    }
-
 private:
     static constexpr const char* DesktopKey = "HKCU\\Control Panel\\Desktop";
-    bool set_ = false;
 };
 
 TEST_P(WineScaleTest, TheFramesCycleWithTheLinuxSaversPictures) {
@@ -665,6 +711,68 @@ TEST_F(WineTest, TheMessageRisesWithItsChineseTextAsOnLinux) {
     EXPECT_TRUE(testsupport::RisesThreePixelsEveryTwoHundredMs(
         X(), MessageColumns.X, MessageColumns.Width, MessageColumns.Height));
     PressToEnd(*saver);
+}
+
+// Two monitors, the primary one as the other tests' screen. Wine is told to read them through
+// Xinerama: through RandR it would see the screen's one output, a single monitor.
+class WineTwoMonitorsTest : public WineTest {
+protected:
+    WineTwoMonitorsTest() : WineTest({PrimaryHead, SecondHead}) {}
+
+    void SetUp() override {
+        WineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(
+            SetRegistryValue("HKCU\\Software\\Wine\\X11 Driver", "UseXRandR", "REG_SZ", "N"));
+        // Wine reads it as a session starts: the saver starts the next one.
+        ASSERT_TRUE(EndWineSession());
+    }
+};
+
+bool AllOf(const std::vector<uint32_t>& pixels, uint32_t color) {
+    return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(),
+                                          [&](uint32_t pixel) { return pixel == color; });
+}
+
+TEST_F(WineTwoMonitorsTest, TheOtherMonitorIsBlackWhileTheSaverRunsAndAPressOnItEndsIt) {
+    constexpr uint32_t Red = 0xFF0000;
+    constexpr Area Other = {"other monitor", SecondHead.X, SecondHead.Y, SecondHead.Width,
+                            SecondHead.Height};
+    // Below the primary monitor: on no monitor, so nothing of the saver's.
+    constexpr Area Beside = {"beside the monitors", 0, ScreenHeight, ScreenWidth,
+                             SecondHead.Height - ScreenHeight};
+    constexpr Point OnOther = {SecondHead.X + SecondHead.Width / 2,
+                               SecondHead.Y + SecondHead.Height / 2};
+    X().PaintDesktop(Red);
+    auto saver = StartSaver();
+    // The first look that finds the saver's pictures finds the other monitor dark already.
+    ASSERT_TRUE(WaitUntil([&] { return PicturesShown(X(), Red) || !saver->Running(); },
+                          StartDeadlineMs, 10))
+        << "the saver's pictures did not appear; see " << LogPath();
+    ASSERT_TRUE(saver->Running()) << "the saver ended before it was shown; see " << LogPath();
+    std::vector<uint32_t> other = Grab(X(), Other);
+    if (!AllOf(other, 0)) {
+        ADD_FAILURE() << Lit(other) << " pixels of the other monitor are not black as the saver's "
+                      << "pictures appear";
+        KeepScreen("other monitor at the start");
+    }
+    // The primary monitor shows the saver as the Linux one shows it on a screen of its own.
+    ASSERT_TRUE(AwaitReadySaver(*saver));
+    ASSERT_TRUE(AwaitSecondHidden(X())) << "the second picture was never hidden";
+    ExpectShown(Frames, Linux().SecondHidden, "frames");
+    other = Grab(X(), Other);
+    if (!AllOf(other, 0)) {
+        ADD_FAILURE() << Lit(other) << " pixels of the other monitor are not black";
+        KeepScreen("other monitor");
+    }
+    EXPECT_TRUE(AllOf(Grab(X(), Beside), Red)) << "the saver drew beside the monitors";
+    // A move over the other monitor ends nothing: the readout of a later move shows it.
+    X().MovePointer(OnOther.X, OnOther.Y);
+    X().MovePointer(Moves[0].X, Moves[0].Y);
+    ExpectShown(StatusLine, Linux().Readouts[0], "readout after a move over the other monitor");
+    EXPECT_TRUE(saver->Running()) << "ended by a move over the other monitor";
+    PressToEnd(*saver, OnOther);
 }
 
 // A picture record that cannot be read leaves no window to make: one error box comes up
