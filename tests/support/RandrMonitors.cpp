@@ -37,17 +37,22 @@ RandrMonitors::~RandrMonitors() {
 void RandrMonitors::Set(const std::string& name, const MonitorArea& area, bool primary,
                         bool showsOutput) {
     const Atom atom = XInternAtom(display_, name.c_str(), False);
-    if (primary) {
-        int count = 0;
-        XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, False, &count);
-        for (int i = 0; i < count; ++i)
-            if (monitors[i].primary && !monitors[i].automatic && monitors[i].name != atom) {
-                monitors[i].primary = False;
-                XRRSetMonitor(display_, root_, &monitors[i]);
-            }
-        if (monitors)
-            XRRFreeMonitors(monitors);
+    // The server refuses a monitor on an output another one shows, the one it replaces
+    // included: the old one goes first. So does one that is no longer to be primary.
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, False, &count);
+    for (int i = 0; i < count; ++i) {
+        XRRMonitorInfo& other = monitors[i];
+        if (other.automatic || (other.name != atom && !(primary && other.primary)))
+            continue;
+        XRRDeleteMonitor(display_, root_, other.name);
+        if (other.name == atom)
+            continue;
+        other.primary = False;
+        XRRSetMonitor(display_, root_, &other);
     }
+    if (monitors)
+        XRRFreeMonitors(monitors);
     RROutput outputs[] = {output_};
     XRRMonitorInfo monitor{};
     monitor.name = atom;
