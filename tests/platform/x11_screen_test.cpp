@@ -4,7 +4,9 @@
 
 // After GoogleTest, whose names Xlib's macros (None, Bool) would replace.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -135,6 +137,63 @@ TEST(X11PlatformScreen, TheScreenIsThePrimaryMonitor) {
     EXPECT_EQ(x.GetPixel(x.Root(), 599, 100), 0x404040u);
     EXPECT_EQ(x.GetPixel(x.Root(), 1000, 399), 0x404040u);
     EXPECT_EQ(x.GetPixel(x.Root(), 999, 400), 0x404040u);
+}
+
+// The cover on the other monitor comes and goes with the window, shows the window's cursor,
+// and is no window a window manager would manage or focus.
+TEST(X11PlatformScreen, TheOtherMonitorsCoverGoesWithTheWindowAndShowsItsCursor) {
+    Xvfb xvfb(1024, 768);
+    ScopedEnv display("DISPLAY", xvfb.Display());
+    XClient x(xvfb.Display());
+    {
+        Randr randr(x);
+        randr.Set("LEFT", {0, 0, 512, 768}, true, /*showsOutput=*/true);
+        randr.Set("RIGHT", {512, 0, 512, 768}, false);
+    }
+    X11Platform port;
+    x.PaintDesktop(0x404040);
+    const size_t desktopWindows = x.TopLevelWindows().size();
+    int eventBase = 0, errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(x.Raw(), &eventBase, &errorBase));
+    auto cursorWidth = [&] {
+        XFixesCursorImage* image = XFixesGetCursorImage(x.Raw());
+        const int width = image ? image->width : 0;
+        if (image)
+            XFree(image);
+        return width;
+    };
+
+    auto window = port.CreateWindow(FullScreenOptions("saver"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("shown " + std::to_string(round + 1) + " times");
+        window->Show();
+        EXPECT_TRUE(ShowsPixel(x, 512, 0, 0));
+        EXPECT_TRUE(ShowsPixel(x, 1023, 767, 0));
+        const auto all = x.TopLevelWindows();
+        const auto cover = std::find_if(all.begin(), all.end(), [](const XWindowInfo& w) {
+            return w.Viewable && w.X == 512 && w.Y == 0 && w.Width == 512 && w.Height == 768;
+        });
+        ASSERT_NE(cover, all.end());
+        EXPECT_TRUE(cover->OverrideRedirect);
+
+        x.MovePointer(700, 100);
+        // The cross first: the arrow after it shows that the cover's cursor changes again.
+        for (auto [cursor, width] :
+             {std::pair{platform::Cursor::Cross, 15}, std::pair{platform::Cursor::Arrow, 12}}) {
+            window->SetCursor(cursor);
+            Drain(port, 20);
+            EXPECT_TRUE(WaitUntil([&] { return cursorWidth() == width; }, DeadlineMs))
+                << "a cursor " << cursorWidth() << " pixels wide over the cover";
+        }
+
+        window->Hide();
+        EXPECT_TRUE(ShowsPixel(x, 700, 100, 0x404040)) << "the cover is still up";
+    }
+    window->Show();
+    EXPECT_TRUE(ShowsPixel(x, 700, 100, 0));
+    window.reset();
+    EXPECT_TRUE(ShowsPixel(x, 700, 100, 0x404040)) << "the cover outlived its window";
+    EXPECT_EQ(x.TopLevelWindows().size(), desktopWindows);
 }
 
 struct MonitorChange {
