@@ -364,7 +364,6 @@ X11Window::Change X11Window::PlaceArea(int width, int height) {
     width_ = area.Width();
     height_ = area.Height();
     BlackenOutside({0, 0, width, height});
-    XFlush(connection_->Raw());
     if (!resized)
         return Change::Moved;
     stale_ = true;
@@ -381,10 +380,17 @@ void X11Window::BlackenOutside(const TRect& part) {
         {std::max(part.Left, a.Right), std::max(part.Top, a.Top), part.Right,
          std::min(part.Bottom, a.Bottom)},
     };
-    for (const TRect& r : outside)
-        if (!r.IsEmpty())
-            XFillRectangle(connection_->Raw(), window_, gc_, r.Left, r.Top,
-                           static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+    bool filled = false;
+    for (const TRect& r : outside) {
+        if (r.IsEmpty())
+            continue;
+        XFillRectangle(connection_->Raw(), window_, gc_, r.Left, r.Top,
+                       static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+        filled = true;
+    }
+    // Nothing the program draws follows to send it: the exposure may not even reach it.
+    if (filled)
+        XFlush(connection_->Raw());
 }
 
 void X11Window::PlaceCovers(const std::vector<TRect>& places) {
