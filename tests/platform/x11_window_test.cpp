@@ -88,13 +88,17 @@ TEST(X11PlatformHostedWindow, OverTwoMonitorsTheSurfaceIsThePartOverThePrimaryOn
     EXPECT_EQ(port.ScreenSize().Y, 200);
     auto window = port.CreateWindow(FullScreenOptions("hosted"));
     window->Show();
-    platform::PixelBuffer buffer = window->Surface();
-    ASSERT_EQ(buffer.Width, 180);
-    ASSERT_EQ(buffer.Height, 200);
-    Fill(buffer, 0x00FF00);
-    window->Present({TRect{0, 0, 180, 200}});
-    EXPECT_TRUE(ShowsPixel(x, 320, 20, 0x00FF00));
-    EXPECT_TRUE(ShowsPixel(x, 499, 219, 0x00FF00));
+    // The surface is of the size of `place`, and what is presented shows there on the screen.
+    auto expectSurfaceAt = [&](const TRect& place, uint32_t color) {
+        const platform::PixelBuffer buffer = window->Surface();
+        ASSERT_EQ(buffer.Width, place.Width());
+        ASSERT_EQ(buffer.Height, place.Height());
+        Fill(buffer, color);
+        window->Present({TRect{0, 0, buffer.Width, buffer.Height}});
+        EXPECT_TRUE(ShowsPixel(x, place.Left, place.Top, color));
+        EXPECT_TRUE(ShowsPixel(x, place.Right - 1, place.Bottom - 1, color));
+    };
+    expectSurfaceAt(Bounds(320, 20, 180, 200), 0x00FF00);
     EXPECT_TRUE(ShowsPixel(x, 200, 20, 0)) << "the part over the other monitor is not black";
     EXPECT_TRUE(ShowsPixel(x, 319, 219, 0));
     Drain(port, 50);
@@ -127,12 +131,7 @@ TEST(X11PlatformHostedWindow, OverTwoMonitorsTheSurfaceIsThePartOverThePrimaryOn
     ASSERT_TRUE(left);
     EXPECT_EQ(left->X, 120);
     EXPECT_EQ(left->Y, 200);
-    buffer = window->Surface();
-    ASSERT_EQ(buffer.Width, 120);
-    Fill(buffer, 0xFFFF00);
-    window->Present({TRect{0, 0, 120, 200}});
-    EXPECT_TRUE(ShowsPixel(x, 200, 20, 0xFFFF00));
-    EXPECT_TRUE(ShowsPixel(x, 319, 219, 0xFFFF00));
+    expectSurfaceAt(Bounds(200, 20, 120, 200), 0xFFFF00);
     EXPECT_TRUE(ShowsPixel(x, 320, 20, 0)) << "the part over the other monitor is not black";
 
     XMoveWindow(x.Raw(), host, 330, 20);
@@ -142,12 +141,7 @@ TEST(X11PlatformHostedWindow, OverTwoMonitorsTheSurfaceIsThePartOverThePrimaryOn
     EXPECT_EQ(resized->X, 300);
     EXPECT_EQ(resized->Y, 200);
     EXPECT_EQ(port.ScreenSize().X, 300);
-    buffer = window->Surface();
-    ASSERT_EQ(buffer.Width, 300);
-    Fill(buffer, 0x0000FF);
-    window->Present({TRect{0, 0, 300, 200}});
-    EXPECT_TRUE(ShowsPixel(x, 330, 20, 0x0000FF));
-    EXPECT_TRUE(ShowsPixel(x, 629, 219, 0x0000FF));
+    expectSurfaceAt(Bounds(330, 20, 300, 200), 0x0000FF);
     window.reset();
     XDestroyWindow(x.Raw(), host);
 }
