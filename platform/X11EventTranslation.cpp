@@ -169,8 +169,8 @@ bool EventTranslator::TranslateClientMessage(XEvent& in, Event& out) {
     return false;
 }
 
-// A cover stands for its window's desktop that it hides: a press there is the person asking
-// the program to end, as the close button would. Nothing else is selected on a cover.
+// A press on a cover is a person asking to leave the program: it reaches the window as the
+// window manager's close button does. Nothing but presses is selected on a cover.
 bool EventTranslator::TranslateCoverEvent(XEvent& in, Event& out) {
     if (in.type != ButtonPress)
         return false;
