@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform.h"
 #include "ProcessDeadline.h"
@@ -142,7 +143,7 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
         XRRSelectInput(
             display_, root_,
             RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    ReadMonitor();
+    ReadMonitors();
 }
 
 bool Connection::FormatOf(Visual* visual, int depth, VisualFormat& format) const {
@@ -178,25 +179,21 @@ Connection::~Connection() {
     XSetIOErrorHandler(previousIoErrorHandler_);
 }
 
-void Connection::ReadMonitor() {
-    monitor_ = {0, 0, DisplayWidth(display_, DefaultScreen(display_)),
-                DisplayHeight(display_, DefaultScreen(display_))};
-    if (!randr_)
-        return;
+void Connection::ReadMonitors() {
+    const TRect screen{0, 0, DisplayWidth(display_, DefaultScreen(display_)),
+                       DisplayHeight(display_, DefaultScreen(display_))};
+    std::vector<TRect> monitors;
+    int primary = -1;
     int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
-    if (!monitors)
-        return;
-    int chosen = count > 0 ? 0 : -1;
-    for (int i = 0; i < count; ++i)
-        if (monitors[i].primary) {
-            chosen = i;
-            break;
-        }
-    if (chosen >= 0 && monitors[chosen].width > 0 && monitors[chosen].height > 0)
-        monitor_ = Bounds(monitors[chosen].x, monitors[chosen].y, monitors[chosen].width,
-                          monitors[chosen].height);
-    XRRFreeMonitors(monitors);
+    XRRMonitorInfo* listed = randr_ ? XRRGetMonitors(display_, root_, True, &count) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        monitors.push_back(Bounds(listed[i].x, listed[i].y, listed[i].width, listed[i].height));
+        if (listed[i].primary && primary < 0)
+            primary = i;
+    }
+    if (listed)
+        XRRFreeMonitors(listed);
+    layout_ = ArrangeMonitors(monitors, primary, screen);
 }
 
 bool Connection::HandleRandrEvent(XEvent& event, bool& changed) {
@@ -206,9 +203,9 @@ bool Connection::HandleRandrEvent(XEvent& event, bool& changed) {
         return false;
     // Keeps Xlib's idea of the screen size (DisplayWidth) up to date.
     XRRUpdateConfiguration(&event);
-    const TRect before = monitor_;
-    ReadMonitor();
-    changed = !(before == monitor_);
+    const MonitorLayout before = layout_;
+    ReadMonitors();
+    changed = !(before.Main == layout_.Main) || before.Covers != layout_.Covers;
     return true;
 }
 

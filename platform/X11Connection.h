@@ -1,5 +1,5 @@
 // The X11 port's one connection to the X server, and what it learns there once: the atoms,
-// the visual and its pixel layout, the MIT-SHM extension, RandR and the primary monitor.
+// the visual and its pixel layout, the MIT-SHM extension, RandR and the monitors.
 // Only the UI thread uses it. Private to the X11 port.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Geometry.h"
+#include "MonitorLayout.h"
 
 namespace platform::x11 {
 
@@ -69,10 +70,13 @@ public:
     int CompletionType() const { return completionType_; }
     int ShmOpcode() const { return shmOpcode_; }
 
-    // The primary monitor (RandR's primary output, else the first, else the whole root).
-    const TRect& Monitor() const { return monitor_; }
+    // The main monitor (RandR's primary one, else the first, else the whole root): where the
+    // program lays itself out.
+    const TRect& Monitor() const { return layout_.Main; }
+    // The main monitor and the others a full-screen window covers.
+    const MonitorLayout& Monitors() const { return layout_; }
     // Whether `event` is RandR's; if so the monitors are read again and `changed` tells
-    // whether the primary one moved or changed its size.
+    // whether any of them came, went, moved or changed its size.
     bool HandleRandrEvent(XEvent& event, bool& changed);
 
     // Collects the X errors of the requests made while it lives instead of dropping them;
@@ -94,7 +98,7 @@ public:
     };
 
 private:
-    void ReadMonitor();
+    void ReadMonitors();
 
     Display* display_ = nullptr;
     XErrorHandler previousErrorHandler_ = nullptr;
@@ -108,7 +112,7 @@ private:
     int shmOpcode_ = -1;
     bool randr_ = false;
     int randrEventBase_ = 0;
-    TRect monitor_;
+    MonitorLayout layout_;
 };
 
 }  // namespace platform::x11

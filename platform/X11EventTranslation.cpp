@@ -24,24 +24,21 @@ EventTranslator::EventTranslator(Connection& connection, const WindowList& windo
 
 bool EventTranslator::Translate(XEvent& in, Event& out) {
     out = Event{};
-    bool monitorChanged = false;
-    if (connection_.HandleRandrEvent(in, monitorChanged)) {
-        if (monitorChanged)
-            FollowMonitor();
-        return false;
-    }
+    bool monitorsChanged = false;
+    if (connection_.HandleRandrEvent(in, monitorsChanged))
+        return monitorsChanged && FollowMonitors(out);
     if (completions_.Note(in))
         return false;
     X11Window* target = windows_.Find(in.xany.window);
     if (!target)
-        return false;
+        return TranslateCoverEvent(in, out);
     out.Target = target;
     switch (in.type) {
         case MotionNotify:
-            return TranslateMotion(in, out);
+            return TranslateMotion(*target, in, out);
         case ButtonPress:
         case ButtonRelease:
-            return TranslateButton(in, out);
+            return TranslateButton(*target, in, out);
         case KeyPress:
         case KeyRelease:
             return TranslateKey(in, out);
@@ -51,6 +48,9 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
             if (e.count > 0)
                 return false;
             const TRect exposed = target->TakeExposed();
+            // Hosted, the server may have exposed only what lies beside the surface.
+            if (exposed.IsEmpty())
+                return false;
             out.Type = EventType::Exposed;
             out.X = exposed.Left;
             out.Y = exposed.Top;
@@ -59,12 +59,7 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
             return true;
         }
         case ConfigureNotify:
-            if (!target->NoteSize(in.xconfigure.width, in.xconfigure.height))
-                return false;
-            out.Type = EventType::Resized;
-            out.X = in.xconfigure.width;
-            out.Y = in.xconfigure.height;
-            return true;
+            return Report(target, target->NoteSize(in.xconfigure.width, in.xconfigure.height), out);
         case ClientMessage:
             return TranslateClientMessage(in, out);
         case DestroyNotify:
@@ -81,7 +76,7 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
     }
 }
 
-bool EventTranslator::TranslateMotion(XEvent& in, Event& out) {
+bool EventTranslator::TranslateMotion(const X11Window& target, XEvent& in, Event& out) {
     // Only the newest position of a run of moves matters.
     Display* display = connection_.Raw();
     XEvent next;
@@ -92,14 +87,15 @@ bool EventTranslator::TranslateMotion(XEvent& in, Event& out) {
         XNextEvent(display, &in);
     }
     heldButtons_ = ModifierFlags(in.xmotion.state) & Buttons;
+    const TPoint origin = target.Origin();
     out.Type = EventType::MouseMove;
-    out.X = in.xmotion.x;
-    out.Y = in.xmotion.y;
+    out.X = in.xmotion.x - origin.X;
+    out.Y = in.xmotion.y - origin.Y;
     out.Shift = ModifierFlags(in.xmotion.state);
     return true;
 }
 
-bool EventTranslator::TranslateButton(XEvent& in, Event& out) {
+bool EventTranslator::TranslateButton(const X11Window& target, XEvent& in, Event& out) {
     const XButtonEvent& e = in.xbutton;
     unsigned flag = 0;
     switch (e.button) {
@@ -126,9 +122,10 @@ bool EventTranslator::TranslateButton(XEvent& in, Event& out) {
         heldButtons_ |= flag;
     else
         heldButtons_ &= ~flag;
+    const TPoint origin = target.Origin();
     out.Type = down ? EventType::MouseDown : EventType::MouseUp;
-    out.X = e.x;
-    out.Y = e.y;
+    out.X = e.x - origin.X;
+    out.Y = e.y - origin.Y;
     out.Shift = (ModifierFlags(e.state) & Modifiers) | heldButtons_;
     return true;
 }
@@ -172,9 +169,48 @@ bool EventTranslator::TranslateClientMessage(XEvent& in, Event& out) {
     return false;
 }
 
-void EventTranslator::FollowMonitor() {
-    for (X11Window* window : windows_.All())
-        window->Cover(connection_.Monitor());
+// A press on a cover is a person asking to leave the program: it reaches the window as the
+// window manager's close button does. Nothing but presses is selected on a cover.
+bool EventTranslator::TranslateCoverEvent(XEvent& in, Event& out) {
+    if (in.type != ButtonPress)
+        return false;
+    X11Window* owner = windows_.FindCoverOwner(in.xbutton.window);
+    if (!owner)
+        return false;
+    out.Type = EventType::CloseRequest;
+    out.Target = owner;
+    return true;
+}
+
+bool EventTranslator::FollowMonitors(Event& out) {
+    bool reported = false;
+    for (X11Window* window : windows_.All()) {
+        const X11Window::Change change = window->FollowMonitors(connection_.Monitors());
+        // A full-screen window of our own hears of its new size from the server; only a
+        // hosted one, whose host's window stays as it was, needs telling here. There is
+        // at most one.
+        if (!reported)
+            reported = Report(window, change, out);
+    }
+    return reported;
+}
+
+bool EventTranslator::Report(X11Window* window, X11Window::Change change, Event& out) {
+    if (change == X11Window::Change::Same)
+        return false;
+    const TPoint size = window->Size();
+    out = Event{};
+    out.Target = window;
+    if (change == X11Window::Change::Moved) {
+        out.Type = EventType::Exposed;
+        out.Width = size.X;
+        out.Height = size.Y;
+    } else {
+        out.Type = EventType::Resized;
+        out.X = size.X;
+        out.Y = size.Y;
+    }
+    return true;
 }
 
 }  // namespace platform::x11

@@ -1,10 +1,11 @@
 // How the X server's events read as the windowing layer's: one X event in, at most one of
 // ours out. Some do their work on the way and give nothing: a shared-memory completion is
-// counted, a change of monitor moves the full-screen windows, a window manager's ping is
-// answered. Private to the X11 port; the UI thread's.
+// counted, a change of monitors moves the full-screen windows and their covers, a window
+// manager's ping is answered. Private to the X11 port; the UI thread's.
 #pragma once
 
 #include "Platform.h"
+#include "X11Window.h"
 
 union _XEvent;
 
@@ -22,11 +23,15 @@ public:
     bool Translate(_XEvent& in, Event& out);
 
 private:
-    bool TranslateMotion(_XEvent& in, Event& out);
-    bool TranslateButton(_XEvent& in, Event& out);
+    // The pointer's place is counted from the window's surface.
+    bool TranslateMotion(const X11Window& target, _XEvent& in, Event& out);
+    bool TranslateButton(const X11Window& target, _XEvent& in, Event& out);
     bool TranslateKey(_XEvent& in, Event& out);
     bool TranslateClientMessage(_XEvent& in, Event& out);
-    void FollowMonitor();
+    bool TranslateCoverEvent(_XEvent& in, Event& out);
+    bool FollowMonitors(Event& out);
+    // What a change of a window's place tells the class library, if anything.
+    static bool Report(X11Window* window, X11Window::Change change, Event& out);
 
     Connection& connection_;
     const WindowList& windows_;

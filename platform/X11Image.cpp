@@ -128,7 +128,7 @@ void Image::Convert(const TRect& rect) {
     }
 }
 
-bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects) {
+bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin) {
     Display* display = connection_.Raw();
     for (size_t i = 0; i < rects.size(); ++i) {
         const TRect& r = rects[i];
@@ -137,12 +137,13 @@ bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects) {
         if (shared_) {
             // Completions come in order: the last put's tells of all of them.
             const bool last = i + 1 == rects.size();
-            XShmPutImage(display, drawable, gc, image_, r.Left, r.Top, r.Left, r.Top,
-                         static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()),
-                         last ? True : False);
+            XShmPutImage(display, drawable, gc, image_, r.Left, r.Top, origin.X + r.Left,
+                         origin.Y + r.Top, static_cast<unsigned>(r.Width()),
+                         static_cast<unsigned>(r.Height()), last ? True : False);
         } else {
-            XPutImage(display, drawable, gc, image_, r.Left, r.Top, r.Left, r.Top,
-                      static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+            XPutImage(display, drawable, gc, image_, r.Left, r.Top, origin.X + r.Left,
+                      origin.Y + r.Top, static_cast<unsigned>(r.Width()),
+                      static_cast<unsigned>(r.Height()));
         }
     }
     return shared_ && !rects.empty();

@@ -33,9 +33,10 @@ public:
     void FallBackToPlain();
     // The pixels as the class library draws them.
     PixelBuffer Pixels();
-    // Copies the rectangles, which must lie inside the image, to `drawable`. True when the
-    // server will send one completion event once it has read them from shared memory.
-    bool Put(Drawable drawable, GC gc, const std::vector<TRect>& rects);
+    // Copies the rectangles, which must lie inside the image, to `drawable`, where the
+    // image's corner lies at `origin`. True when the server will send one completion event
+    // once it has read them from shared memory.
+    bool Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin = {});
 
 private:
     void MakeShared();

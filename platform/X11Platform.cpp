@@ -63,19 +63,20 @@ bool X11Platform::SharesMemory() const {
 }
 
 TPoint X11Platform::ScreenSize() {
-    // Hosted, the screen is the window we were given, whatever its size.
+    // Hosted, the screen is what we draw on of the window we were given, whatever its size.
     if (hosted_)
         return hosted_->Size();
-    if (host_)
-        return {host_->Width, host_->Height};
+    if (host_) {
+        const TRect area = x11::DrawnArea(*connection_, host_->Id, host_->Width, host_->Height);
+        return {area.Width(), area.Height()};
+    }
     const TRect& monitor = connection_->Monitor();
     return {monitor.Width(), monitor.Height()};
 }
 
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) {
     if (options.FullScreen && host_ && !hosted_) {
-        auto window = std::make_unique<X11Window>(this, *connection_, *completions_, host_->Id,
-                                                  host_->Format, host_->Width, host_->Height);
+        auto window = std::make_unique<X11Window>(this, *connection_, *completions_, *host_);
         hosted_ = window.get();
         windows_.Add(window.get());
         return window;

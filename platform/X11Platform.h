@@ -2,8 +2,9 @@
 // which only the UI thread uses, and window images shared with the server (MIT-SHM) where
 // it allows. The wait watches the connection, an event counter that Wake and the quit
 // signals (SIGTERM, SIGINT, SIGHUP) bump, and the caller's deadline; nothing waits for a window
-// manager. The screen is the primary monitor; full-screen windows follow it when RandR
-// reports a change. Losing the connection ends the process with status 1 and a message.
+// manager. The screen is the primary monitor; full-screen windows take it and cover every
+// other monitor, and follow the monitors when RandR reports a change. Losing the connection
+// ends the process with status 1 and a message.
 //
 // Only one X11Platform may exist at a time (it takes the quit signals). Every call except
 // Wake belongs to the thread that made the platform. Windows should be destroyed before
@@ -38,7 +39,8 @@ public:
         // executable's name when empty.
         std::string ProgramName;
         // A window another program made for us to draw into (a desktop's screen blanker's), or 0.
-        // The full-screen window is then that window, and the screen is its size.
+        // The full-screen window is then that window, and the screen is its part over the
+        // primary monitor (all of it when it lies on one monitor or on none).
         unsigned long HostWindow = 0;
         // Off: a quit signal becomes a Quit event and nothing more, for a program that goes
         // on after it (the port's own tests raise the signals at themselves); on, the

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "WindowPlacement.h"
+#include "X11HostWindow.h"
 #include "X11Platform.h"
 #include "X11PutCompletions.h"
 
@@ -44,6 +45,7 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     const TRect place = ClientPlacement(options, connection.Monitor());
     width_ = place.Width();
     height_ = place.Height();
+    area_ = {0, 0, width_, height_};
 
     x11::Connection::ErrorTrap trap(connection);
     XSetWindowAttributes attributes{};
@@ -60,6 +62,8 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     values.graphics_exposures = False;
     gc_ = XCreateGC(display, window_, GCGraphicsExposures, &values);
     SetProperties(options, owner);
+    if (fullScreen_)
+        PlaceCovers(connection.Monitors().Covers);
     image_ = std::make_unique<x11::Image>(connection, format_, width_, height_);
     // One round trip for the window and the image together.
     if (trap.Sync() != 0) {
@@ -71,6 +75,7 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
         } else {
             const std::string reason = trap.Describe();
             image_.reset();
+            PlaceCovers({});
             XFreeGC(display, gc_);
             XDestroyWindow(display, window_);
             XSync(display, False);
@@ -80,26 +85,25 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
 }
 
 X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
-                     x11::PutCompletions& completions, ::Window host,
-                     const x11::VisualFormat& format, int width, int height)
+                     x11::PutCompletions& completions, const x11::HostWindow& host)
     : platform_(platform),
       connection_(&connection),
       completions_(&completions),
-      window_(host),
-      format_(format),
+      window_(host.Id),
+      format_(host.Format),
       fullScreen_(true),
-      hosted_(true),
-      width_(width),
-      height_(height) {
+      hosted_(true) {
     Display* display = connection.Raw();
     // What any client may select on another's window: exposures and its size. Presses
     // belong to the one client that selected them, the host.
-    XSelectInput(display, host, ExposureMask | StructureNotifyMask);
+    XSelectInput(display, host.Id, ExposureMask | StructureNotifyMask);
     XGCValues values{};
     values.graphics_exposures = False;
-    gc_ = XCreateGC(display, host, GCGraphicsExposures, &values);
+    values.foreground = format_.Layout.Convert(0);
+    gc_ = XCreateGC(display, host.Id, GCGraphicsExposures | GCForeground, &values);
     // Whatever the host showed there is not known to be black.
     firstSurface_ = false;
+    PlaceArea(host.Width, host.Height);
     MakeImage();
 }
 
@@ -171,10 +175,12 @@ void X11Window::Detach() {
         Display* display = connection_->Raw();
         // Off the screen first: giving back the image's shared memory takes a while, and
         // a person who pressed to end the program is waiting to see the desktop.
-        if (hosted_)
+        if (hosted_) {
             XSelectInput(display, window_, NoEventMask);
-        else
+        } else {
             XDestroyWindow(display, window_);
+            PlaceCovers({});
+        }
         XFlush(display);
         image_.reset();
         XFreeGC(display, gc_);
@@ -216,6 +222,9 @@ PixelBuffer X11Window::Surface() {
 void X11Window::Show() {
     if (!platform_ || hosted_)
         return;
+    // The covers first: mapped after them, the window lies above any that overlaps it.
+    for (::Window cover : covers_)
+        XMapRaised(connection_->Raw(), cover);
     XMapRaised(connection_->Raw(), window_);
     if (fullScreen_)
         AskForFullScreen();
@@ -250,6 +259,8 @@ void X11Window::Hide() {
         return;
     Display* display = connection_->Raw();
     XWithdrawWindow(display, window_, DefaultScreen(display));
+    for (::Window cover : covers_)
+        XUnmapWindow(display, cover);
     XFlush(display);
     shown_ = false;
     platform_->NoteShown(this, false);
@@ -267,7 +278,7 @@ void X11Window::Present(const std::vector<TRect>& rects) {
     }
     if (clipped_.empty())
         return;
-    if (image_->Put(window_, gc_, clipped_))
+    if (image_->Put(window_, gc_, clipped_, Origin()))
         completions_->Sent(window_);
     XFlush(connection_->Raw());
 }
@@ -275,7 +286,10 @@ void X11Window::Present(const std::vector<TRect>& rects) {
 void X11Window::SetCursor(Cursor cursor) {
     if (!platform_ || hosted_)
         return;
-    XDefineCursor(connection_->Raw(), window_, platform_->CursorFor(cursor));
+    cursor_ = platform_->CursorFor(cursor);
+    XDefineCursor(connection_->Raw(), window_, cursor_);
+    for (::Window cover : covers_)
+        XDefineCursor(connection_->Raw(), cover, cursor_);
 }
 
 void X11Window::SetTitle(const std::string& utf8) {
@@ -305,21 +319,144 @@ void X11Window::SetIcon(const std::vector<uint32_t>& argb, int width, int height
     SetLongs(connection_->Raw(), window_, connection_->Names().NetWmIcon, XA_CARDINAL, data);
 }
 
-bool X11Window::NoteSize(int width, int height) {
-    if (width == width_ && height == height_)
-        return false;
-    width_ = width;
-    height_ = height;
-    stale_ = true;
-    return true;
+bool X11Window::HasCover(::Window handle) const {
+    return std::find(covers_.begin(), covers_.end(), handle) != covers_.end();
 }
 
-void X11Window::Cover(const TRect& monitor) {
-    if (!fullScreen_ || hosted_ || !connection_)
-        return;
-    XMoveResizeWindow(connection_->Raw(), window_, monitor.Left, monitor.Top,
-                      static_cast<unsigned>(monitor.Width()),
-                      static_cast<unsigned>(monitor.Height()));
+X11Window::Change X11Window::NoteSize(int width, int height) {
+    if (hosted_)
+        return PlaceArea(width, height);
+    if (width == width_ && height == height_)
+        return Change::Same;
+    width_ = width;
+    height_ = height;
+    area_ = {0, 0, width, height};
+    stale_ = true;
+    return Change::Resized;
+}
+
+X11Window::Change X11Window::FollowMonitors(const MonitorLayout& monitors) {
+    if (!fullScreen_ || !connection_)
+        return Change::Same;
+    if (hosted_)
+        return PlaceArea(hostSize_.X, hostSize_.Y);
+    const TRect& main = monitors.Main;
+    XMoveResizeWindow(connection_->Raw(), window_, main.Left, main.Top,
+                      static_cast<unsigned>(main.Width()), static_cast<unsigned>(main.Height()));
+    PlaceCovers(monitors.Covers);
+    // The new size comes back from the server, which says when the window has it.
+    return Change::Same;
+}
+
+void X11Window::NoteExposed(const TRect& part) {
+    if (hosted_)
+        BlackenOutside(part);
+    exposed_ = exposed_.Union(part.Intersect(area_).Offset(-area_.Left, -area_.Top));
+}
+
+X11Window::Change X11Window::PlaceArea(int width, int height) {
+    hostSize_ = {width, height};
+    const TRect area = x11::DrawnArea(*connection_, window_, width, height);
+    if (area == area_)
+        return Change::Same;
+    const bool resized = area.Width() != area_.Width() || area.Height() != area_.Height();
+    area_ = area;
+    width_ = area.Width();
+    height_ = area.Height();
+    BlackenOutside({0, 0, width, height});
+    if (!resized)
+        return Change::Moved;
+    stale_ = true;
+    return Change::Resized;
+}
+
+void X11Window::BlackenOutside(const TRect& part) {
+    const TRect& a = area_;
+    const TRect outside[] = {
+        {part.Left, part.Top, part.Right, std::min(part.Bottom, a.Top)},
+        {part.Left, std::max(part.Top, a.Bottom), part.Right, part.Bottom},
+        {part.Left, std::max(part.Top, a.Top), std::min(part.Right, a.Left),
+         std::min(part.Bottom, a.Bottom)},
+        {std::max(part.Left, a.Right), std::max(part.Top, a.Top), part.Right,
+         std::min(part.Bottom, a.Bottom)},
+    };
+    bool filled = false;
+    for (const TRect& r : outside) {
+        if (r.IsEmpty())
+            continue;
+        XFillRectangle(connection_->Raw(), window_, gc_, r.Left, r.Top,
+                       static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+        filled = true;
+    }
+    // Nothing the program draws follows to send it: the exposure may not even reach it.
+    if (filled)
+        XFlush(connection_->Raw());
+}
+
+void X11Window::PlaceCovers(const std::vector<TRect>& places) {
+    Display* display = connection_->Raw();
+    while (covers_.size() > places.size()) {
+        XDestroyWindow(display, covers_.back());
+        covers_.pop_back();
+        coverPlaces_.pop_back();
+    }
+    for (size_t i = 0; i < covers_.size(); ++i) {
+        const TRect& place = places[i];
+        if (place == coverPlaces_[i])
+            continue;
+        XMoveResizeWindow(display, covers_[i], place.Left, place.Top,
+                          static_cast<unsigned>(place.Width()),
+                          static_cast<unsigned>(place.Height()));
+        coverPlaces_[i] = place;
+        // A cover that now overlaps the main monitor (a larger clone) must not hide the window.
+        if (shown_)
+            StackBelowWindow(covers_[i]);
+    }
+    for (size_t i = covers_.size(); i < places.size(); ++i) {
+        const TRect& place = places[i];
+        // Override-redirect: no window manager decorates, places or focuses it. The server
+        // paints it black and it asks for nothing but presses, so keys and moves over it go
+        // nowhere.
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+        attributes.border_pixel = 0;
+        attributes.override_redirect = True;
+        attributes.event_mask = ButtonPressMask;
+        attributes.cursor = cursor_;
+        const ::Window cover = XCreateWindow(
+            display, connection_->Root(), place.Left, place.Top,
+            static_cast<unsigned>(place.Width()), static_cast<unsigned>(place.Height()), 0,
+            CopyFromParent, InputOutput, CopyFromParent,
+            CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWCursor, &attributes);
+        covers_.push_back(cover);
+        coverPlaces_.push_back(place);
+        if (shown_) {
+            XMapRaised(display, cover);
+            StackBelowWindow(cover);
+        }
+    }
+}
+
+// A cover made or moved while the window is up: right below the window, or below the frame a
+// window manager put it in, whichever of them is the root's child.
+void X11Window::StackBelowWindow(::Window cover) {
+    Display* display = connection_->Raw();
+    ::Window top = window_;
+    for (;;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count))
+            return;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        top = parent;
+    }
+    XWindowChanges changes{};
+    changes.sibling = top;
+    changes.stack_mode = Below;
+    XConfigureWindow(display, cover, CWSibling | CWStackMode, &changes);
 }
 
 }  // namespace platform

@@ -1,9 +1,13 @@
 // A top-level window of the X11 port: an X window with a black background, which the
 // server shows wherever nothing has been presented yet, and an image of its size that the
-// class library draws on. Or, hosted, a window that another program made and handed over
-// (a screen-saver host's full screen or preview): drawn into at its size, never mapped,
-// decorated or destroyed by us, and its input left to its owner. Every call belongs to the
-// UI thread. A window that outlives its platform becomes an empty shell.
+// class library draws on. Full screen, it takes the main monitor and owns a plain black
+// cover on every other one, shown and hidden with it, so no monitor shows the desktop while
+// it is up; a press on a cover asks the window to close. Or, hosted, a window that another
+// program made and handed over (a screen-saver host's full screen or preview): drawn into,
+// never mapped, decorated or destroyed by us, and its input left to its owner. Where such a
+// window spans several monitors only its part over the main monitor is the window's
+// surface, the rest kept black. Every call belongs to the UI thread. A window that outlives
+// its platform becomes an empty shell.
 //
 // Show, Hide and Present send their requests at once; the title, icon and cursor go out
 // with the next of those or at the platform's next wait.
@@ -15,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "MonitorLayout.h"
 #include "Platform.h"
 #include "X11Image.h"
 
@@ -22,6 +27,7 @@ namespace platform {
 
 class X11Platform;
 namespace x11 {
+struct HostWindow;
 class PutCompletions;
 }  // namespace x11
 
@@ -48,24 +54,37 @@ public:
     // windows ask of a window. It takes the port's private parts, so nothing else can make one.
     X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
               const WindowOptions& options, ::Window owner);
-    // Draws into `host`, whose attributes the caller has read.
+    // Draws into the host's window.
     X11Window(X11Platform* platform, x11::Connection& connection, x11::PutCompletions& completions,
-              ::Window host, const x11::VisualFormat& format, int width, int height);
+              const x11::HostWindow& host);
     // Called when the platform goes away first: destroys the X window.
     void Detach();
     bool FullScreen() const { return fullScreen_; }
     // Drawn into a window another program made, which we neither map nor destroy.
     bool Hosted() const { return hosted_; }
-    // The size the server last reported.
+    // The surface's size: the size the server last reported, or hosted, of the part drawn.
     TPoint Size() const { return {width_, height_}; }
-    // The server reports this size; true when it differs from the one it reported before.
-    bool NoteSize(int width, int height);
-    // A part the server says must be drawn again; the parts add up until the server's run of
-    // them ends and the sum is taken.
-    void NoteExposed(const TRect& part) { exposed_ = exposed_.Union(part); }
+    // Whether one of the window's covers is the X window `handle`.
+    bool HasCover(::Window handle) const;
+
+    // What a change of the window's place means for the class library.
+    enum class Change {
+        Same,
+        Moved,    // the surface shows elsewhere on the screen: all of it must be drawn again
+        Resized,  // the surface has another size
+    };
+    // The server reports this size of the X window.
+    Change NoteSize(int width, int height);
+    // The monitors changed: a full-screen window takes the main one and covers the others;
+    // a hosted one draws on its part over the new main monitor.
+    Change FollowMonitors(const MonitorLayout& monitors);
+    // A part of the X window the server says must be drawn again; the parts of the surface
+    // among them add up until the server's run of them ends and the sum is taken.
+    void NoteExposed(const TRect& part);
     TRect TakeExposed() { return std::exchange(exposed_, TRect{}); }
-    // Follows the primary monitor, for a full-screen window.
-    void Cover(const TRect& monitor);
+    // Where the surface lies in the X window: all of it, but for a hosted window over
+    // several monitors.
+    TPoint Origin() const { return {area_.Left, area_.Top}; }
 
 private:
     void SetProperties(const WindowOptions& options, ::Window owner);
@@ -73,6 +92,13 @@ private:
     void AskForFullScreen();
     // Makes the image for the current size; the error trap tells whether MIT-SHM held.
     void MakeImage();
+    // Hosted: where the surface goes, the host's window being `width` x `height`.
+    Change PlaceArea(int width, int height);
+    // Hosted: paints black what lies outside the surface in `part` of the host's window.
+    void BlackenOutside(const TRect& part);
+    // Full screen: one cover per rectangle, made, moved or destroyed to match.
+    void PlaceCovers(const std::vector<TRect>& places);
+    void StackBelowWindow(::Window cover);
 
     X11Platform* platform_;
     x11::Connection* connection_;
@@ -86,9 +112,14 @@ private:
     bool firstSurface_ = true;
     bool shown_ = false;
     bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
-    int width_ = 0;       // the size the server last reported
+    int width_ = 0;       // the surface's
     int height_ = 0;
-    TRect exposed_;               // exposed since the last Exposed event
+    TRect area_;       // the surface's place in the X window
+    TPoint hostSize_;  // hosted: the host's window's size, as the server last reported it
+    TRect exposed_;    // exposed since the last Exposed event, in the surface
+    std::vector<::Window> covers_;
+    std::vector<TRect> coverPlaces_;
+    unsigned long cursor_ = 0;    // shown on the window and its covers; 0 until one is set
     std::vector<TRect> clipped_;  // Present's working list, kept to allocate nothing
 };
 

@@ -24,4 +24,11 @@ X11Window* WindowList::Find(unsigned long handle) const {
     return nullptr;
 }
 
+X11Window* WindowList::FindCoverOwner(unsigned long handle) const {
+    for (X11Window* window : all_)
+        if (window->HasCover(handle))
+            return window;
+    return nullptr;
+}
+
 }  // namespace platform::x11

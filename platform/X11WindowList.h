@@ -20,6 +20,8 @@ public:
 
     // The window whose X window is `handle`.
     X11Window* Find(unsigned long handle) const;
+    // The full-screen window one of whose covers is `handle`.
+    X11Window* FindCoverOwner(unsigned long handle) const;
     // The window shown last has the keyboard, as the window manager would give it the focus;
     // without one, X sends keys to whatever lies under the pointer.
     X11Window* KeyboardTarget() const { return shown_.empty() ? nullptr : shown_.back(); }

@@ -111,15 +111,18 @@ std::string Differences(const Area& area, const std::vector<uint32_t>& shown,
 
 ::testing::AssertionResult FramesShowAsInMemory(testsupport::XClient& x,
                                                 const std::vector<uint32_t>& screen, int width,
-                                                int deadlineMs) {
+                                                int deadlineMs, Corner corner) {
     std::vector<std::vector<uint32_t>> expected, shown(3);
-    for (const Area& area : FrameAreas)
+    std::vector<Area> places;
+    for (const Area& area : FrameAreas) {
         expected.push_back(AsShown(x, Crop(screen, width, area)));
+        places.push_back({corner.X + area.X, corner.Y + area.Y, area.Width, area.Height});
+    }
     if (testsupport::WaitUntil(
             [&] {
                 int pictures = 0, hidden = 0;
                 for (int i = 0; i < 3; ++i) {
-                    shown[i] = Shown(x, FrameAreas[i]);
+                    shown[i] = Shown(x, places[i]);
                     pictures += shown[i] == expected[i];
                     hidden += std::all_of(shown[i].begin(), shown[i].end(),
                                           [](uint32_t pixel) { return pixel == 0; });
@@ -131,7 +134,7 @@ std::string Differences(const Area& area, const std::vector<uint32_t>& shown,
     ::testing::AssertionResult result = ::testing::AssertionFailure();
     for (int i = 0; i < 3; ++i)
         if (shown[i] != expected[i])
-            result << "frame " << i + 1 << ": " << Differences(FrameAreas[i], shown[i], expected[i])
+            result << "frame " << i + 1 << ": " << Differences(places[i], shown[i], expected[i])
                    << "; ";
     return result << "not as in memory, nor one of them hidden";
 }

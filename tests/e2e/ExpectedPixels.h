@@ -24,6 +24,11 @@ struct PointerMove {
     int X, Y;
 };
 
+// Where the program's screen lies on the X server's: the main monitor's top left corner.
+struct Corner {
+    int X = 0, Y = 0;
+};
+
 // The screen, 0xRRGGBB row after row, once the first picture step has run (the frames all
 // show their pictures, the message is still below the screen and the status line shows its
 // designed caption), then after each move of the pointer in turn: the first of the result is
@@ -57,8 +62,9 @@ std::vector<uint32_t> Crop(const std::vector<uint32_t>& screen, int width, const
 
 // Waits until each frame's own area shows its picture as `screen`, `width` pixels wide, does,
 // or black: a later picture step may have hidden one frame (never more) by the time of a look.
+// The program's screen starts at `corner` of the server's.
 ::testing::AssertionResult FramesShowAsInMemory(testsupport::XClient& x,
                                                 const std::vector<uint32_t>& screen, int width,
-                                                int deadlineMs = 10000);
+                                                int deadlineMs = 10000, Corner corner = {});
 
 }  // namespace e2e

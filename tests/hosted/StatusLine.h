@@ -47,7 +47,10 @@ struct StatusLine {
     } FirstColor;  // the first pixel of another color, for messages
 };
 
-inline StatusLine ReadStatusLine(testsupport::XClient& x, XId window, int width, int height) {
+// The saver's screen is `width` x `height` at `originX`, `originY` of the window; what is
+// read is in the screen's coordinates.
+inline StatusLine ReadStatusLine(testsupport::XClient& x, XId window, int width, int height,
+                                 int originX = 0, int originY = 0) {
     StatusLine line;
     // Only the status line's own columns: beside it the message may rise through the
     // bottom rows of a wide window.
@@ -55,7 +58,8 @@ inline StatusLine ReadStatusLine(testsupport::XClient& x, XId window, int width,
     const int right = std::min(width, (width - StatusWidth) / 2 + StatusWidth);
     XPixels pixels;
     try {
-        pixels = x.GetImage(window, left, height - StatusHeight, right - left, StatusHeight);
+        pixels = x.GetImage(window, originX + left, originY + height - StatusHeight, right - left,
+                            StatusHeight);
     } catch (const std::exception&) {
         return line;  // the window is not (yet) of that size
     }
@@ -84,10 +88,12 @@ inline StatusLine ReadStatusLine(testsupport::XClient& x, XId window, int width,
 
 // The status line is where the saver lays it out for a screen of that size: text in the
 // bottom rows, centered, over black. Its text is narrower than the status line, so on a
-// window narrower than that it may be cut on both sides alike.
+// window narrower than that it may be cut on both sides alike. The screen lies at `originX`,
+// `originY` of the window.
 inline ::testing::AssertionResult StatusLineLaidOutFor(testsupport::XClient& x, XId window,
-                                                       int width, int height) {
-    const StatusLine line = ReadStatusLine(x, window, width, height);
+                                                       int width, int height, int originX = 0,
+                                                       int originY = 0) {
+    const StatusLine line = ReadStatusLine(x, window, width, height, originX, originY);
     if (line.Silver < 100)
         return ::testing::AssertionFailure() << "only " << line.Silver << " silver pixels in the "
                                              << "bottom " << StatusHeight << " rows";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Deadline.h"
+#include "RandrMonitors.h"
 #include "StatusLine.h"
 #include "Subprocess.h"
 #include "XClient.h"
@@ -45,7 +46,8 @@ std::string Hex(XId id) {
 
 class HostedTest : public ::testing::Test {
 protected:
-    HostedTest() : xvfb(ScreenWidth, ScreenHeight), x(xvfb.Display()) {
+    explicit HostedTest(int screenWidth = ScreenWidth, int screenHeight = ScreenHeight)
+        : xvfb(screenWidth, screenHeight), x(xvfb.Display()) {
         char path[] = "/tmp/saver-hosted-XXXXXX";
         const int fd = mkstemp(path);
         if (fd >= 0)
@@ -261,6 +263,66 @@ TEST_F(HostedTest, ADecimalWindowIdNamesTheSameWindow) {
     auto saver = StartHosted(std::to_string(host));
     EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
         << ReadFile(errorPath);
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(WaitForExit(*saver), 0);
+}
+
+// Two monitors side by side, the right one primary: a host's window over both of them.
+class SpanningHostTest : public HostedTest {
+protected:
+    SpanningHostTest() : HostedTest(2 * ScreenWidth, ScreenHeight) {
+        testsupport::RandrMonitors randr(x);
+        randr.Set("LEFT", {0, 0, ScreenWidth, ScreenHeight}, false, /*showsOutput=*/true);
+        randr.Set("RIGHT", {ScreenWidth, 0, ScreenWidth, ScreenHeight}, true);
+    }
+
+    // Waits until the window shows only black in the rectangle.
+    ::testing::AssertionResult BlackIn(XId window, int left, int top, int width, int height) {
+        XPixels pixels;
+        if (WaitUntil(
+                [&] {
+                    pixels = x.GetImage(window, left, top, width, height);
+                    return std::count(pixels.Pixels.begin(), pixels.Pixels.end(), 0u) ==
+                           static_cast<std::ptrdiff_t>(pixels.Pixels.size());
+                },
+                10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << std::count_if(pixels.Pixels.begin(), pixels.Pixels.end(),
+                                [](uint32_t pixel) { return pixel != 0; })
+               << " pixels not black in " << width << "x" << height << "+" << left << "+" << top;
+    }
+};
+
+// The saver lays itself out on the part of the window over the primary monitor, as on a
+// screen of that part's size, and keeps the rest black, so its layout is not split across
+// the monitors' seam. Moved off the primary monitor, the window is the saver's screen whole.
+TEST_F(SpanningHostTest, TheLayoutTakesThePartOverThePrimaryMonitorAndTheRestIsBlack) {
+    constexpr int HostLeft = ScreenWidth - 500, HostWidth = 1000, HostHeight = 600;
+    constexpr int PartLeft = ScreenWidth - HostLeft, PartWidth = HostLeft + HostWidth - ScreenWidth;
+    const XId host = MakeHost(HostLeft, 84, HostWidth, HostHeight);
+    auto saver = StartHosted(Hex(host));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return StatusLineLaidOutFor(x, host, PartWidth, HostHeight, PartLeft, 0); }, 20000))
+        << StatusLineLaidOutFor(x, host, PartWidth, HostHeight, PartLeft, 0).message() << "\n"
+        << ReadFile(errorPath);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Lit(x.GetImage(host, PartLeft + FrameX, FrameY, FrameWidth, FrameHeight)); },
+        20000))
+        << "the first frame does not show at " << FrameX << "," << FrameY << " of the part";
+    EXPECT_TRUE(BlackIn(host, 0, 0, PartLeft, HostHeight)) << "over the other monitor";
+    const XPixels all = x.GetImage(host, 0, 0, HostWidth, HostHeight);
+    EXPECT_EQ(std::count(all.Pixels.begin(), all.Pixels.end(), HostBackground), 0)
+        << "pixels of the host's background left";
+
+    XMoveWindow(x.Raw(), host, 10, 84);
+    x.Sync();
+    EXPECT_TRUE(
+        WaitUntil([&] { return StatusLineLaidOutFor(x, host, HostWidth, HostHeight); }, 10000))
+        << StatusLineLaidOutFor(x, host, HostWidth, HostHeight).message();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Lit(x.GetImage(host, FrameX, FrameY, FrameWidth, FrameHeight)); }, 10000))
+        << "the first frame does not show at the window's corner";
     saver->Signal(SIGTERM);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }

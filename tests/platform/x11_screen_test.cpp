@@ -1,18 +1,19 @@
 // Full-screen windows of the X11 port: they cover the screen, on a bare server or under a
-// window manager, and follow the primary monitor as RandR changes it.
+// window manager, and follow the primary monitor as RandR changes it, covering the others.
 #include <gtest/gtest.h>
 
 // After GoogleTest, whose names Xlib's macros (None, Bool) would replace.
 #include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "RandrMonitors.h"
 #include "WindowManager.h"
 #include "X11Session.h"
 
@@ -96,92 +97,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FullScreenWindow,
 // ---------------------------------------------------------------------------------------
 // The primary monitor (RandR)
 
-// RandR's modes and monitors, set on the test's own connection as a settings tool would.
-class Randr {
-public:
-    explicit Randr(XClient& x) : display_(x.Raw()), root_(x.Root()) {
-        resources_ = XRRGetScreenResourcesCurrent(display_, root_);
-        if (!resources_ || resources_->noutput < 1 || resources_->ncrtc < 1)
-            throw std::runtime_error("RandR shows no output");
-        output_ = resources_->outputs[0];
-        crtc_ = resources_->crtcs[0];
-        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources_, crtc_);
-        width_ = static_cast<int>(crtc->width);
-        XRRFreeCrtcInfo(crtc);
-    }
-    ~Randr() { XRRFreeScreenResources(resources_); }
-    Randr(const Randr&) = delete;
-    Randr& operator=(const Randr&) = delete;
-
-    // Gives the one output a mode of that size and the screen the same size: smaller first
-    // moves the output, larger first grows the screen, so the output always fits.
-    void SetSize(int width, int height) {
-        const std::string name = std::to_string(width) + "x" + std::to_string(height) + "_test";
-        XRRModeInfo mode{};
-        mode.width = static_cast<unsigned>(width);
-        mode.height = static_cast<unsigned>(height);
-        mode.dotClock = static_cast<unsigned long>(width) * height * 60;
-        mode.hTotal = static_cast<unsigned>(width);
-        mode.vTotal = static_cast<unsigned>(height);
-        mode.name = const_cast<char*>(name.c_str());
-        mode.nameLength = static_cast<unsigned>(name.size());
-        const RRMode id = XRRCreateMode(display_, root_, &mode);
-        XRRAddOutputMode(display_, output_, id);
-        const int mmWidth = width * 254 / 960, mmHeight = height * 254 / 960;
-        // Xlib's idea of the screen size on this connection is the one it was opened with.
-        const bool grows = width > width_;
-        width_ = width;
-        if (grows)
-            XRRSetScreenSize(display_, root_, width, height, mmWidth, mmHeight);
-        RROutput outputs[] = {output_};
-        XRRSetCrtcConfig(display_, resources_, crtc_, CurrentTime, 0, 0, id, RR_Rotate_0, outputs,
-                         1);
-        if (!grows)
-            XRRSetScreenSize(display_, root_, width, height, mmWidth, mmHeight);
-        XSync(display_, False);
-    }
-
-    // A monitor of its own name on no output, as a settings tool makes one to split a
-    // screen. The server says nothing of it until its outputs change.
-    void AddMonitor(const char* name, const TRect& area, bool primary) {
-        XRRMonitorInfo monitor{};
-        monitor.name = XInternAtom(display_, name, False);
-        monitor.primary = primary;
-        monitor.x = area.Left;
-        monitor.y = area.Top;
-        monitor.width = area.Width();
-        monitor.height = area.Height();
-        monitor.mwidth = area.Width() / 4;
-        monitor.mheight = area.Height() / 4;
-        XRRSetMonitor(display_, root_, &monitor);
-        XSync(display_, False);
-    }
-
-    // Makes the output primary, or none: the server tells its clients of the change.
-    void SetPrimaryOutput(bool primary) {
-        XRRSetOutputPrimary(display_, root_, primary ? output_ : None);
-        XSync(display_, False);
-    }
-
-private:
-    Display* display_;
-    Window root_;
-    XRRScreenResources* resources_ = nullptr;
-    RROutput output_ = 0;
-    RRCrtc crtc_ = 0;
-    int width_ = 0;  // the output's
-};
+using Randr = testsupport::RandrMonitors;
 
 TEST(X11PlatformScreen, TheScreenIsThePrimaryMonitor) {
     Xvfb xvfb(1024, 768);
     ScopedEnv display("DISPLAY", xvfb.Display());
     XClient x(xvfb.Display());
     {
-        // Two monitors besides the whole screen's; the primary one is neither the first made
-        // nor the largest.
+        // Two monitors, which leave part of the screen on none; the primary one is neither
+        // the first made nor the largest.
         Randr randr(x);
-        randr.AddMonitor("LEFT", Bounds(0, 0, 512, 768), false);
-        randr.AddMonitor("RIGHT", Bounds(600, 100, 400, 300), true);
+        randr.Set("LEFT", {0, 0, 512, 768}, false, /*showsOutput=*/true);
+        randr.Set("RIGHT", {600, 100, 400, 300}, true);
     }
     X11Platform port;
     EXPECT_EQ(port.ScreenSize().X, 400);
@@ -200,12 +127,73 @@ TEST(X11PlatformScreen, TheScreenIsThePrimaryMonitor) {
     ASSERT_EQ(buffer.Width, 400);
     Fill(buffer, 0x00FF00);
     window->Present({TRect{0, 0, 400, 300}});
-    // Exactly the monitor shows the window; the rest of the desktop is left alone.
+    // Exactly the monitor shows the window, the other one is black, and what lies on no
+    // monitor is left alone.
     EXPECT_TRUE(ShowsPixel(x, 600, 100, 0x00FF00));
     EXPECT_TRUE(ShowsPixel(x, 999, 399, 0x00FF00));
+    EXPECT_TRUE(ShowsPixel(x, 0, 0, 0));
+    EXPECT_TRUE(ShowsPixel(x, 511, 767, 0));
+    EXPECT_EQ(x.GetPixel(x.Root(), 512, 100), 0x404040u);
     EXPECT_EQ(x.GetPixel(x.Root(), 599, 100), 0x404040u);
     EXPECT_EQ(x.GetPixel(x.Root(), 1000, 399), 0x404040u);
     EXPECT_EQ(x.GetPixel(x.Root(), 999, 400), 0x404040u);
+}
+
+// The cover on the other monitor comes and goes with the window, shows the window's cursor,
+// and is no window a window manager would manage or focus.
+TEST(X11PlatformScreen, TheOtherMonitorsCoverGoesWithTheWindowAndShowsItsCursor) {
+    Xvfb xvfb(1024, 768);
+    ScopedEnv display("DISPLAY", xvfb.Display());
+    XClient x(xvfb.Display());
+    {
+        Randr randr(x);
+        randr.Set("LEFT", {0, 0, 512, 768}, true, /*showsOutput=*/true);
+        randr.Set("RIGHT", {512, 0, 512, 768}, false);
+    }
+    X11Platform port;
+    x.PaintDesktop(0x404040);
+    const size_t desktopWindows = x.TopLevelWindows().size();
+    int eventBase = 0, errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(x.Raw(), &eventBase, &errorBase));
+    auto cursorWidth = [&] {
+        XFixesCursorImage* image = XFixesGetCursorImage(x.Raw());
+        const int width = image ? image->width : 0;
+        if (image)
+            XFree(image);
+        return width;
+    };
+
+    auto window = port.CreateWindow(FullScreenOptions("saver"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("shown " + std::to_string(round + 1) + " times");
+        window->Show();
+        EXPECT_TRUE(ShowsPixel(x, 512, 0, 0));
+        EXPECT_TRUE(ShowsPixel(x, 1023, 767, 0));
+        const auto all = x.TopLevelWindows();
+        const auto cover = std::find_if(all.begin(), all.end(), [](const XWindowInfo& w) {
+            return w.Viewable && w.X == 512 && w.Y == 0 && w.Width == 512 && w.Height == 768;
+        });
+        ASSERT_NE(cover, all.end());
+        EXPECT_TRUE(cover->OverrideRedirect);
+
+        x.MovePointer(700, 100);
+        // The cross first: the arrow after it shows that the cover's cursor changes again.
+        for (auto [cursor, width] :
+             {std::pair{platform::Cursor::Cross, 15}, std::pair{platform::Cursor::Arrow, 12}}) {
+            window->SetCursor(cursor);
+            Drain(port, 20);
+            EXPECT_TRUE(WaitUntil([&] { return cursorWidth() == width; }, DeadlineMs))
+                << "a cursor " << cursorWidth() << " pixels wide over the cover";
+        }
+
+        window->Hide();
+        EXPECT_TRUE(ShowsPixel(x, 700, 100, 0x404040)) << "the cover is still up";
+    }
+    window->Show();
+    EXPECT_TRUE(ShowsPixel(x, 700, 100, 0));
+    window.reset();
+    EXPECT_TRUE(ShowsPixel(x, 700, 100, 0x404040)) << "the cover outlived its window";
+    EXPECT_EQ(x.TopLevelWindows().size(), desktopWindows);
 }
 
 struct MonitorChange {
@@ -280,15 +268,14 @@ INSTANTIATE_TEST_SUITE_P(Changes, MonitorChangeTest,
                                                          {800, 600},
                                                          [](Randr& r) { r.SetSize(1024, 768); },
                                                          Bounds(0, 0, 1024, 768)},
-                                           MonitorChange{"PrimaryMonitorMoves",
-                                                         {1024, 768},
-                                                         [](Randr& r) {
-                                                             r.AddMonitor(
-                                                                 "RIGHT",
-                                                                 Bounds(600, 100, 400, 300), true);
-                                                             r.SetPrimaryOutput(true);
-                                                         },
-                                                         Bounds(600, 100, 400, 300)}),
+                                           MonitorChange{
+                                               "PrimaryMonitorMoves",
+                                               {1024, 768},
+                                               [](Randr& r) {
+                                                   r.Set("RIGHT", {600, 100, 400, 300}, true);
+                                                   r.SetPrimaryOutput(true);
+                                               },
+                                               Bounds(600, 100, 400, 300)}),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

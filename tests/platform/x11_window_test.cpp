@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RandrMonitors.h"
 #include "X11Session.h"
 
 namespace platformtest {
@@ -61,6 +62,89 @@ TEST_P(HostedWindow, TheHostTakingItsWindowAwayEndsTheWaitWithQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Puts, HostedWindow, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "SharedMemory" : "Requests"; });
+
+// A host's window over two monitors: the window's surface is its part over the primary one,
+// where its pixels go and from where what the server exposes is counted; the server's
+// exposures of the rest are painted black by the port. The surface follows the primary
+// monitor, and moved off it, the window is the surface whole again.
+TEST(X11PlatformHostedWindow, OverTwoMonitorsTheSurfaceIsThePartOverThePrimaryOne) {
+    Xvfb xvfb(640, 240);
+    ScopedEnv display("DISPLAY", xvfb.Display());
+    XClient x(xvfb.Display());
+    testsupport::RandrMonitors randr(x);
+    randr.Set("LEFT", {0, 0, 320, 240}, false, /*showsOutput=*/true);
+    randr.Set("RIGHT", {320, 0, 320, 240}, true);
+    constexpr uint32_t HostBackground = 0x123456;
+    // From 200 to 500 on the screen: its part over the right monitor is 180 wide at 120.
+    const Window host =
+        XCreateSimpleWindow(x.Raw(), x.Root(), 200, 20, 300, 200, 0, 0, HostBackground);
+    XSelectInput(x.Raw(), host, StructureNotifyMask);
+    XMapWindow(x.Raw(), host);
+    x.Sync();
+    X11Platform::Options options;
+    options.HostWindow = host;
+    X11Platform port(options);
+    EXPECT_EQ(port.ScreenSize().X, 180);
+    EXPECT_EQ(port.ScreenSize().Y, 200);
+    auto window = port.CreateWindow(FullScreenOptions("hosted"));
+    window->Show();
+    // The surface is of the size of `place`, and what is presented shows there on the screen.
+    auto expectSurfaceAt = [&](const TRect& place, uint32_t color) {
+        const platform::PixelBuffer buffer = window->Surface();
+        ASSERT_EQ(buffer.Width, place.Width());
+        ASSERT_EQ(buffer.Height, place.Height());
+        Fill(buffer, color);
+        window->Present({TRect{0, 0, buffer.Width, buffer.Height}});
+        EXPECT_TRUE(ShowsPixel(x, place.Left, place.Top, color));
+        EXPECT_TRUE(ShowsPixel(x, place.Right - 1, place.Bottom - 1, color));
+    };
+    expectSurfaceAt(Bounds(320, 20, 180, 200), 0x00FF00);
+    EXPECT_TRUE(ShowsPixel(x, 200, 20, 0)) << "the part over the other monitor is not black";
+    EXPECT_TRUE(ShowsPixel(x, 319, 219, 0));
+    Drain(port, 50);
+
+    // A window of ours over both parts, gone again: from 250 to 400 on the screen, 50 to 200
+    // in the host's window, 0 to 80 on the surface.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFF0000;
+    const Window over =
+        XCreateWindow(x.Raw(), x.Root(), 250, 70, 150, 40, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x.Raw(), over);
+    x.Sync();
+    ASSERT_TRUE(ShowsPixel(x, 260, 80, 0xFF0000));
+    XDestroyWindow(x.Raw(), over);
+    x.Sync();
+    auto exposed = NextEvent(port, [](const Event& e) { return e.Type == EventType::Exposed; });
+    ASSERT_TRUE(exposed);
+    EXPECT_EQ(exposed->X, 0);
+    EXPECT_EQ(exposed->Y, 50);
+    EXPECT_EQ(exposed->Width, 80);
+    EXPECT_EQ(exposed->Height, 40);
+    EXPECT_TRUE(ShowsPixel(x, 260, 80, 0)) << "the exposed part beside the surface is not black";
+
+    // The left monitor becomes the primary one: the surface is the part over it.
+    randr.Set("LEFT", {0, 0, 320, 240}, true, /*showsOutput=*/true);
+    randr.Announce();
+    auto left = NextEvent(port, [](const Event& e) { return e.Type == EventType::Resized; });
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->X, 120);
+    EXPECT_EQ(left->Y, 200);
+    expectSurfaceAt(Bounds(200, 20, 120, 200), 0xFFFF00);
+    EXPECT_TRUE(ShowsPixel(x, 320, 20, 0)) << "the part over the other monitor is not black";
+
+    XMoveWindow(x.Raw(), host, 330, 20);
+    x.Sync();
+    auto resized = NextEvent(port, [](const Event& e) { return e.Type == EventType::Resized; });
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->X, 300);
+    EXPECT_EQ(resized->Y, 200);
+    EXPECT_EQ(port.ScreenSize().X, 300);
+    expectSurfaceAt(Bounds(330, 20, 300, 200), 0x0000FF);
+    window.reset();
+    XDestroyWindow(x.Raw(), host);
+}
 
 // ---------------------------------------------------------------------------------------
 // Window properties, as a window manager reads them
