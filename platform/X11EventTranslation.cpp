@@ -13,6 +13,25 @@ namespace platform::x11 {
 
 namespace {
 
+// What a change of a window's place tells the class library, if anything.
+bool Report(X11Window* window, X11Window::Change change, Event& out) {
+    if (change == X11Window::Change::Same)
+        return false;
+    const TPoint size = window->Size();
+    out = Event{};
+    out.Target = window;
+    if (change == X11Window::Change::Moved) {
+        out.Type = EventType::Exposed;
+        out.Width = size.X;
+        out.Height = size.Y;
+    } else {
+        out.Type = EventType::Resized;
+        out.X = size.X;
+        out.Y = size.Y;
+    }
+    return true;
+}
+
 constexpr unsigned Buttons = LeftButton | RightButton | MiddleButton;
 constexpr unsigned Modifiers = ShiftKey | AltKey | CtrlKey;
 
@@ -193,24 +212,6 @@ bool EventTranslator::FollowMonitors(Event& out) {
             reported = Report(window, change, out);
     }
     return reported;
-}
-
-bool EventTranslator::Report(X11Window* window, X11Window::Change change, Event& out) {
-    if (change == X11Window::Change::Same)
-        return false;
-    const TPoint size = window->Size();
-    out = Event{};
-    out.Target = window;
-    if (change == X11Window::Change::Moved) {
-        out.Type = EventType::Exposed;
-        out.Width = size.X;
-        out.Height = size.Y;
-    } else {
-        out.Type = EventType::Resized;
-        out.X = size.X;
-        out.Y = size.Y;
-    }
-    return true;
 }
 
 }  // namespace platform::x11

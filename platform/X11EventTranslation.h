@@ -5,9 +5,12 @@
 #pragma once
 
 #include "Platform.h"
-#include "X11Window.h"
 
 union _XEvent;
+
+namespace platform {
+class X11Window;
+}  // namespace platform
 
 namespace platform::x11 {
 
@@ -30,8 +33,6 @@ private:
     bool TranslateClientMessage(_XEvent& in, Event& out);
     bool TranslateCoverEvent(_XEvent& in, Event& out);
     bool FollowMonitors(Event& out);
-    // What a change of a window's place tells the class library, if anything.
-    static bool Report(X11Window* window, X11Window::Change change, Event& out);
 
     Connection& connection_;
     const WindowList& windows_;

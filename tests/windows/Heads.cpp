@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "RandrMonitors.h"
+
 namespace windowstest {
 
 testsupport::Xvfb::Options ScreenAround(const std::vector<Head>& heads) {
@@ -20,36 +22,16 @@ testsupport::Xvfb::Options ScreenAround(const std::vector<Head>& heads) {
 }
 
 void SetHeads(testsupport::XClient& x, const std::vector<Head>& heads) {
-    Display* display = x.Raw();
-    const Window root = static_cast<Window>(x.Root());
-    XRRScreenResources* resources = XRRGetScreenResources(display, root);
-    if (!resources || resources->noutput < 1) {
-        if (resources)
-            XRRFreeScreenResources(resources);
-        throw std::runtime_error("the X server shows no RandR output");
-    }
-    const RROutput output = resources->outputs[0];
-    XRRFreeScreenResources(resources);
+    testsupport::RandrMonitors randr(x);
     for (size_t i = 0; i < heads.size(); ++i) {
         const Head& head = heads[i];
         // The output's own monitor, the whole screen, gives way to the first head.
         const bool first = i == 0;
-        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, first ? 1 : 0);
-        monitor->name = XInternAtom(display, ("HEAD-" + std::to_string(i)).c_str(), False);
-        monitor->primary = first;
-        monitor->x = head.X;
-        monitor->y = head.Y;
-        monitor->width = head.Width;
-        monitor->height = head.Height;
-        // 96 pixels to the inch.
-        monitor->mwidth = head.Width * 254 / 960;
-        monitor->mheight = head.Height * 254 / 960;
-        if (first)
-            monitor->outputs[0] = output;
-        XRRSetMonitor(display, root, monitor);
-        XRRFreeMonitors(monitor);
+        randr.Set("HEAD-" + std::to_string(i), {head.X, head.Y, head.Width, head.Height}, first,
+                  first);
     }
-    x.Sync();
+    Display* display = x.Raw();
+    const Window root = static_cast<Window>(x.Root());
     int count = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
     bool listed = count == static_cast<int>(heads.size());
