@@ -19,9 +19,11 @@
 #   -w AREAS  wait for these areas of the saver instead of its picture frames, e.g. a place
 #             the rising message reaches only after a while, for the press of a saver that
 #             has been running ("frame" is then the time until they are lit).
+#   -m COUNT  COUNT monitors of 1920 x 1080 side by side (RandR), the first one primary: the
+#             saver's frames on it, and a black cover on each other one to make and take away.
 # Figures are wall-clock: on a loaded machine, compare runs made together.
 #
-# Usage: bench/first_frame.sh [-n RUNS] [-a AREAS] [-p] [-w AREAS] SAVER [PEER_COMMAND]
+# Usage: bench/first_frame.sh [-n RUNS] [-a AREAS] [-p] [-w AREAS] [-m COUNT] SAVER [PEER_COMMAND]
 #   needs tools/xshot: cmake ... -DSAVER_XSHOT=ON; cmake --build DIR --target TavroSave01 xshot
 #   XSHOT=path overrides where xshot is looked for (default: tools/xshot beside SAVER's src/).
 set -euo pipefail
@@ -35,18 +37,21 @@ runs=10
 peerAreas=("0,$((height / 2 - 2)),$width,4")
 peerPress=()
 saverAreas=("${frames[@]}")
-while getopts n:a:pw: option; do
+monitors=1
+while getopts n:a:pw:m: option; do
   case $option in
     n) runs=$OPTARG ;;
     a) if [ "$OPTARG" = frames ]; then peerAreas=("${frames[@]}"); else read -r -a peerAreas <<<"$OPTARG"; fi ;;
     p) peerPress=(--press "$((width / 2)),$((height / 3))") ;;
     w) read -r -a saverAreas <<<"$OPTARG" ;;
+    m) monitors=$OPTARG ;;
     *) usage ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then usage; fi
 [[ $runs =~ ^[1-9][0-9]*$ ]] || usage
+[[ $monitors =~ ^[1-9]$ ]] || usage
 saver=$(realpath "$1")
 peer=${2:-}
 xshot=${XSHOT:-$(dirname "$saver")/../tools/xshot}
@@ -57,8 +62,18 @@ deadlineMs=20000
 work=$(mktemp -d)
 at_exit rm -rf "$work"
 # xshot kills what it started when its deadline passes; the X server going ends the rest.
-start_xvfb "$width" "$height" || fail "Xvfb did not start"
+start_xvfb "$((width * monitors))" "$height" || fail "Xvfb did not start"
 export DISPLAY=$xvfb_display
+if [ "$monitors" -gt 1 ]; then
+  # The first monitor takes the output, and with it the output's primary flag.
+  xrandr --output screen --primary
+  for ((m = 0; m < monitors; m++)); do
+    output=none
+    [ "$m" -gt 0 ] || output=screen
+    xrandr --setmonitor "M$m" "$width/508x$height/286+$((m * width))+0" "$output" >/dev/null
+  done
+  [ "$(xrandr --listmonitors | head -1)" = "Monitors: $monitors" ] || fail "RandR did not take the monitors"
+fi
 
 stats() { median_max "$1" "$2" "median %.1f max %.1f"; }  # FILE COLUMN
 
