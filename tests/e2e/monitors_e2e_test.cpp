@@ -19,6 +19,7 @@
 #include "Deadline.h"
 #include "ExpectedPixels.h"
 #include "RandrMonitors.h"
+#include "SaverExit.h"
 #include "Subprocess.h"
 #include "XClient.h"
 #include "Xvfb.h"
@@ -64,16 +65,6 @@ protected:
         options.Argv = {SAVER_EXECUTABLE};
         options.SetEnv["DISPLAY"] = xvfb.Display();
         return std::make_unique<Subprocess>(options);
-    }
-
-    int WaitForExit(Subprocess& saver) {
-        auto status = saver.Wait(10000);
-        if (!status) {
-            ADD_FAILURE() << "the saver did not end";
-            return -1;
-        }
-        EXPECT_TRUE(status->Exited) << status->ToString();
-        return status->Code;
     }
 
     // Waits until every pixel of the area shows one color.
@@ -198,7 +189,7 @@ TEST_P(PrimaryTest, TheSaverOnThePrimaryMonitorAndEveryOtherOneBlack) {
 
     const MonitorArea& pressed = c.Monitors[(c.Primary + 1) % c.Monitors.size()];
     x.ClickAt(pressed.X + pressed.Width / 3, pressed.Y + pressed.Height / 3);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +227,7 @@ TEST_F(MonitorsTest, TheCoversFollowMonitorsThatComeAndGo) {
     EXPECT_TRUE(Fills(Middle, Red));
 
     x.ClickAt(Left.X + 100, Left.Y + 100);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ErrorBoxDesign.h"
 #include "ExpectedPixels.h"
 #include "MessagePace.h"
+#include "SaverExit.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -98,16 +99,6 @@ protected:
             15000);
     }
 
-    int WaitForExit(Subprocess& saver) {
-        auto status = saver.Wait(10000);
-        if (!status) {
-            ADD_FAILURE() << "the saver did not end";
-            return -1;
-        }
-        EXPECT_TRUE(status->Exited) << status->ToString();
-        return status->Code;
-    }
-
     testsupport::Xvfb xvfb;
     testsupport::XClient x;
 };
@@ -134,7 +125,7 @@ TEST_P(CommandLineTest, CoversTheScreenWhateverTheCommandLineAndEndsOnAPress) {
     EXPECT_EQ(window->Height, Height);
     EXPECT_EQ(x.GetPixel(x.Root(), 900, 300), 0u);  // black
     x.ClickAt(500, 300);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest,
@@ -160,7 +151,7 @@ TEST_F(SaverE2ETest, ItHidesALitDesktopBehindBlack) {
     EXPECT_EQ(shown, 0) << "pixels of the desktop still on the screen";
     EXPECT_EQ(screen.At(900, 300), 0u);
     x.ClickAt(500, 300);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // On a desktop the window manager frames the window: it still covers the screen, in the
@@ -190,7 +181,7 @@ TEST_F(SaverE2ETest, UnderAWindowManagerItCoversTheScreenAndEndsOnAPress) {
     auto state = x.AtomListProperty(window->Id, "_NET_WM_STATE");
     EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN"), state.end());
     x.ClickAt(500, 300);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
@@ -206,7 +197,7 @@ TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
         << (saver->Running() ? "runs" : "has ended");
     EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
     x.ClickAt(20, 20, 3);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // The points checked lie right of the picture frames and clear of the message's column. The
@@ -249,7 +240,7 @@ TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
     EXPECT_TRUE(WaitUntil([&] { return statusLine() != first; }, 5000));
     EXPECT_TRUE(e2e::Shows(x, StatusLine, e2e::DesignedReadout({850, 600}, Height)));
     x.ClickButton(2);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 TEST_F(SaverE2ETest, ACloseRequestAndSigtermEndItLikeAPress) {
@@ -258,12 +249,12 @@ TEST_F(SaverE2ETest, ACloseRequestAndSigtermEndItLikeAPress) {
     auto window = x.FindTopLevel("TavroSaver01");
     ASSERT_TRUE(window);
     x.SendDeleteWindow(window->Id);
-    EXPECT_EQ(WaitForExit(*first), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*first), 0);
 
     auto second = Start();
     ASSERT_TRUE(WaitForSaver());
     second->Signal(SIGTERM);
-    EXPECT_EQ(WaitForExit(*second), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*second), 0);
 }
 
 TEST_F(SaverE2ETest, ASecondCopyOpensItsOwnWindow) {
@@ -276,8 +267,8 @@ TEST_F(SaverE2ETest, ASecondCopyOpensItsOwnWindow) {
     ASSERT_TRUE(WaitUntil([&] { return !first->Running() || !second->Running(); }, 10000));
     // Whichever ended, the other still runs and ends on the next press.
     x.ClickButton(1);
-    EXPECT_EQ(WaitForExit(*first), 0);
-    EXPECT_EQ(WaitForExit(*second), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*first), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*second), 0);
 }
 
 // The picture frames' own areas (no other frame covers them) on the 1024 x 768 screen.
@@ -393,7 +384,7 @@ TEST_F(SaverE2ETest, TheHiddenFrameFollowsTheCycleAtAboutThreeSecondSteps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     x.ClickButton(1);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 
     // From the start: all shown for two steps, then Image2, Image3, Image1 hidden in turn,
     // then all shown again.
@@ -428,7 +419,7 @@ TEST_F(SaverE2ETest, TheMessageRisesThreePixelsEveryTwoHundredMilliseconds) {
     EXPECT_TRUE(testsupport::RisesThreePixelsEveryTwoHundredMs(x, 520, 480, 743));
     EXPECT_EQ(limeBeside(), 0);
     x.ClickButton(1);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // A picture record that cannot be read leaves no window to make: the error box comes up
@@ -449,7 +440,7 @@ TEST_F(SaverE2ETest, OkOnTheErrorBoxOfABrokenPictureEndsTheProgram) {
         10000);
     EXPECT_TRUE(designed);
     PressOk(*box);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // The process tracing a thread, 0 if none.
@@ -538,7 +529,7 @@ TEST_P(ErrorBoxWakeTest, OkOnErrorBoxesWhileTheWorkerWakesTheLoopEndsCleanly) {
     if (strace)
         strace->Stop();
     x.ClickAt(900, 100);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wakes, ErrorBoxWakeTest,
@@ -625,7 +616,7 @@ TEST_F(SaverE2ETest, BesideAWaylandDisplayTheWindowIsOnTheXDisplay) {
     Subprocess saver(options);
     ASSERT_TRUE(WaitForSaver()) << "no window on the display";
     x.ClickAt(900, 100);
-    EXPECT_EQ(WaitForExit(saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -682,7 +673,7 @@ TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
     auto saver = std::make_unique<Subprocess>(options);
     ASSERT_TRUE(WaitForSaver());
     x.ClickAt(900, 100);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 
     std::vector<TracedCall> calls = ReadTrace(path);
     unlink(path);

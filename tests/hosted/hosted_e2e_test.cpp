@@ -20,6 +20,7 @@
 
 #include "Deadline.h"
 #include "RandrMonitors.h"
+#include "SaverExit.h"
 #include "StatusLine.h"
 #include "Subprocess.h"
 #include "XClient.h"
@@ -112,18 +113,8 @@ protected:
             << "the saver's own window did not show its first picture: "
             << StatusLineLaidOutFor(x, x.Root(), ScreenWidth, ScreenHeight).message();
         x.ClickAt(ScreenWidth - 20, 20);
-        EXPECT_EQ(WaitForExit(saver), 0);
+        EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
         return frame;
-    }
-
-    int WaitForExit(Subprocess& saver) {
-        const auto status = saver.Wait(10000);
-        if (!status) {
-            ADD_FAILURE() << "the saver did not end";
-            return -1;
-        }
-        EXPECT_TRUE(status->Exited) << status->ToString();
-        return status->Exited ? status->Code : -1;
     }
 
     std::set<XId> TopLevelIds() {
@@ -193,7 +184,7 @@ TEST_P(HostSizeTest, DrawsItsPicturesAndStatusLineLaidOutForTheHostsWindow) {
         XFree(children);
     EXPECT_EQ(count, 0u) << "the saver put windows into the host's";
     saver->Signal(SIGTERM);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HostSizeTest,
@@ -219,7 +210,7 @@ TEST_F(HostedTest, AResizeOfTheHostsWindowLaysItOutAgain) {
     }
     ASSERT_TRUE(saver->Running());
     saver->Signal(SIGTERM);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // The host owns the input: a press on its window reaches the host and leaves the saver
@@ -241,7 +232,7 @@ TEST_F(HostedTest, APressOnTheHostsWindowGoesToTheHostAndLeavesTheSaverRunning) 
     EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 400, 300); }, 10000));
     EXPECT_TRUE(saver->Running()) << "a press ended the saver";
     saver->Signal(SIGTERM);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // A host that takes its window away (the daemon unblanking, the settings dialog closing)
@@ -254,7 +245,7 @@ TEST_F(HostedTest, DestroyingTheHostsWindowEndsItWithZero) {
     XDestroyWindow(x.Raw(), host);
     hosts.clear();
     x.Sync();
-    EXPECT_EQ(WaitForExit(*saver), 0) << ReadFile(errorPath);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0) << ReadFile(errorPath);
 }
 
 // A window id in decimal, as some hosts write it, names the same window.
@@ -264,7 +255,7 @@ TEST_F(HostedTest, ADecimalWindowIdNamesTheSameWindow) {
     EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
         << ReadFile(errorPath);
     saver->Signal(SIGTERM);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // Two monitors side by side, the right one primary: a host's window over both of them.
@@ -324,7 +315,7 @@ TEST_F(SpanningHostTest, TheLayoutTakesThePartOverThePrimaryMonitorAndTheRestIsB
         [&] { return Lit(x.GetImage(host, FrameX, FrameY, FrameWidth, FrameHeight)); }, 10000))
         << "the first frame does not show at the window's corner";
     saver->Signal(SIGTERM);
-    EXPECT_EQ(WaitForExit(*saver), 0);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // What a host may hand over that names no window to draw into.
@@ -355,7 +346,7 @@ TEST_P(UnusableValueTest, SaysSoAndEndsWithStatusOne) {
     }
     const std::set<XId> before = TopLevelIds();
     auto saver = StartHosted(value);
-    EXPECT_EQ(WaitForExit(*saver), 1);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 1);
     const std::string errors = ReadFile(errorPath);
     const std::string expected =
         bad.Malformed
