@@ -9,6 +9,9 @@
 
 #include "DesktopStart.h"
 #include "X11Platform.h"
+#ifdef SAVER_HAVE_WAYLAND
+#include "WaylandPlatform.h"
+#endif
 
 namespace {
 
@@ -27,19 +30,53 @@ unsigned long HostWindow() {
     return id;
 }
 
+#ifdef SAVER_HAVE_WAYLAND
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+#endif
+
+int RunOnX11(unsigned long hostWindow) {
+    return RunProgramOnNewDesktop<platform::X11Platform>(
+        [hostWindow](std::optional<platform::X11Platform>& desktop) {
+            platform::X11Platform::Options options;
+            options.ProgramName = DesktopProgram.Name;
+            options.HostWindow = hostWindow;
+            desktop.emplace(options);
+        });
+}
+
 }  // namespace
 
+// A Wayland session gets the Wayland port, unless a host hands over an X window; a
+// compositor that cannot be reached leaves the X11 port, through XWayland, where DISPLAY is
+// set.
 int RunOnDesktop() {
+    std::string tried;
     try {
-        return RunProgramOnNewDesktop<platform::X11Platform>(
-            [](std::optional<platform::X11Platform>& desktop) {
-                platform::X11Platform::Options options;
-                options.ProgramName = DesktopProgram.Name;
-                options.HostWindow = HostWindow();
-                desktop.emplace(options);
-            });
+        const unsigned long hostWindow = HostWindow();
+#ifdef SAVER_HAVE_WAYLAND
+        if (!hostWindow && IsSet("WAYLAND_DISPLAY")) {
+            bool opened = false;
+            try {
+                return RunProgramOnNewDesktop<platform::WaylandPlatform>(
+                    [&opened](std::optional<platform::WaylandPlatform>& desktop) {
+                        platform::WaylandPlatform::Options options;
+                        options.ProgramName = DesktopProgram.Name;
+                        desktop.emplace(options);
+                        opened = true;
+                    });
+            } catch (const platform::Error& error) {
+                if (opened || !IsSet("DISPLAY"))
+                    throw;
+                tried = std::string(error.what()) + "; ";
+            }
+        }
+#endif
+        return RunOnX11(hostWindow);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, error.what());
+        std::fprintf(stderr, "%s: %s%s\n", DesktopProgram.Name, tried.c_str(), error.what());
         return 1;
     }
 }

@@ -1,0 +1,45 @@
+// The compositor's objects the Wayland port binds, and what it knows of each output. Shared
+// by the port's platform and its windows only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct wl_compositor;
+struct wl_keyboard;
+struct wl_output;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+struct wl_shm;
+struct wp_viewporter;
+struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+
+namespace platform::wl {
+
+struct Output {
+    wl_output* Proxy = nullptr;
+    uint32_t Name = 0;  // the registry's
+    // The current mode, in real pixels, and the scale the compositor draws it at.
+    int Width = 0;
+    int Height = 0;
+    int Scale = 1;
+};
+
+struct Globals {
+    wl_registry* Registry = nullptr;
+    wl_compositor* Compositor = nullptr;
+    wl_shm* Shm = nullptr;
+    wl_seat* Seat = nullptr;
+    wl_pointer* Pointer = nullptr;
+    wl_keyboard* Keyboard = nullptr;
+    zwlr_layer_shell_v1* LayerShell = nullptr;
+    xdg_wm_base* WmBase = nullptr;
+    wp_viewporter* Viewporter = nullptr;
+    // In the order the compositor listed them.
+    std::vector<std::unique_ptr<Output>> Outputs;
+};
+
+}  // namespace platform::wl

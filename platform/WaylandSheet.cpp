@@ -1,0 +1,191 @@
+#include "WaylandSheet.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+
+#include "WaylandGlobals.h"
+#include "WaylandLayerShell.h"
+#include "WaylandWindow.h"
+#include "xdg-shell-client-protocol.h"
+
+extern char* program_invocation_short_name;
+
+namespace platform::wl {
+
+namespace {
+
+// Beyond this many parts the damage of one commit becomes their bounding box.
+constexpr size_t MostDamageParts = 32;
+
+const zwlr_layer_surface_v1_listener layerListener = {&Sheet::Configure, &Sheet::Closed};
+const xdg_surface_listener xdgListener = {&Sheet::XdgConfigure};
+const xdg_toplevel_listener toplevelListener = {&Sheet::ToplevelConfigure, &Sheet::ToplevelClose,
+                                                nullptr, nullptr};
+const wl_callback_listener frameListener = {&Sheet::FrameDone};
+
+}  // namespace
+
+Sheet::Sheet(Globals& globals, WaylandWindow* owner, Kind kind, Output* output, int width,
+             int height, const std::string& title)
+    : globals_(&globals),
+      owner_(owner),
+      kind_(kind),
+      output_(output),
+      width_(width),
+      height_(height),
+      title_(title),
+      buffers_(globals.Shm, width, height, [this] { Commit(); }) {
+    surface_ = wl_compositor_create_surface(globals.Compositor);
+    wl_surface_set_user_data(surface_, owner);
+}
+
+Sheet::~Sheet() {
+    Unmap();
+    wl_surface_destroy(surface_);
+}
+
+int Sheet::Scale() const {
+    return output_->Scale;
+}
+
+void Sheet::Map() {
+    if (layer_ || xdg_)
+        return;
+    const int scale = Scale();
+    wl_surface_set_buffer_scale(surface_, scale);
+    if (globals_->LayerShell) {
+        layer_ = zwlr_layer_shell_v1_get_layer_surface(
+            globals_->LayerShell, surface_, output_->Proxy, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+            program_invocation_short_name);
+        if (kind_ == Kind::Dialog) {
+            // No anchor: the compositor centres it.
+            zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(width_ / scale),
+                                           static_cast<uint32_t>(height_ / scale));
+        } else {
+            zwlr_layer_surface_v1_set_anchor(
+                layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                            ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+            // Over panels and docks too, which keep no room from it.
+            zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+        }
+        // The program's own surfaces take the keys; the covers have no use for them.
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, kind_ == Kind::Cover ? 0 : 1);
+        zwlr_layer_surface_v1_add_listener(layer_, &layerListener, this);
+    } else {
+        xdg_ = xdg_wm_base_get_xdg_surface(globals_->WmBase, surface_);
+        xdg_surface_add_listener(xdg_, &xdgListener, this);
+        toplevel_ = xdg_surface_get_toplevel(xdg_);
+        xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
+        xdg_toplevel_set_app_id(toplevel_, program_invocation_short_name);
+        xdg_toplevel_set_title(toplevel_, title_.c_str());
+        if (kind_ == Kind::Dialog) {
+            xdg_toplevel_set_min_size(toplevel_, width_ / scale, height_ / scale);
+            xdg_toplevel_set_max_size(toplevel_, width_ / scale, height_ / scale);
+        } else {
+            xdg_toplevel_set_fullscreen(toplevel_, output_->Proxy);
+        }
+    }
+    // Without a buffer: the compositor answers with a configure, and then the picture goes up.
+    wl_surface_commit(surface_);
+    // All of it, whatever each buffer held before.
+    const std::vector<TRect> all{{0, 0, width_, height_}};
+    buffers_.Changed(all);
+    damage_ = all;
+}
+
+void Sheet::Unmap() {
+    if (frame_)
+        wl_callback_destroy(frame_);
+    frame_ = nullptr;
+    if (toplevel_)
+        xdg_toplevel_destroy(toplevel_);
+    if (xdg_)
+        xdg_surface_destroy(xdg_);
+    if (layer_)
+        zwlr_layer_surface_v1_destroy(layer_);
+    const bool mapped = toplevel_ || layer_;
+    toplevel_ = nullptr;
+    xdg_ = nullptr;
+    layer_ = nullptr;
+    configured_ = false;
+    if (mapped) {
+        wl_surface_attach(surface_, nullptr, 0, 0);
+        wl_surface_commit(surface_);
+    }
+}
+
+void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects) {
+    source_ = source;
+    pitch_ = pitch;
+    buffers_.Changed(rects);
+    const TRect area{0, 0, width_, height_};
+    for (const TRect& rect : rects) {
+        const TRect cut = rect.Intersect(area);
+        if (!cut.IsEmpty())
+            damage_.push_back(cut);
+    }
+    if (damage_.size() > MostDamageParts) {
+        TRect box;
+        for (const TRect& part : damage_)
+            box = box.Union(part);
+        damage_.assign(1, box);
+    }
+    Commit();
+}
+
+void Sheet::SetTitle(const std::string& title) {
+    title_ = title;
+    if (toplevel_)
+        xdg_toplevel_set_title(toplevel_, title_.c_str());
+}
+
+void Sheet::Commit() {
+    if (!configured_ || frame_ || damage_.empty())
+        return;
+    ShmBuffer* buffer = buffers_.Fresh(source_, pitch_);
+    if (!buffer)
+        return;  // both held: the next release commits
+    wl_surface_attach(surface_, buffer->Raw(), 0, 0);
+    for (const TRect& part : damage_)
+        wl_surface_damage_buffer(surface_, part.Left, part.Top, part.Width(), part.Height());
+    damage_.clear();
+    frame_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_, &frameListener, this);
+    wl_surface_commit(surface_);
+    buffer->NoteAttached();
+}
+
+void Sheet::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t,
+                      uint32_t) {
+    auto* self = static_cast<Sheet*>(data);
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    self->configured_ = true;
+    self->Commit();
+}
+
+void Sheet::Closed(void* data, zwlr_layer_surface_v1*) {
+    static_cast<Sheet*>(data)->owner_->NoteClosed();
+}
+
+void Sheet::XdgConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
+    auto* self = static_cast<Sheet*>(data);
+    xdg_surface_ack_configure(xdg, serial);
+    self->configured_ = true;
+    self->Commit();
+}
+
+void Sheet::ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+
+void Sheet::ToplevelClose(void* data, xdg_toplevel*) {
+    static_cast<Sheet*>(data)->owner_->NoteClosed();
+}
+
+void Sheet::FrameDone(void* data, wl_callback* callback, uint32_t) {
+    auto* self = static_cast<Sheet*>(data);
+    wl_callback_destroy(callback);
+    self->frame_ = nullptr;
+    self->Commit();
+}
+
+}  // namespace platform::wl

@@ -1,0 +1,63 @@
+// A top-level window of the Wayland port. Its pixels live in memory of its own, which the
+// class library draws on; Present copies the parts it names into whichever of two shared
+// buffers the compositor is not reading and damages only those parts. A full-screen window is
+// one surface on the main output and a black cover on each other output; a dialog is a
+// surface of its own size in the middle of the main output. Every call belongs to the UI
+// thread. A window that outlives its platform becomes an empty shell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform.h"
+
+struct wl_surface;
+
+namespace platform {
+
+class WaylandPlatform;
+namespace wl {
+class Sheet;
+}  // namespace wl
+
+class WaylandWindow : public Window {
+public:
+    WaylandWindow(WaylandPlatform* platform, const WindowOptions& options);
+    ~WaylandWindow() override;
+    WaylandWindow(const WaylandWindow&) = delete;
+    WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+    PixelBuffer Surface() override;
+    void Show() override;
+    void Hide() override;
+    void Present(const std::vector<TRect>& rects) override;
+    void SetCursor(Cursor cursor) override;
+    void SetTitle(const std::string& utf8) override;
+    void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override;
+
+    // The port's own: what its platform asks of a window.
+    bool Owns(wl_surface* surface) const;
+    // A black surface on another output, not the program's.
+    bool IsCover(wl_surface* surface) const;
+    // How many real pixels a unit of the surface's coordinates is.
+    int ScaleOf(wl_surface* surface) const;
+    Cursor CursorWanted() const { return cursor_; }
+    // The compositor closed one of its surfaces.
+    void NoteClosed();
+    // Called when the platform goes away first.
+    void Detach();
+
+private:
+    WaylandPlatform* platform_;
+    WindowOptions options_;
+    std::unique_ptr<wl::Sheet> main_;
+    std::vector<std::unique_ptr<wl::Sheet>> covers_;
+    std::vector<uint32_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+    bool firstSurface_ = true;
+    Cursor cursor_ = Cursor::Arrow;
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+// A private sway for one test, headless (no GPU, no input devices): started as `nobody`, as
+// sway will not run as root, in a runtime folder of its own, and ready for clients when the
+// constructor returns. Its outputs are HEADLESS-1, HEADLESS-2, ... side by side, each of the
+// size asked for. Screenshots come from grim.
+//
+//   if (auto why = testsupport::Sway::Unavailable()) GTEST_SKIP() << *why;
+//   testsupport::Sway sway({{1280, 720}, {1280, 720}});
+//   options.SetEnv = sway.Environment();  // for a client
+//   testsupport::Shot shot = sway.Screenshot("HEADLESS-1");
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Subprocess.h"
+
+namespace testsupport {
+
+// An output's pixels as 0x00RRGGBB.
+struct Shot {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+    // How many pixels of the rectangle are `color`.
+    int Count(uint32_t color, int left, int top, int width, int height) const;
+};
+
+class Sway {
+public:
+    // Why sway cannot run here (a program missing), or nothing.
+    static std::optional<std::string> Unavailable();
+
+    // One output per size. Throws std::runtime_error (with sway's log) when it does not come
+    // up within the deadline.
+    explicit Sway(const std::vector<std::pair<int, int>>& outputs, int startTimeoutMs = 15000);
+    ~Sway();
+    Sway(const Sway&) = delete;
+    Sway& operator=(const Sway&) = delete;
+
+    // XDG_RUNTIME_DIR and WAYLAND_DISPLAY for a client of this compositor.
+    std::map<std::string, std::string> Environment() const;
+    // The output's pixels now; throws std::runtime_error when grim fails.
+    Shot Screenshot(const std::string& output) const;
+    bool Running() { return server_ && server_->Running(); }
+    std::string Log() const;
+
+private:
+    std::string dir_;
+    std::string runtimeDir_;
+    std::string socket_;
+    std::unique_ptr<Subprocess> server_;
+};
+
+}  // namespace testsupport
