@@ -50,10 +50,10 @@ int RunOnX11(unsigned long hostWindow) {
 }  // namespace
 
 // A Wayland session gets the Wayland port, unless a host hands over an X window; a
-// compositor that cannot be reached leaves the X11 port, through XWayland, where DISPLAY is
-// set.
+// compositor that cannot be reached leaves the X11 port (XWayland). When neither opens, both
+// reasons are told, the X display's first as it names what a user most often has to set.
 int RunOnDesktop() {
-    std::string tried;
+    std::string waylandFailure;
     try {
         const unsigned long hostWindow = HostWindow();
 #ifdef SAVER_HAVE_WAYLAND
@@ -68,15 +68,17 @@ int RunOnDesktop() {
                         opened = true;
                     });
             } catch (const platform::Error& error) {
-                if (opened || !IsSet("DISPLAY"))
+                if (opened)
                     throw;
-                tried = std::string(error.what()) + "; ";
+                waylandFailure = error.what();
             }
         }
 #endif
         return RunOnX11(hostWindow);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s%s\n", DesktopProgram.Name, tried.c_str(), error.what());
+        std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, error.what());
+        if (!waylandFailure.empty())
+            std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, waylandFailure.c_str());
         return 1;
     }
 }

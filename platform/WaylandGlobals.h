@@ -17,6 +17,10 @@ struct wp_viewporter;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 
+namespace platform {
+class WaylandPlatform;
+}  // namespace platform
+
 namespace platform::wl {
 
 struct Output {
@@ -26,6 +30,9 @@ struct Output {
     int Width = 0;
     int Height = 0;
     int Scale = 1;
+    // Told to the windows once its first description is complete.
+    bool Announced = false;
+    WaylandPlatform* Platform = nullptr;
 };
 
 struct Globals {

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "EventWait.h"
@@ -83,11 +86,28 @@ constexpr struct {
     {KEY_0, '0'},
 };
 
+constexpr struct {
+    uint32_t Code;
+    Button Which;
+    unsigned Flag;
+} MouseButtons[] = {{BTN_LEFT, Button::Left, LeftButton},
+                    {BTN_MIDDLE, Button::Middle, MiddleButton},
+                    {BTN_RIGHT, Button::Right, RightButton}};
+
 int KeyOf(uint32_t code) {
     for (const auto& entry : KeyCodes)
         if (entry.Code == code)
             return entry.Key;
     return 0;
+}
+
+// libwayland's own messages: those of a failed connection are dropped, as the platform's
+// error names the display; later ones (a protocol error, say) go to standard error.
+bool connecting = false;
+
+void LogMessage(const char* format, va_list arguments) {
+    if (!connecting)
+        std::vfprintf(stderr, format, arguments);
 }
 
 std::string Quoted(const std::string& text) {
@@ -116,6 +136,7 @@ struct WaylandInput {
         } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
             auto output = std::make_unique<wl::Output>();
             output->Name = name;
+            output->Platform = &Of(data);
             output->Proxy = static_cast<wl_output*>(bind(&wl_output_interface, 2));
             wl_output_add_listener(output->Proxy, &outputListener, output.get());
             g.Outputs.push_back(std::move(output));
@@ -129,7 +150,17 @@ struct WaylandInput {
             g.Viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
         }
     }
-    static void GlobalRemove(void*, wl_registry*, uint32_t) {}
+    static void GlobalRemove(void* data, wl_registry*, uint32_t name) {
+        WaylandPlatform& p = Of(data);
+        for (const auto& output : p.Globals().Outputs)
+            if (output->Name == name && output->Proxy) {
+                for (WaylandWindow* window : p.windows_)
+                    window->NoteOutputGone(output.get());
+                wl_output_destroy(output->Proxy);
+                // Kept, as surfaces that were on it may still ask for its scale.
+                *output = wl::Output{};
+            }
+    }
 
     static void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t,
                                const char*, const char*, int32_t) {}
@@ -141,7 +172,16 @@ struct WaylandInput {
         output->Width = width;
         output->Height = height;
     }
-    static void OutputDone(void*, wl_output*) {}
+    static void OutputDone(void* data, wl_output*) {
+        auto* output = static_cast<wl::Output*>(data);
+        if (output->Announced || output->Width <= 0)
+            return;
+        output->Announced = true;
+        // One that comes while the program runs is covered at once.
+        WaylandPlatform& p = *output->Platform;
+        for (WaylandWindow* window : p.windows_)
+            window->NoteOutputAdded(output);
+    }
     static void OutputScale(void* data, wl_output*, int32_t scale) {
         static_cast<wl::Output*>(data)->Scale = std::max(1, scale);
     }
@@ -209,24 +249,13 @@ struct WaylandInput {
     static void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t code,
                               uint32_t state) {
         WaylandPlatform& p = Of(data);
+        const auto* mapped = std::find_if(std::begin(MouseButtons), std::end(MouseButtons),
+                                          [code](const auto& entry) { return entry.Code == code; });
+        if (mapped == std::end(MouseButtons))
+            return;  // the side buttons are not mouse buttons to the program
         Event event;
-        unsigned flag = 0;
-        switch (code) {
-            case BTN_LEFT:
-                event.MouseButton = Button::Left;
-                flag = LeftButton;
-                break;
-            case BTN_MIDDLE:
-                event.MouseButton = Button::Middle;
-                flag = MiddleButton;
-                break;
-            case BTN_RIGHT:
-                event.MouseButton = Button::Right;
-                flag = RightButton;
-                break;
-            default:
-                return;
-        }
+        event.MouseButton = mapped->Which;
+        const unsigned flag = mapped->Flag;
         // Like the classic message flags: a press includes its own button, a release no
         // longer does.
         const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
@@ -322,7 +351,10 @@ WaylandPlatform::WaylandPlatform(const Options& options)
         options.ProgramName.empty() ? program_invocation_short_name : options.ProgramName;
     lostMessage_ =
         program + ": lost the connection to the Wayland display " + Quoted(displayName_) + "\n";
+    wl_log_set_handler_client(&LogMessage);
+    connecting = true;
     display_ = wl_display_connect(nullptr);
+    connecting = false;
     if (!display_)
         throw Error("cannot connect to the Wayland display " + Quoted(displayName_));
     try {
@@ -364,7 +396,8 @@ void WaylandPlatform::Release() {
     if (g.Seat)
         wl_seat_destroy(g.Seat);
     for (auto& output : g.Outputs)
-        wl_output_destroy(output->Proxy);
+        if (output->Proxy)
+            wl_output_destroy(output->Proxy);
     g.Outputs.clear();
     if (g.LayerShell)
         zwlr_layer_shell_v1_destroy(g.LayerShell);

@@ -165,7 +165,12 @@ void Sheet::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial,
 }
 
 void Sheet::Closed(void* data, zwlr_layer_surface_v1*) {
-    static_cast<Sheet*>(data)->owner_->NoteClosed();
+    auto* self = static_cast<Sheet*>(data);
+    // A cover is closed when its output goes, which the window hears of next.
+    if (self->kind_ == Kind::Cover)
+        self->Unmap();
+    else
+        self->owner_->NoteClosed();
 }
 
 void Sheet::XdgConfigure(void* data, xdg_surface* xdg, uint32_t serial) {

@@ -43,6 +43,7 @@ public:
     wl_surface* Surface() const { return surface_; }
     int Scale() const;
     Kind Role() const { return kind_; }
+    Output* On() const { return output_; }
 
     // Gives the surface its role and asks the compositor to place it; the first picture
     // goes up once the compositor has answered.

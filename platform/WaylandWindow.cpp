@@ -61,6 +61,7 @@ PixelBuffer WaylandWindow::Surface() {
 void WaylandWindow::Show() {
     if (!platform_)
         return;
+    shown_ = true;
     main_->Map();
     for (auto& cover : covers_)
         cover->Map();
@@ -70,6 +71,7 @@ void WaylandWindow::Show() {
 void WaylandWindow::Hide() {
     if (!platform_)
         return;
+    shown_ = false;
     main_->Unmap();
     for (auto& cover : covers_)
         cover->Unmap();
@@ -115,6 +117,24 @@ int WaylandWindow::ScaleOf(wl_surface* surface) const {
         if (cover->Surface() == surface)
             return cover->Scale();
     return 1;
+}
+
+void WaylandWindow::NoteOutputAdded(wl::Output* output) {
+    if (!platform_ || !options_.FullScreen)
+        return;
+    covers_.push_back(std::make_unique<wl::Sheet>(platform_->Globals(), this,
+                                                  wl::Sheet::Kind::Cover, output, output->Width,
+                                                  output->Height, options_.Title));
+    if (shown_) {
+        covers_.back()->Map();
+        platform_->Flush();
+    }
+}
+
+void WaylandWindow::NoteOutputGone(wl::Output* output) {
+    covers_.erase(std::remove_if(covers_.begin(), covers_.end(),
+                                 [output](const auto& cover) { return cover->On() == output; }),
+                  covers_.end());
 }
 
 void WaylandWindow::NoteClosed() {

@@ -19,6 +19,7 @@ namespace platform {
 class WaylandPlatform;
 namespace wl {
 class Sheet;
+struct Output;
 }  // namespace wl
 
 class WaylandWindow : public Window {
@@ -45,6 +46,9 @@ public:
     Cursor CursorWanted() const { return cursor_; }
     // The compositor closed one of its surfaces.
     void NoteClosed();
+    // An output came or went: a full-screen window covers it or lets it go.
+    void NoteOutputAdded(wl::Output* output);
+    void NoteOutputGone(wl::Output* output);
     // Called when the platform goes away first.
     void Detach();
 
@@ -57,6 +61,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool firstSurface_ = true;
+    bool shown_ = false;
     Cursor cursor_ = Cursor::Arrow;
 };
 

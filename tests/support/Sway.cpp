@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,7 +84,8 @@ std::optional<std::string> Sway::Unavailable() {
     return std::nullopt;
 }
 
-Sway::Sway(const std::vector<std::pair<int, int>>& outputs, int startTimeoutMs) {
+Sway::Sway(const std::vector<std::pair<int, int>>& outputs, const std::vector<std::string>& lines,
+           int startTimeoutMs) {
     char pattern[] = "/tmp/sway-test-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("cannot make a folder for sway");
@@ -102,6 +105,8 @@ Sway::Sway(const std::vector<std::pair<int, int>>& outputs, int startTimeoutMs) 
         left += outputs[i].first;
     }
     config << "xwayland disable\n";
+    for (const std::string& line : lines)
+        config << line << "\n";
     config.close();
 
     Subprocess::Options options;
@@ -148,6 +153,30 @@ Sway::Sway(const std::vector<std::pair<int, int>>& outputs, int startTimeoutMs) 
 Sway::~Sway() {
     server_.reset();
     RemoveTree(dir_);
+}
+
+bool Sway::Command(const std::vector<std::string>& command) {
+    std::string ipc;
+    if (DIR* dir = opendir(runtimeDir_.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::string(entry->d_name).rfind("sway-ipc.", 0) == 0)
+                ipc = runtimeDir_ + "/" + entry->d_name;
+        closedir(dir);
+    }
+    if (ipc.empty())
+        return false;
+    Subprocess::Options options;
+    options.Argv = {"swaymsg", "-s", ipc};
+    options.Argv.insert(options.Argv.end(), command.begin(), command.end());
+    options.StdoutPath = "/dev/null";
+    Subprocess swaymsg(options);
+    const auto status = swaymsg.Wait(10000);
+    return status && status->Exited && status->Code == 0;
+}
+
+void Sway::Stop() {
+    if (server_)
+        server_->Stop();
 }
 
 std::map<std::string, std::string> Sway::Environment() const {

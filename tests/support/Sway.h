@@ -36,9 +36,11 @@ public:
     // Why sway cannot run here (a program missing), or nothing.
     static std::optional<std::string> Unavailable();
 
-    // One output per size. Throws std::runtime_error (with sway's log) when it does not come
-    // up within the deadline.
-    explicit Sway(const std::vector<std::pair<int, int>>& outputs, int startTimeoutMs = 15000);
+    // One output per size, and further lines for its configuration ("output HEADLESS-1
+    // scale 2"). Throws std::runtime_error (with sway's log) when it does not come up within
+    // the deadline.
+    explicit Sway(const std::vector<std::pair<int, int>>& outputs,
+                  const std::vector<std::string>& config = {}, int startTimeoutMs = 15000);
     ~Sway();
     Sway(const Sway&) = delete;
     Sway& operator=(const Sway&) = delete;
@@ -48,6 +50,10 @@ public:
     // The output's pixels now; throws std::runtime_error when grim fails.
     Shot Screenshot(const std::string& output) const;
     bool Running() { return server_ && server_->Running(); }
+    // Runs a sway command (swaymsg) and waits for it; false when it failed.
+    bool Command(const std::vector<std::string>& command);
+    // Ends the compositor (SIGTERM), as a session that ends would; its clients lose it.
+    void Stop();
     std::string Log() const;
 
 private:

@@ -5,15 +5,22 @@
 
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "Deadline.h"
 #include "Subprocess.h"
 #include "Sway.h"
 #include "VirtualPointer.h"
+#include "XClient.h"
+#include "Xvfb.h"
 
 namespace {
 
@@ -26,39 +33,57 @@ constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0;
 struct Ending {
     const char* Name;
     // Asks the running saver to end.
-    std::function<void(testsupport::Sway&, Subprocess&)> Ask;
+    std::function<void(testsupport::VirtualPointer&, Subprocess&)> Ask;
 };
+
+// What the saver printed on its standard error, which went to `path`.
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string StderrPath() {
+    return ::testing::TempDir() + "saver-wayland-stderr-" + std::to_string(getpid());
+}
 
 void PrintTo(const Ending& ending, std::ostream* os) {
     *os << ending.Name;
 }
 
-void ClickAt(testsupport::Sway& sway, int x, int y) {
-    testsupport::VirtualPointer pointer(sway.Environment(), 2 * Width, Height);
+void ClickAt(testsupport::VirtualPointer& pointer, int x, int y) {
     pointer.MoveTo(x, y);
     pointer.Click();
 }
 
 const Ending Endings[] = {
-    {"ClickOnTheSaver", [](testsupport::Sway& sway, Subprocess&) { ClickAt(sway, 640, 360); }},
+    {"ClickOnTheSaver",
+     [](testsupport::VirtualPointer& pointer, Subprocess&) { ClickAt(pointer, 640, 360); }},
     {"ClickOnTheCover",
-     [](testsupport::Sway& sway, Subprocess&) { ClickAt(sway, Width + 640, 360); }},
-    {"Sigterm", [](testsupport::Sway&, Subprocess& saver) { saver.Signal(SIGTERM); }},
+     [](testsupport::VirtualPointer& pointer, Subprocess&) { ClickAt(pointer, Width + 640, 360); }},
+    {"Sigterm", [](testsupport::VirtualPointer&, Subprocess& saver) { saver.Signal(SIGTERM); }},
 };
 
-class SaverOnSwayTest : public ::testing::TestWithParam<Ending> {
+class SwayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto why = testsupport::Sway::Unavailable())
             GTEST_SKIP() << *why;
         sway = std::make_unique<testsupport::Sway>(
             std::vector<std::pair<int, int>>{{Width, Height}, {Width, Height}});
+        // The seat has a pointer before the saver starts, as on a desktop: one plugged in
+        // later is announced to clients while it already moves, and its first presses can
+        // come before a client has asked for them.
+        pointer =
+            std::make_unique<testsupport::VirtualPointer>(sway->Environment(), 2 * Width, Height);
     }
 
     std::unique_ptr<Subprocess> Start() {
         Subprocess::Options options;
         options.Argv = {SAVER_EXECUTABLE};
         options.SetEnv = sway->Environment();
+        options.StderrPath = StderrPath();
         // The Wayland port alone: no way back to X11.
         options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
         return std::make_unique<Subprocess>(options);
@@ -79,7 +104,10 @@ protected:
     }
 
     std::unique_ptr<testsupport::Sway> sway;
+    std::unique_ptr<testsupport::VirtualPointer> pointer;
 };
+
+class SaverOnSwayTest : public SwayTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(SaverOnSwayTest, DrawsOnTheFirstOutputCoversTheOtherAndEndsWithZero) {
     // The desktop shows through where nothing covers it, so black there is the saver's.
@@ -92,7 +120,7 @@ TEST_P(SaverOnSwayTest, DrawsOnTheFirstOutputCoversTheOtherAndEndsWithZero) {
     const testsupport::Shot main = sway->Screenshot("HEADLESS-1");
     EXPECT_LT(main.Count(Black, 0, 0, Width, Height - 40), Width * (Height - 40) * 9 / 10);
 
-    GetParam().Ask(*sway, *saver);
+    GetParam().Ask(*pointer, *saver);
     const auto status = saver->Wait(10000);
     ASSERT_TRUE(status) << "the saver did not end";
     EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
@@ -100,5 +128,116 @@ TEST_P(SaverOnSwayTest, DrawsOnTheFirstOutputCoversTheOtherAndEndsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, SaverOnSwayTest, ::testing::ValuesIn(Endings),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// On an output drawn at twice the size, the saver still lays itself out in real pixels: its
+// status line is at the bottom of the output, not of a quarter of it.
+TEST_F(SwayTest, LaysItselfOutInRealPixelsOnAScaledOutput) {
+    pointer.reset();
+    sway.reset();
+    sway = std::make_unique<testsupport::Sway>(
+        std::vector<std::pair<int, int>>{{Width, Height}, {Width, Height}},
+        std::vector<std::string>{"output HEADLESS-1 scale 2"});
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << sway->Log();
+    saver->Signal(SIGTERM);
+    const auto status = saver->Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+TEST_F(SwayTest, AnOutputThatComesWhileItRunsIsCoveredAtOnce) {
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << sway->Log();
+    ASSERT_TRUE(sway->Command({"create_output"}));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            try {
+                const testsupport::Shot added = sway->Screenshot("HEADLESS-3");
+                return added.Count(Black, 0, 0, added.Width, added.Height) ==
+                       added.Width * added.Height;
+            } catch (const std::runtime_error&) {
+                return false;  // not there yet
+            }
+        },
+        15000, 50));
+    saver->Signal(SIGTERM);
+    const auto status = saver->Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+// As a sway user sets it up: swayidle starts the saver once the seat has been idle.
+TEST_F(SwayTest, SwayidleStartsItWhenIdleAndAPressEndsIt) {
+    Subprocess::Options options;
+    options.Argv = {"swayidle", "-w", "timeout", "1", SAVER_EXECUTABLE};
+    options.SetEnv = sway->Environment();
+    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    std::unique_ptr<Subprocess> swayidle;
+    try {
+        swayidle = std::make_unique<Subprocess>(options);
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << "swayidle cannot run: " << error.what();
+    }
+    ASSERT_TRUE(WaitForSaver()) << swayidle->Describe() << "\n" << sway->Log();
+    ClickAt(*pointer, 640, 360);
+    // Gone: the desktop shows on the second output again.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const testsupport::Shot cover = sway->Screenshot("HEADLESS-2");
+            return cover.Count(Black, 0, 0, Width, Height) < Width * Height;
+        },
+        10000, 50));
+}
+
+TEST_F(SwayTest, LosingTheCompositorEndsItWithOneAndNamesTheDisplay) {
+    auto saver = Start();
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << sway->Log();
+    const std::string socket = sway->Environment().at("WAYLAND_DISPLAY");
+    sway->Stop();
+    const auto status = saver->Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 1) << status->ToString();
+    EXPECT_NE(ReadText(StderrPath())
+                  .find("lost the connection to the Wayland display \"" + socket + "\""),
+              std::string::npos)
+        << ReadText(StderrPath());
+}
+
+// Without sway: a compositor that is not there, and no X display to fall back on.
+TEST(SaverWithoutCompositorTest, EndsWithOneNamingTheDisplayItTried) {
+    Subprocess::Options options;
+    options.Argv = {SAVER_EXECUTABLE};
+    options.SetEnv = {{"XDG_RUNTIME_DIR", ::testing::TempDir()},
+                      {"WAYLAND_DISPLAY", "no-such-wayland-display"}};
+    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    options.StderrPath = StderrPath();
+    Subprocess saver(options);
+    const auto status = saver.Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 1) << status->ToString();
+    EXPECT_NE(ReadText(StderrPath())
+                  .find("cannot connect to the Wayland display \"no-such-wayland-display\""),
+              std::string::npos)
+        << ReadText(StderrPath());
+}
+
+// A compositor that cannot be reached, with an X display beside it: the saver runs there.
+TEST(SaverWithoutCompositorTest, FallsBackToTheXDisplay) {
+    testsupport::Xvfb xvfb(1024, 768);
+    testsupport::XClient x(xvfb.Display());
+    Subprocess::Options options;
+    options.Argv = {SAVER_EXECUTABLE};
+    options.SetEnv = {{"XDG_RUNTIME_DIR", ::testing::TempDir()},
+                      {"WAYLAND_DISPLAY", "no-such-wayland-display"},
+                      {"DISPLAY", xvfb.Display()}};
+    options.UnsetEnv = {"XSCREENSAVER_WINDOW"};
+    Subprocess saver(options);
+    EXPECT_TRUE(WaitUntil([&] { return x.FindTopLevel("TavroSaver01").has_value(); }, 15000))
+        << saver.Describe();
+    saver.Signal(SIGTERM);
+    const auto status = saver.Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
 
 }  // namespace
