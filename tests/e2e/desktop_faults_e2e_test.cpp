@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Deadline.h"
+#include "ExpectedPixels.h"
 #include "Subprocess.h"
 #include "XClient.h"
 #include "Xvfb.h"
@@ -36,6 +37,9 @@ constexpr const char* Title = "TavroSaver01";
 // leaves black.
 constexpr std::pair<int, int> FrameMiddles[] = {{130, 115}, {381, 307}, {130, 500}};
 constexpr std::pair<int, int> BlackSpots[] = {{900, 300}, {1000, 20}, {700, 100}};
+// Where the pointer goes for a readout: its crosshair misses the frames, the status line and
+// the black spots.
+constexpr e2e::PointerMove Pointer = {950, 650};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -217,8 +221,12 @@ void PrintTo(const ScreenCase& c, std::ostream* os) {
 
 class ScreenTest : public DesktopFaultTest, public ::testing::WithParamInterface<ScreenCase> {};
 
+// The pictures show as the program draws them in memory and the readout as designed, each
+// color in the screen's own precision: a port that put a channel in another's bits, or cut
+// one to the wrong width, shows other colors.
 TEST_P(ScreenTest, ThePicturesShowOnBlackAndAPressEndsTheSaver) {
     const ScreenCase c = GetParam();
+    const auto inMemory = e2e::HeadlessScreens(Width, Height, {Pointer});
     if (c.SharedMemory)
         StartServer(c.Depth);
     else
@@ -230,6 +238,9 @@ TEST_P(ScreenTest, ThePicturesShowOnBlackAndAPressEndsTheSaver) {
     ASSERT_TRUE(window);
     EXPECT_EQ(window->Width, Width);
     EXPECT_EQ(window->Height, Height);
+    x->MovePointer(Pointer.X, Pointer.Y);
+    EXPECT_TRUE(e2e::Shows(*x, e2e::StatusLineOn1024x768, e2e::DesignedReadout(Pointer, Height)));
+    EXPECT_TRUE(e2e::FramesShowAsInMemory(*x, inMemory[1], Width));
     for (auto [px, py] : BlackSpots)
         EXPECT_EQ(x->GetPixel(x->Root(), px, py), 0u) << "at " << px << "," << py;
 

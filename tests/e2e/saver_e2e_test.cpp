@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "Deadline.h"
+#include "ErrorBoxDesign.h"
+#include "ExpectedPixels.h"
+#include "MessagePace.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -29,6 +32,7 @@ using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
 constexpr uint32_t Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0, Lime = 0x00FF00;
+constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
 
 class SaverE2ETest : public ::testing::Test {
 protected:
@@ -83,7 +87,8 @@ protected:
                     found += w.Viewable && w.Name == "TavroSaver01";
                 if (found < windows)
                     return false;
-                testsupport::XPixels panel = x.GetImage(x.Root(), 287, 743, 449, 25);
+                testsupport::XPixels panel = x.GetImage(x.Root(), StatusLine.X, StatusLine.Y,
+                                                        StatusLine.Width, StatusLine.Height);
                 int silver = 0;
                 for (int py = 0; py < panel.Height; ++py)
                     for (int px = 0; px < panel.Width; ++px)
@@ -193,17 +198,27 @@ TEST_F(SaverE2ETest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
     ASSERT_TRUE(WaitForSaver());
     x.ClickAt(500, 755);
     x.TapKey(0xff1b);  // Escape
-    x.Sync();
-    EXPECT_FALSE(saver->Wait(700)) << "ended by a press on the status line or a key";
+    // The saver takes its input in turn: once the readout shows a move made after the press
+    // and the key, they have been handled, and the window is still there to show it.
+    x.MovePointer(900, 650);
+    EXPECT_TRUE(e2e::Shows(x, StatusLine, e2e::DesignedReadout({900, 650}, Height)))
+        << "no readout of a move after the press; the saver "
+        << (saver->Running() ? "runs" : "has ended");
+    EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
     x.ClickAt(20, 20, 3);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
-// The points checked lie right of the picture frames and clear of the message's column.
+// The points checked lie right of the picture frames and clear of the message's column. The
+// readouts are as designed, the frames as the program shows them in memory.
 TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
+    const auto inMemory = e2e::HeadlessScreens(Width, Height, {{900, 650}});
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver());
-    auto statusLine = [&] { return x.GetImage(x.Root(), 287, 743, 449, 25).Pixels; };
+    auto statusLine = [&] {
+        return x.GetImage(x.Root(), StatusLine.X, StatusLine.Y, StatusLine.Width, StatusLine.Height)
+            .Pixels;
+    };
     std::vector<uint32_t> designed = statusLine();
     auto crossAt = [&](int px, int py) {
         return x.GetPixel(x.Root(), px, 100) == CrossOnBlack &&
@@ -223,6 +238,8 @@ TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
         5000))
         << "the status line still shows its designed caption";
     EXPECT_GT(std::count(first.begin(), first.end(), Silver), 100);
+    EXPECT_TRUE(e2e::Shows(x, StatusLine, e2e::DesignedReadout({900, 650}, Height)));
+    EXPECT_TRUE(e2e::FramesShowAsInMemory(x, inMemory[1], Width));
 
     // A second move erases the first lines and writes other numbers.
     x.MovePointer(850, 600);
@@ -230,6 +247,7 @@ TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
     EXPECT_EQ(x.GetPixel(x.Root(), 900, 100), 0u);
     EXPECT_EQ(x.GetPixel(x.Root(), 960, 650), 0u);
     EXPECT_TRUE(WaitUntil([&] { return statusLine() != first; }, 5000));
+    EXPECT_TRUE(e2e::Shows(x, StatusLine, e2e::DesignedReadout({850, 600}, Height)));
     x.ClickButton(2);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
@@ -399,49 +417,37 @@ TEST_F(SaverE2ETest, TheMessageRisesThreePixelsEveryTwoHundredMilliseconds) {
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver());
     x.MovePointer(1000, 100);  // the crosshair clear of the message's columns
-    // The topmost row with lime in the message's columns above the status line, or -1;
-    // also whether any lime lies left of x 550, where the message never is.
-    auto topOfMessage = [&](bool& limeBeside) {
-        testsupport::XPixels shot = x.GetImage(x.Root(), 520, 0, 480, 743);
-        limeBeside = false;
-        int top = -1;
-        for (int py = 0; py < shot.Height; ++py)
-            for (int px = 0; px < shot.Width; ++px)
-                if (shot.At(px, py) == Lime) {
-                    limeBeside = limeBeside || px < 30;
-                    if (top < 0)
-                        top = py;
-                }
-        return top;
+    // Lime left of x 550, where the message never is.
+    auto limeBeside = [&] {
+        const std::vector<uint32_t> left = x.GetImage(x.Root(), 520, 0, 30, 743).Pixels;
+        return std::count(left.begin(), left.end(), Lime);
     };
-    bool beside = false;
-    int first = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (first = topOfMessage(beside)) >= 0; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::MessageTop(x, 520, 480, 743) >= 0; }, 10000))
         << "the message never came up from behind the status line";
-    auto firstAt = std::chrono::steady_clock::now();
-    EXPECT_FALSE(beside);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    int second = topOfMessage(beside);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstAt).count();
-    EXPECT_FALSE(beside);
-    // 3 pixels a tick, 5 ticks a second; the margin covers the moments of sampling.
-    double expected = 15 * seconds;
-    EXPECT_GT(first - second, expected - 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_LT(first - second, expected + 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_EQ((first - second) % 3, 0);
+    EXPECT_EQ(limeBeside(), 0);
+    EXPECT_TRUE(testsupport::RisesThreePixelsEveryTwoHundredMs(x, 520, 480, 743));
+    EXPECT_EQ(limeBeside(), 0);
     x.ClickButton(1);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }
 
 // A picture record that cannot be read leaves no window to make: the error box comes up
-// alone, and OK on it ends the program.
+// alone, laid out as designed, and OK on it ends the program.
 TEST_F(SaverE2ETest, OkOnTheErrorBoxOfABrokenPictureEndsTheProgram) {
     auto saver = StartWithFault({{"SAVER_TEST_PICTURE", "broken"}});
     auto box = WaitForBox();
     ASSERT_TRUE(box) << "no error box";
     for (const auto& w : x.TopLevelWindows())
         EXPECT_FALSE(w.Viewable && w.Id != box->Id) << "a window besides the box: " << w.Name;
+    ::testing::AssertionResult designed = ::testing::AssertionFailure();
+    WaitUntil(
+        [&] {
+            designed = testsupport::LooksLikeTheDesignedErrorBox(
+                x.GetImage(box->Id, 0, 0, box->Width, box->Height).Pixels, box->Width);
+            return static_cast<bool>(designed);
+        },
+        10000);
+    EXPECT_TRUE(designed);
     PressOk(*box);
     EXPECT_EQ(WaitForExit(*saver), 0);
 }

@@ -196,10 +196,13 @@ TEST(PictureFramesTest, ABrokenRecordFailsTheWindowWithOneErrorBoxNamingTheFrame
         FormStreamOverride broken(stream);
         platform::HeadlessPlatform desktop(800, 600);
         std::vector<uint32_t> box;
-        RunExpectingOneErrorBox(desktop, &box);
+        int width = 0;
+        RunExpectingOneErrorBox(desktop, &box, &width);
         EXPECT_EQ(Form1, nullptr);
         EXPECT_TRUE(box == ErrorBoxFor(c.Message, 800, 600))
             << "the box does not read: " << c.Message;
+        EXPECT_TRUE(testsupport::LooksLikeTheDesignedErrorBox(box, width));
+        EXPECT_TRUE(ShowsTheTextInItsGlyphs(box, width, c.Message));
     }
 }
 

@@ -179,8 +179,13 @@ TEST(CreationFailureTest, ABrokenFormStreamShowsOneErrorBoxAndNoWindow) {
     stream.resize(stream.size() / 2);
     FormStreamOverride broken(stream);
     platform::HeadlessPlatform desktop(800, 600);
-    EXPECT_GT(RunExpectingOneErrorBox(desktop), 20);
+    std::vector<uint32_t> box;
+    int width = 0;
+    EXPECT_GT(RunExpectingOneErrorBox(desktop, &box, &width), 20);
     EXPECT_EQ(Form1, nullptr);
+    EXPECT_TRUE(testsupport::LooksLikeTheDesignedErrorBox(box, width));
+    // The reader's text, which the box ends with a full stop.
+    EXPECT_TRUE(ShowsTheTextInItsGlyphs(box, width, "Stream read error."));
 }
 
 // A desktop that refuses to make the saver's window, the way an X server out of resources does.
@@ -200,11 +205,15 @@ public:
 TEST(CreationFailureTest, ADesktopFailureShowsTheDesktopsOwnText) {
     RefusingDesktop desktop(800, 600);
     std::vector<uint32_t> box;
-    RunExpectingOneErrorBox(desktop, &box);
-    EXPECT_TRUE(box == ErrorBoxFor("cannot create a window on the X display: BadAlloc "
-                                   "(insufficient resources for operation)",
-                                   800, 600))
+    int width = 0;
+    RunExpectingOneErrorBox(desktop, &box, &width);
+    const AnsiString message =
+        "cannot create a window on the X display: BadAlloc (insufficient resources for "
+        "operation)";
+    EXPECT_TRUE(box == ErrorBoxFor(message, 800, 600))
         << "the box must carry the desktop's message, not an empty text";
+    EXPECT_TRUE(testsupport::LooksLikeTheDesignedErrorBox(box, width));
+    EXPECT_TRUE(ShowsTheTextInItsGlyphs(box, width, message));
 }
 
 class TFailingComponent : public TComponent {

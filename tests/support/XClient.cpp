@@ -416,6 +416,22 @@ uint32_t XClient::GetPixel(XId window, int x, int y) {
     return GetImage(window, x, y, 1, 1).Pixels[0];
 }
 
+uint32_t XClient::AsShown(uint32_t rgb) const {
+    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    uint32_t shown = 0;
+    const std::pair<unsigned long, int> channels[] = {
+        {visual->red_mask, 16}, {visual->green_mask, 8}, {visual->blue_mask, 0}};
+    for (auto [mask, at] : channels) {
+        const uint32_t value = rgb >> at & 0xFF;
+        const int bits = __builtin_popcountl(mask);
+        // Wider channels keep all eight bits: widened and read back they are the value again.
+        const unsigned long kept =
+            bits >= 8 ? value : (value >> (8 - bits)) << __builtin_ctzl(mask);
+        shown |= (bits >= 8 ? value : ScaleChannel(kept, mask)) << at;
+    }
+    return shown;
+}
+
 void XClient::SendDeleteWindow(XId window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -116,6 +116,10 @@ public:
     XPixels GetImage(XId window, int x, int y, int width, int height);
     XPixels GetScreen() { return GetImage(Root(), 0, 0, ScreenWidth(), ScreenHeight()); }
     uint32_t GetPixel(XId window, int x, int y);
+    // How a pixel drawn as 0x00RRGGBB reads back from this server's screen: each channel cut
+    // to the bits the screen's visual keeps for it (its top bits, as a program writes it),
+    // then widened as GetImage widens it. The color itself on a screen of 24 bits or more.
+    uint32_t AsShown(uint32_t rgb) const;
 
     // --- What a window manager would do ---
     // Sends WM_PROTOCOLS / WM_DELETE_WINDOW, the close button's message.

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,10 +25,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Deadline.h"
+#include "ErrorBoxDesign.h"
+#include "ExpectedPixels.h"
+#include "MessagePace.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -233,7 +234,7 @@ std::optional<testsupport::XWindowInfo> AwaitBox(XClient& x) {
     return box && box->Width < ScreenWidth ? box : std::nullopt;
 }
 
-// The box's own pixels, once two looks agree.
+// The box's own pixels, once two looks agree; empty if they never did.
 std::vector<uint32_t> BoxPixels(XClient& x, const testsupport::XWindowInfo& box) {
     std::vector<uint32_t> previous, current;
     WaitUntil(
@@ -243,7 +244,7 @@ std::vector<uint32_t> BoxPixels(XClient& x, const testsupport::XWindowInfo& box)
             return current == previous && Lit(current) > 0;
         },
         DrawDeadlineMs, 20);
-    return current;
+    return current == previous ? current : std::vector<uint32_t>{};
 }
 
 // Presses and releases the left button on the box's OK button, centred 12 pixels above its
@@ -289,6 +290,17 @@ private:
         return looks;
     }
 
+    // Empty if the program ended with status 0 within the deadline, else what went wrong: a
+    // Linux saver that fails is no reference for the Windows one.
+    static std::string EndedWell(Subprocess& program, const std::string& what) {
+        const std::optional<ExitStatus> status = program.Wait(ExitDeadlineMs);
+        if (!status)
+            return what + " did not end";
+        if (!status->Exited || status->Code != 0)
+            return what + " ended with " + status->ToString();
+        return "";
+    }
+
     static std::string TakeSaver(LinuxLooks& looks) {
         Screen screen;
         XClient& x = screen.X();
@@ -302,7 +314,8 @@ private:
         const std::vector<uint32_t> designed = SteadyGrab(x, StatusLine);
         x.MovePointer(Rest.X, Rest.Y);
         // One move, one new status line: the coordinates change once.
-        WaitUntil([&] { return Grab(x, StatusLine) != designed; }, DrawDeadlineMs, 20);
+        if (!WaitUntil([&] { return Grab(x, StatusLine) != designed; }, DrawDeadlineMs, 20))
+            return "the Linux saver's status line never showed the pointer at Rest";
         for (const Area& area : Areas)
             looks.AtRest.push_back(SteadyGrab(x, area));
         if (!WaitUntil([&] { return !MessageBand(x).empty() && MessageBand(x) == MessageBand(x); },
@@ -315,12 +328,16 @@ private:
         for (Point move : Moves) {
             const std::vector<uint32_t> before = SteadyGrab(x, StatusLine);
             x.MovePointer(move.X, move.Y);
-            WaitUntil([&] { return Grab(x, StatusLine) != before; }, DrawDeadlineMs, 20);
+            if (!WaitUntil([&] { return Grab(x, StatusLine) != before; }, DrawDeadlineMs, 20))
+                return "the Linux saver's readout did not follow the pointer to " +
+                       std::to_string(move.X) + "," + std::to_string(move.Y);
             looks.Readouts.push_back(SteadyGrab(x, StatusLine));
         }
         x.MovePointer(Press.X, Press.Y);
         x.ClickButton(1);
-        saver.Wait(ExitDeadlineMs);
+        const std::string ended = EndedWell(saver, "the Linux saver after a press");
+        if (!ended.empty())
+            return ended;
         for (const auto& look : looks.AtRest)
             if (look.empty())
                 return "the Linux saver's pictures or status line kept changing";
@@ -329,6 +346,13 @@ private:
         for (const auto& look : looks.Readouts)
             if (look.empty())
                 return "the Linux saver's readout kept changing";
+        // The readouts the Windows saver is held to are those the status line was designed
+        // to show, in its place.
+        if (looks.AtRest[3] != e2e::DesignedReadout({Rest.X, Rest.Y}, ScreenHeight))
+            return "the Linux saver's status line at rest is not as designed";
+        for (size_t i = 0; i < std::size(Moves); ++i)
+            if (looks.Readouts[i] != e2e::DesignedReadout({Moves[i].X, Moves[i].Y}, ScreenHeight))
+                return "the Linux saver's readout " + std::to_string(i + 1) + " is not as designed";
         return "";
     }
 
@@ -346,9 +370,15 @@ private:
         looks.Box = BoxPixels(x, *box);
         looks.BoxWidth = box->Width;
         looks.BoxHeight = box->Height;
+        if (looks.Box.empty())
+            return "the Linux build's error box kept changing";
+        const ::testing::AssertionResult designed =
+            testsupport::LooksLikeTheDesignedErrorBox(looks.Box, looks.BoxWidth);
+        if (!designed)
+            return std::string("the Linux build's error box is not as designed: ") +
+                   designed.message();
         PressOk(x, *box);
-        saver.Wait(ExitDeadlineMs);
-        return "";
+        return EndedWell(saver, "the Linux build after OK on its error box");
     }
 };
 
@@ -632,19 +662,8 @@ TEST_F(WineTest, TheMessageRisesWithItsChineseTextAsOnLinux) {
                       << " pixels of the message's first line differ from the Linux saver's";
         Keep("message", band, Linux().Message, MessageColumns.Width);
     }
-    int first = -1, second = -1;
-    MessageBand(X(), &first);
-    const auto firstAt = std::chrono::steady_clock::now();
-    // Measures the pace over a stretch of time: this sleep is what is measured.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    MessageBand(X(), &second);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstAt).count();
-    // 3 pixels a tick, 5 ticks a second; the margin covers the moments of sampling.
-    const double expected = 15 * seconds;
-    EXPECT_GT(first - second, expected - 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_LT(first - second, expected + 9) << first << " -> " << second << " in " << seconds;
-    EXPECT_EQ((first - second) % 3, 0);
+    EXPECT_TRUE(testsupport::RisesThreePixelsEveryTwoHundredMs(
+        X(), MessageColumns.X, MessageColumns.Width, MessageColumns.Height));
     PressToEnd(*saver);
 }
 
