@@ -13,6 +13,7 @@ struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
 struct wl_shm;
+struct wl_subcompositor;
 struct wp_viewporter;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -38,6 +39,8 @@ struct Output {
 struct Globals {
     wl_registry* Registry = nullptr;
     wl_compositor* Compositor = nullptr;
+    // Where dialogs go over a full-screen surface, as part of it.
+    wl_subcompositor* Subcompositor = nullptr;
     wl_shm* Shm = nullptr;
     wl_seat* Seat = nullptr;
     wl_pointer* Pointer = nullptr;

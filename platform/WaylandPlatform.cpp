@@ -128,6 +128,8 @@ struct WaylandInput {
         };
         if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4) {
             g.Compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+        } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+            g.Subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
         } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
             g.Shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
         } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g.Seat) {
@@ -296,7 +298,7 @@ struct WaylandInput {
     }
     static void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
         WaylandPlatform& p = Of(data);
-        WaylandWindow* window = p.OwnerOf(p.keyboardFocus_);
+        WaylandWindow* window = p.KeyTarget();
         const int key = KeyOf(code);
         if (!window || !key)
             return;
@@ -407,6 +409,8 @@ void WaylandPlatform::Release() {
         wp_viewporter_destroy(g.Viewporter);
     if (g.Shm)
         wl_shm_destroy(g.Shm);
+    if (g.Subcompositor)
+        wl_subcompositor_destroy(g.Subcompositor);
     if (g.Compositor)
         wl_compositor_destroy(g.Compositor);
     if (g.Registry)
@@ -456,6 +460,21 @@ WaylandWindow* WaylandPlatform::OwnerOf(wl_surface* surface) const {
         if (window->Owns(surface))
             return window;
     return nullptr;
+}
+
+wl::Sheet* WaylandPlatform::FullScreenSheet() const {
+    for (WaylandWindow* window : windows_)
+        if (wl::Sheet* sheet = window->ShownFullScreen())
+            return sheet;
+    return nullptr;
+}
+
+WaylandWindow* WaylandPlatform::KeyTarget() const {
+    // The newest dialog first: a box over a box takes the keys from the one under it.
+    for (auto window = windows_.rbegin(); window != windows_.rend(); ++window)
+        if ((*window)->ShownOverFullScreen())
+            return *window;
+    return OwnerOf(keyboardFocus_);
 }
 
 void WaylandPlatform::NoteCursor(WaylandWindow* window) {

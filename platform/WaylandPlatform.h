@@ -32,6 +32,7 @@ namespace wl {
 struct Globals;
 struct Output;
 class Cursors;
+class Sheet;
 }  // namespace wl
 class WaylandWindow;
 
@@ -75,6 +76,11 @@ private:
     void Flush();
     [[noreturn]] void Lost();
     WaylandWindow* OwnerOf(wl_surface* surface) const;
+    // The main surface of the full-screen window that is shown, which dialogs go over.
+    wl::Sheet* FullScreenSheet() const;
+    // Where keys go. The compositor keeps the keyboard on the full-screen surface while a
+    // dialog is shown over it as part of it, and the dialog is modal: it takes them.
+    WaylandWindow* KeyTarget() const;
 
     // Gives back every object and the connection.
     void Release();

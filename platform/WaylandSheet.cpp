@@ -50,7 +50,7 @@ int Sheet::Scale() const {
 }
 
 void Sheet::Map() {
-    if (layer_ || xdg_)
+    if (layer_ || xdg_ || subsurface_)
         return;
     const int scale = Scale();
     wl_surface_set_buffer_scale(surface_, scale);
@@ -88,6 +88,33 @@ void Sheet::Map() {
     }
     // Without a buffer: the compositor answers with a configure, and then the picture goes up.
     wl_surface_commit(surface_);
+    DamageAll();
+}
+
+void Sheet::MapAbove(Sheet& parent, int x, int y) {
+    if (layer_ || xdg_ || subsurface_)
+        return;
+    const int scale = Scale();
+    wl_surface_set_buffer_scale(surface_, scale);
+    subsurface_ =
+        wl_subcompositor_get_subsurface(globals_->Subcompositor, surface_, parent.surface_);
+    wl_subsurface_set_position(subsurface_, x / scale, y / scale);
+    wl_subsurface_place_above(subsurface_, parent.surface_);
+    // Its pictures go up as it commits them, not only with the parent's next frame, which
+    // may be a while in coming.
+    wl_subsurface_set_desync(subsurface_);
+    // A subsurface needs no configure: a picture it was given before goes up at once, else
+    // the first one it is given.
+    configured_ = true;
+    DamageAll();
+    if (source_)
+        Commit();
+    // Its place and its order among the parent's surfaces are the parent's state, which a
+    // commit of the parent applies; the parent's own picture is not touched.
+    wl_surface_commit(parent.surface_);
+}
+
+void Sheet::DamageAll() {
     // All of it, whatever each buffer held before.
     const std::vector<TRect> all{{0, 0, width_, height_}};
     buffers_.Changed(all);
@@ -104,10 +131,14 @@ void Sheet::Unmap() {
         xdg_surface_destroy(xdg_);
     if (layer_)
         zwlr_layer_surface_v1_destroy(layer_);
-    const bool mapped = toplevel_ || layer_;
+    // Unmapped at once, without a commit of the parent.
+    if (subsurface_)
+        wl_subsurface_destroy(subsurface_);
+    const bool mapped = toplevel_ || layer_ || subsurface_;
     toplevel_ = nullptr;
     xdg_ = nullptr;
     layer_ = nullptr;
+    subsurface_ = nullptr;
     configured_ = false;
     if (mapped) {
         wl_surface_attach(surface_, nullptr, 0, 0);

@@ -1,8 +1,10 @@
 // One surface of a Wayland window on one output, with the role that places it: an overlay
 // layer surface where the compositor has the layer shell, else an xdg toplevel (full screen
-// on its output when the window is). It shows the pixels it is given through a pair of shared
-// buffers, committing only after the compositor has drawn the previous frame: presents that
-// come meanwhile are merged into the next commit.
+// on its output when the window is); or, for a dialog over a full-screen window, a
+// subsurface of that window's surface, which no other surface can come between. It shows
+// the pixels it is given through a pair of shared buffers, committing only after the
+// compositor has drawn the previous frame: presents that come meanwhile are merged into the
+// next commit.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 struct wl_array;
 struct wl_callback;
+struct wl_subsurface;
 struct wl_surface;
 struct xdg_surface;
 struct xdg_toplevel;
@@ -44,10 +47,17 @@ public:
     int Scale() const;
     Kind Role() const { return kind_; }
     Output* On() const { return output_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Shown as part of another sheet's surface.
+    bool OverParent() const { return subsurface_ != nullptr; }
 
     // Gives the surface its role and asks the compositor to place it; the first picture
     // goes up once the compositor has answered.
     void Map();
+    // Shows it as a subsurface of `parent`, above it, its corner at `x`, `y` of the parent's
+    // real pixels.
+    void MapAbove(Sheet& parent, int x, int y);
     void Unmap();
     // The parts of `source` (null: black) that changed; they go up at once or after the
     // frame on the screen has been drawn.
@@ -67,6 +77,8 @@ public:
 private:
     // Commits what is pending if the compositor is ready for it and a buffer is free.
     void Commit();
+    // The next commit sends all of it.
+    void DamageAll();
 
     Globals* globals_;
     WaylandWindow* owner_;
@@ -77,6 +89,7 @@ private:
     std::string title_;
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;
     xdg_surface* xdg_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     wl_callback* frame_ = nullptr;

@@ -20,7 +20,7 @@ WaylandWindow::WaylandWindow(WaylandPlatform* platform, const WindowOptions& opt
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
     wl::Globals& globals = platform->Globals();
     // Every window that is not the full-screen one is placed as a dialog: in the middle of
-    // the main output, above the rest.
+    // the main output (or of the full-screen window it is shown over), above the rest.
     main_ = std::make_unique<wl::Sheet>(
         globals, this, options.FullScreen ? wl::Sheet::Kind::FullScreen : wl::Sheet::Kind::Dialog,
         main, width_, height_, options.Title);
@@ -62,7 +62,16 @@ void WaylandWindow::Show() {
     if (!platform_)
         return;
     shown_ = true;
-    main_->Map();
+    // A dialog over the full-screen window becomes part of its surface: as a surface of its
+    // own it could end up under it (sway stacks overlay surfaces as it likes), where nobody
+    // could see or dismiss it.
+    wl::Sheet* parent = options_.FullScreen ? nullptr : platform_->FullScreenSheet();
+    if (parent && platform_->Globals().Subcompositor) {
+        const TRect place = ClientPlacement(options_, {0, 0, parent->Width(), parent->Height()});
+        main_->MapAbove(*parent, place.Left, place.Top);
+    } else {
+        main_->Map();
+    }
     for (auto& cover : covers_)
         cover->Map();
     platform_->Flush();
@@ -103,6 +112,14 @@ void WaylandWindow::SetIcon(const std::vector<uint32_t>&, int, int) {}
 
 bool WaylandWindow::Owns(wl_surface* surface) const {
     return (main_ && main_->Surface() == surface) || IsCover(surface);
+}
+
+wl::Sheet* WaylandWindow::ShownFullScreen() const {
+    return shown_ && options_.FullScreen ? main_.get() : nullptr;
+}
+
+bool WaylandWindow::ShownOverFullScreen() const {
+    return shown_ && main_ && main_->OverParent();
 }
 
 bool WaylandWindow::IsCover(wl_surface* surface) const {

@@ -2,8 +2,9 @@
 // class library draws on; Present copies the parts it names into whichever of two shared
 // buffers the compositor is not reading and damages only those parts. A full-screen window is
 // one surface on the main output and a black cover on each other output; a dialog is a
-// surface of its own size in the middle of the main output. Every call belongs to the UI
-// thread. A window that outlives its platform becomes an empty shell.
+// surface of its own size in the middle of the main output, part of the full-screen window's
+// surface while one is shown. Every call belongs to the UI thread. A window that outlives its
+// platform becomes an empty shell.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,10 @@ public:
     bool Owns(wl_surface* surface) const;
     // A black surface on another output, not the program's.
     bool IsCover(wl_surface* surface) const;
+    // Its main surface while it is shown full screen, else null.
+    wl::Sheet* ShownFullScreen() const;
+    // A dialog shown as part of a full-screen window's surface.
+    bool ShownOverFullScreen() const;
     // How many real pixels a unit of the surface's coordinates is.
     int ScaleOf(wl_surface* surface) const;
     Cursor CursorWanted() const { return cursor_; }

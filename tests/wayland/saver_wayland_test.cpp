@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "Deadline.h"
+#include "ErrorBoxDesign.h"
 #include "Subprocess.h"
 #include "Sway.h"
 #include "VirtualPointer.h"
@@ -79,10 +81,12 @@ protected:
             std::make_unique<testsupport::VirtualPointer>(sway->Environment(), 2 * Width, Height);
     }
 
-    std::unique_ptr<Subprocess> Start() {
+    // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp).
+    std::unique_ptr<Subprocess> Start(const std::map<std::string, std::string>& fault = {}) {
         Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
+        options.Argv = {fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE};
         options.SetEnv = sway->Environment();
+        options.SetEnv.insert(fault.begin(), fault.end());
         options.StderrPath = StderrPath();
         // The Wayland port alone: no way back to X11.
         options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
@@ -127,6 +131,110 @@ TEST_P(SaverOnSwayTest, DrawsOnTheFirstOutputCoversTheOtherAndEndsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SaverOnSwayTest, ::testing::ValuesIn(Endings),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The pixels of a rectangle of `shot`, row after row.
+std::vector<uint32_t> Cut(const testsupport::Shot& shot, int left, int top, int width, int height) {
+    std::vector<uint32_t> pixels;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            pixels.push_back(shot.At(x, y));
+    return pixels;
+}
+
+struct BoxPlace {
+    int Left = 0, Top = 0, Width = 0;
+};
+
+// Whether `shot` shows the error box as designed in the middle of the output, and where:
+// centred to a pixel (a compositor may round the half either way), as tall as a box of one
+// line of text, as wide as its caption bar's top row of navy reaches from the middle.
+::testing::AssertionResult ShowsTheErrorBox(const testsupport::Shot& shot, BoxPlace& place) {
+    using namespace testsupport::error_box;
+    ::testing::AssertionResult designed = ::testing::AssertionFailure() << "no box in the middle";
+    for (int top : {(Height - HeightOfShortText) / 2, (Height - HeightOfShortText + 1) / 2}) {
+        int left = Width / 2;
+        while (left > 0 && shot.At(left, top + 1) == Navy)
+            --left;
+        const int width = Width - 2 * left;
+        if (width < MinWidth)
+            continue;
+        place = {left, top, width};
+        designed = testsupport::LooksLikeTheDesignedErrorBox(
+            Cut(shot, left, top, width, HeightOfShortText), width);
+        if (designed)
+            break;
+    }
+    return designed;
+}
+
+struct BoxCase {
+    const char* Name;
+    std::map<std::string, std::string> Fault;
+    // The saver is up under the box, and goes on once it is gone.
+    bool OverTheSaver;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const BoxCase BoxCases[] = {
+    {"OverTheRunningSaver", {{"SAVER_TEST_BOXES", "1"}}, true},
+    // A picture record that cannot be read: no window to make, the box comes up alone.
+    {"AloneBeforeAnyWindow", {{"SAVER_TEST_PICTURE", "broken"}}, false},
+};
+
+class ErrorBoxOnSwayTest : public SwayTest, public ::testing::WithParamInterface<BoxCase> {};
+
+// The box is seen, laid out as designed, above whatever else is up; OK on it takes it away,
+// and the program goes on (a press then ends it) or, with nothing under the box, ends.
+TEST_P(ErrorBoxOnSwayTest, IsSeenAsDesignedAndOkDismissesIt) {
+    using namespace testsupport::error_box;
+    const BoxCase c = GetParam();
+    auto saver = Start(c.Fault);
+    if (c.OverTheSaver) {
+        ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << sway->Log();
+    }
+    BoxPlace place;
+    ::testing::AssertionResult designed = ::testing::AssertionFailure();
+    WaitUntil(
+        [&] {
+            designed = ShowsTheErrorBox(sway->Screenshot("HEADLESS-1"), place);
+            return static_cast<bool>(designed);
+        },
+        20000, 50);
+    ASSERT_TRUE(designed) << saver->Describe() << "\n" << sway->Log();
+
+    // The middle of the OK button, centred near the box's bottom.
+    ClickAt(*pointer, place.Left + place.Width / 2,
+            place.Top + HeightOfShortText - ButtonBelow - ButtonHeight / 2);
+    if (!c.OverTheSaver) {
+        const auto status = saver->Wait(10000);
+        ASSERT_TRUE(status) << "OK did not end the saver";
+        EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+        return;
+    }
+    // Gone from where it was: the box's face, most of it, is no longer there, and the saver,
+    // still running, draws on.
+    const int area = place.Width * HeightOfShortText;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const testsupport::Shot shot = sway->Screenshot("HEADLESS-1");
+            return shot.Count(Face, place.Left, place.Top, place.Width, HeightOfShortText) <
+                   area / 10;
+        },
+        10000, 50))
+        << "the box is still up";
+    ASSERT_TRUE(saver->Running()) << saver->Describe();
+    EXPECT_TRUE(WaitForSaver());
+    ClickAt(*pointer, 640, 100);
+    const auto status = saver->Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ErrorBoxOnSwayTest, ::testing::ValuesIn(BoxCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // On an output drawn at twice the size, the saver still lays itself out in real pixels: its
