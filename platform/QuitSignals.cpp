@@ -8,29 +8,42 @@
 #include <cstdint>
 #include <iterator>
 
+#include "Platform.h"
+
 namespace platform {
 
 namespace {
 
 // A handler can reach nothing but globals.
-constexpr int Signals[] = {SIGTERM, SIGINT};
+constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<bool> signalled{false};
 std::atomic<int> signalWakeFd{-1};
 struct sigaction previousActions[std::size(Signals)];
 bool signalTaken[std::size(Signals)];
+
+std::atomic<ProcessDeadline*> signalDeadline{nullptr};
+std::atomic<bool> deadlineStarted{false};
 
 extern "C" void OnQuitSignal(int) {
     const int savedErrno = errno;
     signalled = true;
     const uint64_t one = 1;
     ssize_t ignored = write(signalWakeFd.load(), &one, sizeof one);
+    // Further signals change nothing: the deadline counts from the first.
+    ProcessDeadline* deadline = signalDeadline.load();
+    if (deadline && !deadlineStarted.exchange(true))
+        deadline->Start(QuitSignals::GraceMs);
     (void)ignored;
     errno = savedErrno;
 }
 
 }  // namespace
 
-QuitSignals::QuitSignals(int wakeFd) {
+QuitSignals::QuitSignals(int wakeFd, bool deadline) {
+    if (deadline)
+        deadline_ = std::make_unique<ProcessDeadline>(0);
+    deadlineStarted = false;
+    signalDeadline = deadline_.get();
     signalled = false;
     signalWakeFd = wakeFd;
     for (size_t i = 0; i < std::size(Signals); ++i) {
@@ -52,6 +65,7 @@ QuitSignals::~QuitSignals() {
         if (signalTaken[i])
             sigaction(Signals[i], &previousActions[i], nullptr);
     signalWakeFd = -1;
+    signalDeadline = nullptr;
 }
 
 bool QuitSignals::Take() {

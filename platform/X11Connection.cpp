@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Platform.h"
+#include "ProcessDeadline.h"
 
 namespace platform::x11 {
 
@@ -71,6 +72,10 @@ bool NativeIsLsbFirst() {
     return first == 1;
 }
 
+// A server that takes the connection and never answers holds XOpenDisplay, or any round
+// trip after it, without end, where nobody sees the program or can end it from the screen.
+constexpr int StartDeadlineSeconds = 10;
+
 }  // namespace
 
 Connection::Connection(bool useSharedMemory, const std::string& programName) {
@@ -80,6 +85,11 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
     name_ = asked;
     if (name_.empty())
         throw Error("cannot open the X display: DISPLAY is empty");
+    const std::string program = programName.empty() ? program_invocation_short_name : programName;
+    ProcessDeadline deadline(1, program + ": the X display " + Quoted(name_) +
+                                    " did not answer within " +
+                                    std::to_string(StartDeadlineSeconds) + " seconds\n");
+    deadline.Start(StartDeadlineSeconds * 1000);
     display_ = XOpenDisplay(nullptr);
     if (!display_)
         throw Error("cannot open the X display " + Quoted(name_));
@@ -95,8 +105,7 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
                     "display of 15 bits or more");
     }
     std::snprintf(lostMessage, sizeof lostMessage, "%s: lost the connection to the X display %s\n",
-                  programName.empty() ? program_invocation_short_name : programName.c_str(),
-                  Quoted(name_).c_str());
+                  program.c_str(), Quoted(name_).c_str());
     previousErrorHandler_ = XSetErrorHandler(OnXError);
     previousIoErrorHandler_ = XSetIOErrorHandler(OnConnectionLost);
 

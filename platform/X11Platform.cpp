@@ -36,7 +36,7 @@ X11Platform::X11Platform() : X11Platform(Options{}) {}
 // still ends the program through the loop, at its first wait, rather than by the signal's
 // default.
 X11Platform::X11Platform(const Options& options)
-    : quitSignals_(wake_.Fd()),
+    : quitSignals_(wake_.Fd(), options.QuitDeadline),
       connection_(std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName)),
       completions_(std::make_unique<x11::PutCompletions>(*connection_, wake_, quitSignals_)),
       translator_(*connection_, windows_, *completions_) {

@@ -1,7 +1,7 @@
 // The X11 port of the windowing layer, straight on Xlib: one connection to the X server,
 // which only the UI thread uses, and window images shared with the server (MIT-SHM) where
 // it allows. The wait watches the connection, an event counter that Wake and the quit
-// signals (SIGTERM, SIGINT) bump, and the caller's deadline; nothing waits for a window
+// signals (SIGTERM, SIGINT, SIGHUP) bump, and the caller's deadline; nothing waits for a window
 // manager. The screen is the primary monitor; full-screen windows follow it when RandR
 // reports a change. Losing the connection ends the process with status 1 and a message.
 //
@@ -40,6 +40,10 @@ public:
         // A window another program made for us to draw into (a desktop's screen blanker's), or 0.
         // The full-screen window is then that window, and the screen is its size.
         unsigned long HostWindow = 0;
+        // Off: a quit signal becomes a Quit event and nothing more, for a program that goes
+        // on after it (the port's own tests raise the signals at themselves); on, the
+        // process ends with status 0 soon after the signal whether or not the loop answers.
+        bool QuitDeadline = true;
     };
 
     // Connects to the display DISPLAY names. Throws platform::Error naming the display when

@@ -217,9 +217,32 @@ void X11Window::Show() {
     if (!platform_ || hosted_)
         return;
     XMapRaised(connection_->Raw(), window_);
+    if (fullScreen_)
+        AskForFullScreen();
     XFlush(connection_->Raw());
     shown_ = true;
     platform_->NoteShown(this, true);
+}
+
+// Some window managers read the property only now and then as they map a window, and tile
+// it with a title bar when they missed it; a running one takes this message whenever it comes.
+// It comes after the map request, which the manager handles first. Without a manager nobody
+// listens, and the window waits for nobody.
+void X11Window::AskForFullScreen() {
+    Display* display = connection_->Raw();
+    const x11::Atoms& atoms = connection_->Names();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = atoms.NetWmState;
+    event.xclient.format = 32;
+    constexpr long Add = 1, FromAnApplication = 1;
+    event.xclient.data.l[0] = Add;
+    event.xclient.data.l[1] = static_cast<long>(atoms.NetWmStateFullscreen);
+    event.xclient.data.l[2] = 0;
+    event.xclient.data.l[3] = FromAnApplication;
+    XSendEvent(display, connection_->Root(), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 void X11Window::Hide() {

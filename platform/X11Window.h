@@ -69,6 +69,8 @@ public:
 
 private:
     void SetProperties(const WindowOptions& options, ::Window owner);
+    // The request a running window manager takes for a window it already manages.
+    void AskForFullScreen();
     // Makes the image for the current size; the error trap tells whether MIT-SHM held.
     void MakeImage();
 

@@ -1,4 +1,5 @@
-// What every desktop port shares, checked without a desktop: where a window goes, how a
+// What every desktop port shares, checked without a desktop: where a window goes, what
+// covers the other monitors, how a
 // desktop's modifier bits read as ours, and the wait's account of its timeout.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "EventWait.h"
 #include "ModifierFlags.h"
+#include "MonitorLayout.h"
 #include "WindowPlacement.h"
 
 // Found by the test's printer next to TRect, which lives outside any namespace.
@@ -102,6 +104,95 @@ INSTANTIATE_TEST_SUITE_P(
             "InsideOutWindowGetsAPixel", false, false, {30, 40, 20, 10}, Primary, {30, 40, 31, 41}},
         PlacementCase{
             "EmptyDialogGetsAPixelInTheMiddle", false, true, {}, Primary, {959, 539, 960, 540}}),
+    [](const auto& info) { return info.param.Name; });
+
+// The monitors a desktop lists, the one it calls primary, and what the full-screen window and
+// its covers must take.
+struct MonitorCase {
+    const char* Name;
+    std::vector<TRect> Monitors;
+    int Primary;
+    TRect ExpectedMain;
+    std::vector<TRect> ExpectedCovers;
+};
+
+void PrintTo(const MonitorCase& monitors, std::ostream* os) {
+    *os << monitors.Name;
+}
+
+class MonitorLayoutTest : public ::testing::TestWithParam<MonitorCase> {};
+
+constexpr TRect WholeScreen{0, 0, 3200, 1080};
+
+TEST_P(MonitorLayoutTest, WindowOnTheMainMonitorAndACoverOnEachOther) {
+    const MonitorCase& given = GetParam();
+    const platform::MonitorLayout layout =
+        platform::ArrangeMonitors(given.Monitors, given.Primary, WholeScreen);
+    EXPECT_EQ(layout.Main, given.ExpectedMain);
+    EXPECT_EQ(layout.Covers, given.ExpectedCovers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MonitorLayoutTest,
+    ::testing::Values(
+        MonitorCase{"OneMonitor", {Primary}, 0, Primary, {}},
+        MonitorCase{"PrimaryFirst", {Primary, Right}, 0, Primary, {Right}},
+        MonitorCase{"PrimaryLast", {Right, AboveLeft, Primary}, 2, Primary, {Right, AboveLeft}},
+        MonitorCase{"NoPrimaryTakesTheFirst", {Right, Primary}, -1, Right, {Primary}},
+        MonitorCase{"PrimaryOutOfRangeTakesTheFirst", {Right, Primary}, 5, Right, {Primary}},
+        MonitorCase{
+            "EmptyPrimaryTakesTheFirstUsable", {{0, 0, 0, 0}, Right, Primary}, 0, Right, {Primary}},
+        MonitorCase{
+            "EmptyMonitorsGetNoCover", {Primary, {5, 5, 5, 900}, Right}, 0, Primary, {Right}},
+        MonitorCase{"AMirrorIsCoveredOnce", {Primary, Right, Right}, 0, Primary, {Right}},
+        MonitorCase{"AMirrorOfTheMainNeedsNoCover", {Primary, Primary, Right}, 1, Primary, {Right}},
+        MonitorCase{"ASmallerCloneInsideTheMainNeedsNoCover",
+                    {Primary, {0, 0, 1280, 1024}},
+                    0,
+                    Primary,
+                    {}},
+        // A larger clone shows more than the main monitor: it is covered, and the window stays
+        // above its cover.
+        MonitorCase{"ALargerCloneIsCovered",
+                    {{0, 0, 1280, 1024}, Primary},
+                    0,
+                    {0, 0, 1280, 1024},
+                    {Primary}},
+        MonitorCase{"NoMonitorsTakesTheScreen", {}, -1, WholeScreen, {}},
+        MonitorCase{"OnlyEmptyMonitorsTakesTheScreen", {{0, 0, 0, 0}}, 0, WholeScreen, {}}),
+    [](const auto& info) { return info.param.Name; });
+
+// A host's window on the screen, the main monitor, and where the hosted program draws, in the
+// window's own coordinates.
+struct HostedCase {
+    const char* Name;
+    TRect Window;
+    TRect Main;
+    TRect Expected;
+};
+
+void PrintTo(const HostedCase& hosted, std::ostream* os) {
+    *os << hosted.Name;
+}
+
+class HostedAreaTest : public ::testing::TestWithParam<HostedCase> {};
+
+TEST_P(HostedAreaTest, DrawsOnThePartOnTheMainMonitor) {
+    const HostedCase& given = GetParam();
+    EXPECT_EQ(platform::HostedArea(given.Window, given.Main), given.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostedAreaTest,
+    ::testing::Values(
+        HostedCase{"WindowIsTheMonitor", Primary, Primary, {0, 0, 1920, 1080}},
+        HostedCase{"SpansTwoPrimaryLeft", {0, 0, 3200, 1080}, Primary, {0, 0, 1920, 1080}},
+        HostedCase{"SpansTwoPrimaryRight", {0, 0, 3200, 1080}, Right, {1920, 0, 3200, 1024}},
+        HostedCase{
+            "SpansFromAboveLeft", {-1280, -1024, 1920, 1080}, Primary, {1280, 1024, 3200, 2104}},
+        HostedCase{"PreviewInsideTheMonitor", {100, 200, 500, 500}, Primary, {0, 0, 400, 300}},
+        HostedCase{"HalfOnTheMonitor", {1800, 100, 2100, 400}, Primary, {0, 0, 120, 300}},
+        HostedCase{"OffTheMonitorDrawsWhole", {2000, 100, 2300, 400}, Primary, {0, 0, 300, 300}}),
     [](const auto& info) { return info.param.Name; });
 
 // A desktop whose bits come in another order than our flags, with one far up in a 64-bit

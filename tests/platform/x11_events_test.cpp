@@ -139,8 +139,16 @@ TEST(X11PlatformEvents, UnknownEventsAreSkippedBeforeAKnownOne) {
 
 class QuitSignal : public ::testing::TestWithParam<int> {};
 
+// The platform of a program that goes on after a quit signal, as this test does: without the
+// deadline that would end the test's process with status 0.
+X11Platform::Options WithoutQuitDeadline() {
+    X11Platform::Options options;
+    options.QuitDeadline = false;
+    return options;
+}
+
 TEST_P(QuitSignal, BecomesQuit) {
-    Session s(320, 240);
+    Session s(ServerOptions(320, 240, 24), WithoutQuitDeadline());
     auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
     ShowAndWait(s, *window, "saver");
     Drain(s.Platform(), 100);
@@ -152,7 +160,7 @@ TEST_P(QuitSignal, BecomesQuit) {
 }
 
 TEST_P(QuitSignal, EndsAnUnlimitedWait) {
-    Session s(320, 240);
+    Session s(ServerOptions(320, 240, 24), WithoutQuitDeadline());
     auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
     ShowAndWait(s, *window, "saver");
     Drain(s.Platform(), 100);
@@ -176,9 +184,11 @@ TEST_P(QuitSignal, EndsAnUnlimitedWait) {
     EXPECT_EQ(event.Type, EventType::Quit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) {
-                             return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+                             return info.param == SIGTERM  ? "SIGTERM"
+                                    : info.param == SIGINT ? "SIGINT"
+                                                           : "SIGHUP";
                          });
 
 TEST(X11PlatformEvents, ClockIsMonotonicMilliseconds) {
