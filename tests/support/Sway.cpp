@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -73,8 +74,11 @@ int Shot::Count(uint32_t color, int left, int top, int width, int height) const 
     return count;
 }
 
-std::optional<std::string> Sway::Unavailable() {
-    for (const char* program : {"sway", "grim", "setpriv"})
+std::optional<std::string> Sway::Unavailable(bool xwayland) {
+    const std::vector<const char*> programs =
+        xwayland ? std::vector<const char*>{"sway", "setpriv", "Xwayland", "xhost"}
+                 : std::vector<const char*>{"sway", "setpriv", "grim"};
+    for (const char* program : programs)
         if (!OnPath(program))
             return std::string(program) + " is not installed";
     if (geteuid() != 0)
@@ -84,8 +88,7 @@ std::optional<std::string> Sway::Unavailable() {
     return std::nullopt;
 }
 
-Sway::Sway(const std::vector<std::pair<int, int>>& outputs, const std::vector<std::string>& lines,
-           int startTimeoutMs) {
+Sway::Sway(const Options& options) {
     char pattern[] = "/tmp/sway-test-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("cannot make a folder for sway");
@@ -94,59 +97,81 @@ Sway::Sway(const std::vector<std::pair<int, int>>& outputs, const std::vector<st
     runtimeDir_ = dir_ + "/runtime";
     const passwd* nobody = getpwnam("nobody");
     if (mkdir(runtimeDir_.c_str(), 0700) != 0 || !nobody ||
-        chown(runtimeDir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        chown(runtimeDir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+        RemoveTree(dir_);
         throw std::runtime_error("cannot make sway's runtime folder");
+    }
 
     std::ofstream config(dir_ + "/config");
     int left = 0;
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        config << "output HEADLESS-" << i + 1 << " resolution " << outputs[i].first << "x"
-               << outputs[i].second << " position " << left << " 0\n";
-        left += outputs[i].first;
+    for (size_t i = 0; i < options.Outputs.size(); ++i) {
+        config << "output HEADLESS-" << i + 1 << " resolution " << options.Outputs[i].first << "x"
+               << options.Outputs[i].second << " position " << left << " 0\n";
+        left += options.Outputs[i].first;
     }
-    config << "xwayland disable\n";
-    for (const std::string& line : lines)
+    // In the runtime folder, which is nobody's to write in.
+    const std::string displayFile = runtimeDir_ + "/display";
+    if (options.XWayland) {
+        // sway's own DISPLAY is its XWayland's once that listens; written only after our
+        // user may connect.
+        config << "xwayland enable\n"
+               << "exec sh -c 'xhost +si:localuser:root >/dev/null && echo \"$DISPLAY\" > "
+               << displayFile << ".part && mv " << displayFile << ".part " << displayFile << "'\n";
+    } else {
+        config << "xwayland disable\n";
+    }
+    for (const std::string& line : options.Config)
         config << line << "\n";
     config.close();
 
-    Subprocess::Options options;
-    options.Argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sway",
+    const size_t outputs = std::max<size_t>(options.Outputs.size(), 1);
+    Subprocess::Options process;
+    process.Argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sway",
                     "-c",      dir_ + "/config"};
-    options.SetEnv = {{"XDG_RUNTIME_DIR", runtimeDir_},
+    process.SetEnv = {{"XDG_RUNTIME_DIR", runtimeDir_},
                       {"WLR_BACKENDS", "headless"},
                       {"WLR_RENDERER", "pixman"},
                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                      {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs.size())},
+                      {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
                       {"HOME", dir_}};
-    options.UnsetEnv = {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"};
-    options.StdoutPath = dir_ + "/log";
-    options.StderrPath = dir_ + "/log";
-    server_ = std::make_unique<Subprocess>(options);
+    process.UnsetEnv = {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"};
+    process.StdoutPath = dir_ + "/log";
+    process.StderrPath = dir_ + "/log";
+    server_ = std::make_unique<Subprocess>(process);
 
-    // Ready once its socket is there and a screenshot of the last output comes back.
-    const std::string last = "HEADLESS-" + std::to_string(outputs.size());
+    const std::string last = "HEADLESS-" + std::to_string(outputs);
     const bool up = WaitUntil(
-        [&] {
-            if (!server_->Running())
-                return true;
-            for (int n = 0; n < 10 && socket_.empty(); ++n)
-                if (access((runtimeDir_ + "/wayland-" + std::to_string(n)).c_str(), F_OK) == 0)
-                    socket_ = "wayland-" + std::to_string(n);
-            if (socket_.empty())
-                return false;
-            try {
-                Screenshot(last);
-                return true;
-            } catch (const std::runtime_error&) {
-                return false;
-            }
-        },
-        startTimeoutMs, 50);
+        [&] { return !server_->Running() || Ready(last, options.XWayland ? displayFile : ""); },
+        options.StartTimeoutMs, 50);
     if (!up || !server_->Running()) {
         const std::string log = Log();
         server_.reset();
         RemoveTree(dir_);
         throw std::runtime_error("sway did not come up: " + log);
+    }
+}
+
+// Ready once its socket is there and, with XWayland, the X display takes our clients, else
+// a screenshot of the last output comes back.
+bool Sway::Ready(const std::string& lastOutput, const std::string& displayFile) {
+    for (int n = 0; n < 10 && socket_.empty(); ++n)
+        if (access((runtimeDir_ + "/wayland-" + std::to_string(n)).c_str(), F_OK) == 0)
+            socket_ = "wayland-" + std::to_string(n);
+    if (socket_.empty())
+        return false;
+    if (!displayFile.empty()) {
+        if (access(displayFile.c_str(), F_OK) != 0)
+            return false;
+        display_ = ReadFile(displayFile);
+        while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' '))
+            display_.pop_back();
+        return !display_.empty();
+    }
+    try {
+        Screenshot(lastOutput);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
     }
 }
 

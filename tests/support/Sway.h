@@ -3,6 +3,10 @@
 // constructor returns. Its outputs are HEADLESS-1, HEADLESS-2, ... side by side, each of the
 // size asked for. Screenshots come from grim.
 //
+// With XWayland it is also an X desktop whose window manager handles X windows its own way
+// and takes a while about it: XWayland lets in clients of nobody alone, and sway's start
+// lets ours in too; the constructor returns once the X display takes clients.
+//
 //   if (auto why = testsupport::Sway::Unavailable()) GTEST_SKIP() << *why;
 //   testsupport::Sway sway({{1280, 720}, {1280, 720}});
 //   options.SetEnv = sway.Environment();  // for a client
@@ -33,23 +37,37 @@ struct Shot {
 
 class Sway {
 public:
-    // Why sway cannot run here (a program missing), or nothing.
-    static std::optional<std::string> Unavailable();
+    struct Options {
+        // One output per size; none: one output of sway's own size.
+        std::vector<std::pair<int, int>> Outputs;
+        // Further lines for its configuration ("output HEADLESS-1 scale 2").
+        std::vector<std::string> Config;
+        // Whether it runs XWayland for X clients (see Display).
+        bool XWayland = false;
+        int StartTimeoutMs = 15000;
+    };
 
-    // One output per size, and further lines for its configuration ("output HEADLESS-1
-    // scale 2"). Throws std::runtime_error (with sway's log) when it does not come up within
-    // the deadline.
+    // Why sway, with or without XWayland, cannot run here (a program missing), or nothing.
+    static std::optional<std::string> Unavailable(bool xwayland = false);
+
+    // Throws std::runtime_error (with sway's log) when it does not come up within the
+    // deadline.
+    explicit Sway(const Options& options);
     explicit Sway(const std::vector<std::pair<int, int>>& outputs,
-                  const std::vector<std::string>& config = {}, int startTimeoutMs = 15000);
+                  const std::vector<std::string>& config = {})
+        : Sway(Options{outputs, config}) {}
     ~Sway();
     Sway(const Sway&) = delete;
     Sway& operator=(const Sway&) = delete;
 
     // XDG_RUNTIME_DIR and WAYLAND_DISPLAY for a client of this compositor.
     std::map<std::string, std::string> Environment() const;
+    // The X display's DISPLAY value with XWayland, else empty.
+    const std::string& Display() const { return display_; }
     // The output's pixels now; throws std::runtime_error when grim fails.
     Shot Screenshot(const std::string& output) const;
     bool Running() { return server_ && server_->Running(); }
+    pid_t Pid() const { return server_ ? server_->Pid() : -1; }
     // Runs a sway command (swaymsg) and waits for it; false when it failed.
     bool Command(const std::vector<std::string>& command);
     // Ends the compositor (SIGTERM), as a session that ends would; its clients lose it.
@@ -57,9 +75,12 @@ public:
     std::string Log() const;
 
 private:
+    bool Ready(const std::string& lastOutput, const std::string& displayFile);
+
     std::string dir_;
     std::string runtimeDir_;
     std::string socket_;
+    std::string display_;
     std::unique_ptr<Subprocess> server_;
 };
 
