@@ -64,6 +64,8 @@ int RunOnDesktop() {
                     [&opened](std::optional<platform::WaylandPlatform>& desktop) {
                         platform::WaylandPlatform::Options options;
                         options.ProgramName = DesktopProgram.Name;
+                        if (const char* output = std::getenv(DesktopProgram.OutputVariable))
+                            options.MainOutput = output;
                         desktop.emplace(options);
                         opened = true;
                     });

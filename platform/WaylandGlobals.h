@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct wl_compositor;
@@ -26,13 +27,18 @@ namespace platform::wl {
 
 struct Output {
     wl_output* Proxy = nullptr;
-    uint32_t Name = 0;  // the registry's
+    uint32_t Global = 0;  // the registry's name for it
+    // The connector's name ("HEADLESS-1", "DP-2"), where the compositor tells it.
+    std::string Name;
     // The current mode, in real pixels, and the scale the compositor draws it at.
     int Width = 0;
     int Height = 0;
     int Scale = 1;
     // Told to the windows once its first description is complete.
     bool Announced = false;
+    // The compositor closed a surface of ours there: it no longer shows the output, so none
+    // goes there again.
+    bool Closed = false;
     WaylandPlatform* Platform = nullptr;
 };
 

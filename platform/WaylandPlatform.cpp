@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "EventWait.h"
 #include "ModifierFlags.h"
@@ -137,9 +138,10 @@ struct WaylandInput {
             wl_seat_add_listener(g.Seat, &seatListener, data);
         } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
             auto output = std::make_unique<wl::Output>();
-            output->Name = name;
+            output->Global = name;
             output->Platform = &Of(data);
-            output->Proxy = static_cast<wl_output*>(bind(&wl_output_interface, 2));
+            // Version 4 tells the output's name, by which a user may choose it.
+            output->Proxy = static_cast<wl_output*>(bind(&wl_output_interface, 4));
             wl_output_add_listener(output->Proxy, &outputListener, output.get());
             g.Outputs.push_back(std::move(output));
         } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
@@ -155,12 +157,12 @@ struct WaylandInput {
     static void GlobalRemove(void* data, wl_registry*, uint32_t name) {
         WaylandPlatform& p = Of(data);
         for (const auto& output : p.Globals().Outputs)
-            if (output->Name == name && output->Proxy) {
-                for (WaylandWindow* window : p.windows_)
-                    window->NoteOutputGone(output.get());
+            if (output->Global == name && output->Proxy) {
                 wl_output_destroy(output->Proxy);
-                // Kept, as surfaces that were on it may still ask for its scale.
+                // Kept, as surfaces that were on it may still ask for its scale until the
+                // windows have moved off it.
                 *output = wl::Output{};
+                p.Rearrange();
             }
     }
 
@@ -176,16 +178,18 @@ struct WaylandInput {
     }
     static void OutputDone(void* data, wl_output*) {
         auto* output = static_cast<wl::Output*>(data);
-        if (output->Announced || output->Width <= 0)
+        if (output->Width <= 0)
             return;
+        // One that comes while the program runs is covered at once, and one whose mode
+        // changed is covered at its new size.
         output->Announced = true;
-        // One that comes while the program runs is covered at once.
-        WaylandPlatform& p = *output->Platform;
-        for (WaylandWindow* window : p.windows_)
-            window->NoteOutputAdded(output);
+        output->Platform->Rearrange();
     }
     static void OutputScale(void* data, wl_output*, int32_t scale) {
         static_cast<wl::Output*>(data)->Scale = std::max(1, scale);
+    }
+    static void OutputName(void* data, wl_output*, const char* name) {
+        static_cast<wl::Output*>(data)->Name = name;
     }
     static void OutputText(void*, wl_output*, const char*) {}
 
@@ -325,7 +329,7 @@ struct WaylandInput {
 
 const wl_registry_listener WaylandInput::registryListener = {&Global, &GlobalRemove};
 const wl_output_listener WaylandInput::outputListener = {&OutputGeometry, &OutputMode, &OutputDone,
-                                                         &OutputScale,    &OutputText, &OutputText};
+                                                         &OutputScale,    &OutputName, &OutputText};
 const wl_seat_listener WaylandInput::seatListener = {&Capabilities, &SeatName};
 const xdg_wm_base_listener WaylandInput::wmBaseListener = {&Ping};
 const wl_pointer_listener WaylandInput::pointerListener = {
@@ -346,7 +350,9 @@ WaylandPlatform::Sole::~Sole() {
 // The quit signals are taken before the connection opens, so that one that comes meanwhile
 // still ends the program through the loop.
 WaylandPlatform::WaylandPlatform(const Options& options)
-    : quitSignals_(wake_.Fd()), globals_(std::make_unique<wl::Globals>()) {
+    : quitSignals_(wake_.Fd()),
+      mainOutput_(options.MainOutput),
+      globals_(std::make_unique<wl::Globals>()) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     displayName_ = name && *name ? name : "wayland-0";
     const std::string program =
@@ -428,9 +434,21 @@ bool WaylandPlatform::LayerShell() const {
 std::vector<wl::Output*> WaylandPlatform::Outputs() const {
     std::vector<wl::Output*> outputs;
     for (const auto& output : globals_->Outputs)
-        if (output->Width > 0 && output->Height > 0)
+        if (output->Proxy && output->Announced && !output->Closed && output->Width > 0 &&
+            output->Height > 0)
             outputs.push_back(output.get());
+    // The one the user chose comes first while it is there; the others keep the
+    // compositor's order, the first of them the main output when the chosen one is not.
+    const auto chosen = std::find_if(outputs.begin(), outputs.end(), [this](wl::Output* output) {
+        return !mainOutput_.empty() && output->Name == mainOutput_;
+    });
+    if (chosen != outputs.end())
+        std::rotate(outputs.begin(), chosen, chosen + 1);
     return outputs;
+}
+
+void WaylandPlatform::Rearrange() {
+    rearrange_ = true;
 }
 
 TPoint WaylandPlatform::ScreenSize() {
@@ -513,6 +531,10 @@ bool WaylandPlatform::TakePending(Event& event) {
     if (queue_.empty()) {
         if (wl_display_dispatch_pending(display_) < 0)
             Lost();
+        // Outside the compositor's callbacks, as it may give back the surfaces that called.
+        if (std::exchange(rearrange_, false))
+            for (WaylandWindow* window : windows_)
+                window->Rearrange();
         // What the events' handlers committed (the next frame after a frame callback).
         Flush();
     }
@@ -527,7 +549,7 @@ void WaylandPlatform::Block(int ms) {
     while (wl_display_prepare_read(display_) != 0)
         if (wl_display_dispatch_pending(display_) < 0)
             Lost();
-    if (!queue_.empty()) {
+    if (!queue_.empty() || rearrange_) {
         wl_display_cancel_read(display_);
         return;
     }

@@ -1,10 +1,12 @@
 // The Wayland port of the windowing layer, straight on libwayland-client: one connection to
 // the compositor, which only the UI thread uses. A full-screen window covers every output:
-// the program's pixels on the main one (the first the compositor lists), black on the
-// others, as overlay-layer surfaces where the compositor offers the layer shell (wlroots
-// compositors such as sway), else as full-screen toplevels. The wait watches the connection
-// and the event counter that Wake and the quit signals (SIGTERM, SIGINT) bump. Losing the
-// connection ends the process with status 1 and a message naming the display.
+// the program's pixels on the main one (the one the user named, else the first the
+// compositor lists), black on the others, as overlay-layer surfaces where the compositor
+// offers the layer shell (wlroots compositors such as sway), else as full-screen toplevels.
+// When outputs come, go or change their mode, the window follows, and a new size reaches
+// the program as a Resized event. The wait watches the connection and the event counter that
+// Wake and the quit signals (SIGTERM, SIGINT) bump. Losing the connection ends the process
+// with status 1 and a message naming the display.
 //
 // Only one WaylandPlatform may exist at a time (it takes the quit signals). Every call except
 // Wake belongs to the thread that made the platform. Windows should be destroyed before
@@ -42,6 +44,9 @@ public:
         // Starts the message printed when the connection is lost; the executable's name when
         // empty.
         std::string ProgramName;
+        // The name of the output the full-screen window goes on ("DP-2"), while the
+        // compositor has one of that name; else the first it lists.
+        std::string MainOutput;
     };
 
     // Connects to the compositor WAYLAND_DISPLAY names. Throws platform::Error naming the
@@ -64,10 +69,13 @@ public:
 private:
     friend class WaylandWindow;
     friend struct WaylandInput;
-    // What its windows use: the compositor's objects, the outputs (the main one first), a
-    // way to queue events and to say they are gone.
+    // What its windows use: the compositor's objects, the outputs that show (the main one
+    // first), a way to queue events and to say they are gone.
     wl::Globals& Globals() { return *globals_; }
     std::vector<wl::Output*> Outputs() const;
+    // Outputs came, went or changed: the windows rearrange themselves over them once the
+    // compositor's events at hand have been read.
+    void Rearrange();
     void Post(const Event& event);
     void Unregister(WaylandWindow* window);
     // The cursor a window asks for, shown at once if the pointer is over it.
@@ -96,6 +104,7 @@ private:
     Sole sole_;
     WakeUp wake_;
     QuitSignals quitSignals_;
+    std::string mainOutput_;
     std::string displayName_;
     std::string lostMessage_;
     wl_display* display_ = nullptr;
@@ -103,6 +112,7 @@ private:
     std::unique_ptr<wl::Cursors> cursors_;
     std::vector<WaylandWindow*> windows_;
     std::deque<Event> queue_;
+    bool rearrange_ = false;
     // The pointer and keyboard state the events carry.
     wl_surface* pointerFocus_ = nullptr;
     uint32_t pointerSerial_ = 0;

@@ -35,7 +35,7 @@ Sheet::Sheet(Globals& globals, WaylandWindow* owner, Kind kind, Output* output, 
       width_(width),
       height_(height),
       title_(title),
-      buffers_(globals.Shm, width, height, [this] { Commit(); }) {
+      buffers_(std::make_unique<BufferPair>(globals.Shm, width, height, [this] { Commit(); })) {
     surface_ = wl_compositor_create_surface(globals.Compositor);
     wl_surface_set_user_data(surface_, owner);
 }
@@ -117,8 +117,23 @@ void Sheet::MapAbove(Sheet& parent, int x, int y) {
 void Sheet::DamageAll() {
     // All of it, whatever each buffer held before.
     const std::vector<TRect> all{{0, 0, width_, height_}};
-    buffers_.Changed(all);
+    buffers_->Changed(all);
     damage_ = all;
+}
+
+void Sheet::MoveTo(Output* output, int width, int height) {
+    Unmap();
+    output_ = output;
+    if (width == width_ && height == height_)
+        return;
+    width_ = width;
+    height_ = height;
+    // Buffers the compositor still holds may go: it keeps what it has shown, and they are
+    // not written again.
+    buffers_ = std::make_unique<BufferPair>(globals_->Shm, width, height, [this] { Commit(); });
+    // The picture it was given is of the old size; black until the next one.
+    source_ = nullptr;
+    pitch_ = width;
 }
 
 void Sheet::Unmap() {
@@ -149,7 +164,7 @@ void Sheet::Unmap() {
 void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects) {
     source_ = source;
     pitch_ = pitch;
-    buffers_.Changed(rects);
+    buffers_->Changed(rects);
     const TRect area{0, 0, width_, height_};
     for (const TRect& rect : rects) {
         const TRect cut = rect.Intersect(area);
@@ -174,7 +189,7 @@ void Sheet::SetTitle(const std::string& title) {
 void Sheet::Commit() {
     if (!configured_ || frame_ || damage_.empty())
         return;
-    ShmBuffer* buffer = buffers_.Fresh(source_, pitch_);
+    ShmBuffer* buffer = buffers_->Fresh(source_, pitch_);
     if (!buffer)
         return;  // both held: the next release commits
     wl_surface_attach(surface_, buffer->Raw(), 0, 0);
@@ -187,21 +202,35 @@ void Sheet::Commit() {
     buffer->NoteAttached();
 }
 
-void Sheet::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t,
-                      uint32_t) {
+void Sheet::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                      uint32_t height) {
     auto* self = static_cast<Sheet*>(data);
     zwlr_layer_surface_v1_ack_configure(layer, serial);
     self->configured_ = true;
+    self->NoteSize(static_cast<int>(width), static_cast<int>(height));
     self->Commit();
 }
 
 void Sheet::Closed(void* data, zwlr_layer_surface_v1*) {
     auto* self = static_cast<Sheet*>(data);
-    // A cover is closed when its output goes, which the window hears of next.
-    if (self->kind_ == Kind::Cover)
-        self->Unmap();
-    else
+    if (self->kind_ == Kind::Dialog) {
         self->owner_->NoteClosed();
+        return;
+    }
+    // A surface that covers an output is closed when the output stops showing (sway
+    // disables it so): the window moves off it.
+    self->output_->Closed = true;
+    self->Unmap();
+    self->owner_->NoteRearrange();
+}
+
+void Sheet::NoteSize(int width, int height) {
+    // A size the compositor gives a surface over a whole output is the output's mode seen
+    // through its scale; one that differs from ours means the mode changed.
+    const int scale = Scale();
+    if (kind_ != Kind::Dialog && width > 0 && height > 0 &&
+        (width * scale != width_ || height * scale != height_))
+        owner_->NoteRearrange();
 }
 
 void Sheet::XdgConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
@@ -211,7 +240,9 @@ void Sheet::XdgConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
     self->Commit();
 }
 
-void Sheet::ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+void Sheet::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+    static_cast<Sheet*>(data)->NoteSize(width, height);
+}
 
 void Sheet::ToplevelClose(void* data, xdg_toplevel*) {
     static_cast<Sheet*>(data)->owner_->NoteClosed();

@@ -59,6 +59,8 @@ public:
     // real pixels.
     void MapAbove(Sheet& parent, int x, int y);
     void Unmap();
+    // Unmapped, then on `output` at `width` x `height` real pixels once mapped again.
+    void MoveTo(Output* output, int width, int height);
     // The parts of `source` (null: black) that changed; they go up at once or after the
     // frame on the screen has been drawn.
     void Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects);
@@ -79,6 +81,8 @@ private:
     void Commit();
     // The next commit sends all of it.
     void DamageAll();
+    // The compositor gave the surface a size in its own units.
+    void NoteSize(int width, int height);
 
     Globals* globals_;
     WaylandWindow* owner_;
@@ -94,7 +98,7 @@ private:
     xdg_toplevel* toplevel_ = nullptr;
     wl_callback* frame_ = nullptr;
     bool configured_ = false;
-    BufferPair buffers_;
+    std::unique_ptr<BufferPair> buffers_;
     const uint32_t* source_ = nullptr;
     int pitch_ = 0;
     std::vector<TRect> damage_;  // presented since the last commit

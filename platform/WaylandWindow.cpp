@@ -13,6 +13,8 @@ namespace platform {
 WaylandWindow::WaylandWindow(WaylandPlatform* platform, const WindowOptions& options)
     : platform_(platform), options_(options) {
     const std::vector<wl::Output*> outputs = platform->Outputs();
+    if (outputs.empty())
+        throw Error("the Wayland display has no output to show a window on");
     wl::Output* main = outputs.front();
     const TRect place = ClientPlacement(options, {0, 0, main->Width, main->Height});
     width_ = place.Width();
@@ -48,6 +50,10 @@ void WaylandWindow::Detach() {
 PixelBuffer WaylandWindow::Surface() {
     if (!platform_)
         return {};
+    if (std::exchange(stale_, false)) {
+        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+        firstSurface_ = true;
+    }
     PixelBuffer buffer;
     buffer.Pixels = pixels_.data();
     buffer.Width = width_;
@@ -88,7 +94,8 @@ void WaylandWindow::Hide() {
 }
 
 void WaylandWindow::Present(const std::vector<TRect>& rects) {
-    if (!platform_)
+    // Pixels of the size before a resize: the program draws all of it again at the new one.
+    if (!platform_ || stale_)
         return;
     main_->Present(pixels_.data(), width_, rects);
     platform_->Flush();
@@ -136,22 +143,62 @@ int WaylandWindow::ScaleOf(wl_surface* surface) const {
     return 1;
 }
 
-void WaylandWindow::NoteOutputAdded(wl::Output* output) {
+void WaylandWindow::Rearrange() {
     if (!platform_ || !options_.FullScreen)
         return;
-    covers_.push_back(std::make_unique<wl::Sheet>(platform_->Globals(), this,
-                                                  wl::Sheet::Kind::Cover, output, output->Width,
-                                                  output->Height, options_.Title));
-    if (shown_) {
-        covers_.back()->Map();
-        platform_->Flush();
+    const std::vector<wl::Output*> outputs = platform_->Outputs();
+    // The covers of outputs that went, and of the one that is now the main output.
+    covers_.erase(std::remove_if(covers_.begin(), covers_.end(),
+                                 [&outputs](const auto& cover) {
+                                     return std::find(outputs.begin() + (outputs.empty() ? 0 : 1),
+                                                      outputs.end(), cover->On()) == outputs.end();
+                                 }),
+                  covers_.end());
+    // With no output left the window waits, unseen, for one to come.
+    if (outputs.empty())
+        return;
+    wl::Output* main = outputs.front();
+    const TRect place = ClientPlacement(options_, {0, 0, main->Width, main->Height});
+    if (main_->On() != main || place.Width() != main_->Width() ||
+        place.Height() != main_->Height()) {
+        main_->MoveTo(main, place.Width(), place.Height());
+        if (shown_)
+            main_->Map();
     }
+    // The program hears of a new size as on any desktop, and draws all of it again.
+    if (place.Width() != width_ || place.Height() != height_) {
+        width_ = place.Width();
+        height_ = place.Height();
+        stale_ = true;
+        Event event;
+        event.Type = EventType::Resized;
+        event.Target = this;
+        event.X = width_;
+        event.Y = height_;
+        platform_->Post(event);
+    }
+    for (size_t i = 1; i < outputs.size(); ++i) {
+        wl::Output* output = outputs[i];
+        const auto cover = std::find_if(covers_.begin(), covers_.end(),
+                                        [output](const auto& c) { return c->On() == output; });
+        if (cover == covers_.end()) {
+            covers_.push_back(
+                std::make_unique<wl::Sheet>(platform_->Globals(), this, wl::Sheet::Kind::Cover,
+                                            output, output->Width, output->Height, options_.Title));
+            if (shown_)
+                covers_.back()->Map();
+        } else if ((*cover)->Width() != output->Width || (*cover)->Height() != output->Height) {
+            (*cover)->MoveTo(output, output->Width, output->Height);
+            if (shown_)
+                (*cover)->Map();
+        }
+    }
+    platform_->Flush();
 }
 
-void WaylandWindow::NoteOutputGone(wl::Output* output) {
-    covers_.erase(std::remove_if(covers_.begin(), covers_.end(),
-                                 [output](const auto& cover) { return cover->On() == output; }),
-                  covers_.end());
+void WaylandWindow::NoteRearrange() {
+    if (platform_)
+        platform_->Rearrange();
 }
 
 void WaylandWindow::NoteClosed() {

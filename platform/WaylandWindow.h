@@ -51,9 +51,12 @@ public:
     Cursor CursorWanted() const { return cursor_; }
     // The compositor closed one of its surfaces.
     void NoteClosed();
-    // An output came or went: a full-screen window covers it or lets it go.
-    void NoteOutputAdded(wl::Output* output);
-    void NoteOutputGone(wl::Output* output);
+    // Outputs came, went or changed size: a full-screen window covers each output that
+    // shows, its own surface on the main one (moved there, at its size, when that changed),
+    // a cover on each other. Called outside the compositor's callbacks.
+    void Rearrange();
+    // A surface of it was taken off its output: the windows must be rearranged.
+    void NoteRearrange();
     // Called when the platform goes away first.
     void Detach();
 
@@ -66,6 +69,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool firstSurface_ = true;
+    // The size changed since the pixels were made: the next Surface makes them anew.
+    bool stale_ = false;
     bool shown_ = false;
     Cursor cursor_ = Cursor::Arrow;
 };

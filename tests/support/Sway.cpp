@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <X11/Xlib.h>
+
 #include "Deadline.h"
 
 namespace testsupport {
@@ -88,6 +90,14 @@ std::optional<std::string> Sway::Unavailable(bool xwayland) {
     return std::nullopt;
 }
 
+Sway::Sway(const std::vector<std::pair<int, int>>& outputs, const std::vector<std::string>& config)
+    : Sway([&] {
+          Options options;
+          options.Outputs = outputs;
+          options.Config = config;
+          return options;
+      }()) {}
+
 Sway::Sway(const Options& options) {
     char pattern[] = "/tmp/sway-test-XXXXXX";
     if (!mkdtemp(pattern))
@@ -102,11 +112,16 @@ Sway::Sway(const Options& options) {
         throw std::runtime_error("cannot make sway's runtime folder");
     }
 
+    if (!options.X11Display.empty()) {
+        outputPrefix_ = "X11-";
+        AdmitToX(options.X11Display);
+    }
+
     std::ofstream config(dir_ + "/config");
     int left = 0;
     for (size_t i = 0; i < options.Outputs.size(); ++i) {
-        config << "output HEADLESS-" << i + 1 << " resolution " << options.Outputs[i].first << "x"
-               << options.Outputs[i].second << " position " << left << " 0\n";
+        config << "output " << outputPrefix_ << i + 1 << " resolution " << options.Outputs[i].first
+               << "x" << options.Outputs[i].second << " position " << left << " 0\n";
         left += options.Outputs[i].first;
     }
     // In the runtime folder, which is nobody's to write in.
@@ -129,17 +144,24 @@ Sway::Sway(const Options& options) {
     process.Argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sway",
                     "-c",      dir_ + "/config"};
     process.SetEnv = {{"XDG_RUNTIME_DIR", runtimeDir_},
-                      {"WLR_BACKENDS", "headless"},
                       {"WLR_RENDERER", "pixman"},
                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                      {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
                       {"HOME", dir_}};
-    process.UnsetEnv = {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"};
+    process.UnsetEnv = {"WAYLAND_DISPLAY", "SWAYSOCK"};
+    if (options.X11Display.empty()) {
+        process.SetEnv["WLR_BACKENDS"] = "headless";
+        process.SetEnv["WLR_HEADLESS_OUTPUTS"] = std::to_string(outputs);
+        process.UnsetEnv.push_back("DISPLAY");
+    } else {
+        process.SetEnv["WLR_BACKENDS"] = "x11";
+        process.SetEnv["WLR_X11_OUTPUTS"] = std::to_string(outputs);
+        process.SetEnv["DISPLAY"] = options.X11Display;
+    }
     process.StdoutPath = dir_ + "/log";
     process.StderrPath = dir_ + "/log";
     server_ = std::make_unique<Subprocess>(process);
 
-    const std::string last = "HEADLESS-" + std::to_string(outputs);
+    const std::string last = OutputName(static_cast<int>(outputs));
     const bool up = WaitUntil(
         [&] { return !server_->Running() || Ready(last, options.XWayland ? displayFile : ""); },
         options.StartTimeoutMs, 50);
@@ -178,6 +200,76 @@ bool Sway::Ready(const std::string& lastOutput, const std::string& displayFile) 
 Sway::~Sway() {
     server_.reset();
     RemoveTree(dir_);
+}
+
+std::string Sway::OutputName(int number) const {
+    return outputPrefix_ + std::to_string(number);
+}
+
+// sway, as nobody, may connect; and the names its X11 backend looks up only if they exist
+// (it closes an output whose window is asked to close) are made, so they do. The server keeps
+// both after we leave (-noreset).
+void Sway::AdmitToX(const std::string& display) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x)
+        throw std::runtime_error("cannot open the X display " + display + " for sway");
+    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING"})
+        XInternAtom(x, name, False);
+    char type[] = "localuser", user[] = "nobody";
+    XServerInterpretedAddress address{};
+    address.type = type;
+    address.typelength = sizeof type - 1;
+    address.value = user;
+    address.valuelength = sizeof user - 1;
+    XHostAddress host{};
+    host.family = FamilyServerInterpreted;
+    host.length = sizeof address;
+    host.address = reinterpret_cast<char*>(&address);
+    XAddHost(x, &host);
+    XSync(x, False);
+    XCloseDisplay(x);
+    x11Display_ = display;
+}
+
+bool Sway::CloseOutput(const std::string& output) {
+    ::Display* x = XOpenDisplay(x11Display_.c_str());
+    if (!x)
+        return false;
+    const Atom netWmName = XInternAtom(x, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    const std::string wanted = "wlroots - " + output;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool sent = false;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !sent; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* name = nullptr;
+        if (XGetWindowProperty(x, children[i], netWmName, 0, 256, False, utf8, &type, &format,
+                               &items, &after, &name) == Success &&
+            name) {
+            if (wanted == reinterpret_cast<const char*>(name)) {
+                // As a window manager asks a window to close.
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = children[i];
+                event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+                event.xclient.format = 32;
+                event.xclient.data.l[0] =
+                    static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+                event.xclient.data.l[1] = CurrentTime;
+                sent = XSendEvent(x, children[i], False, NoEventMask, &event) != 0;
+            }
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return sent;
 }
 
 bool Sway::Command(const std::vector<std::string>& command) {

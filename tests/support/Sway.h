@@ -3,6 +3,10 @@
 // constructor returns. Its outputs are HEADLESS-1, HEADLESS-2, ... side by side, each of the
 // size asked for. Screenshots come from grim.
 //
+// On an X display instead, its outputs X11-1, X11-2, ... are windows there, which can be
+// closed as a monitor is unplugged: sway on its own can only add outputs, and this one cannot
+// switch one off.
+//
 // With XWayland it is also an X desktop whose window manager handles X windows its own way
 // and takes a while about it: XWayland lets in clients of nobody alone, and sway's start
 // lets ours in too; the constructor returns once the X display takes clients.
@@ -44,6 +48,8 @@ public:
         std::vector<std::string> Config;
         // Whether it runs XWayland for X clients (see Display).
         bool XWayland = false;
+        // The X display (a private Xvfb) whose windows are its outputs; empty: headless.
+        std::string X11Display;
         int StartTimeoutMs = 15000;
     };
 
@@ -54,8 +60,7 @@ public:
     // deadline.
     explicit Sway(const Options& options);
     explicit Sway(const std::vector<std::pair<int, int>>& outputs,
-                  const std::vector<std::string>& config = {})
-        : Sway(Options{outputs, config}) {}
+                  const std::vector<std::string>& config = {});
     ~Sway();
     Sway(const Sway&) = delete;
     Sway& operator=(const Sway&) = delete;
@@ -68,6 +73,11 @@ public:
     Shot Screenshot(const std::string& output) const;
     bool Running() { return server_ && server_->Running(); }
     pid_t Pid() const { return server_ ? server_->Pid() : -1; }
+    // The name of its `number`th output, from 1.
+    std::string OutputName(int number) const;
+    // On an X display: closes the output's window, and sway loses the output; false when
+    // there is no such window.
+    bool CloseOutput(const std::string& output);
     // Runs a sway command (swaymsg) and waits for it; false when it failed.
     bool Command(const std::vector<std::string>& command);
     // Ends the compositor (SIGTERM), as a session that ends would; its clients lose it.
@@ -76,11 +86,14 @@ public:
 
 private:
     bool Ready(const std::string& lastOutput, const std::string& displayFile);
+    void AdmitToX(const std::string& display);
 
     std::string dir_;
     std::string runtimeDir_;
     std::string socket_;
     std::string display_;
+    std::string outputPrefix_ = "HEADLESS-";
+    std::string x11Display_;
     std::unique_ptr<Subprocess> server_;
 };
 

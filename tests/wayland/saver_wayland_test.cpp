@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Deadline.h"
 #include "ErrorBoxDesign.h"
@@ -67,6 +68,15 @@ const Ending Endings[] = {
     {"Sigterm", [](testsupport::VirtualPointer&, Subprocess& saver) { saver.Signal(SIGTERM); }},
 };
 
+// The saver's status line (its silver text at the bottom of the output, whatever its size).
+bool ShowsTheStatusLine(const testsupport::Shot& shot) {
+    return shot.Count(Silver, 0, shot.Height - 40, shot.Width, 40) >= 100;
+}
+
+bool AllBlack(const testsupport::Shot& shot) {
+    return shot.Count(Black, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
+}
+
 class SwayTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,28 +91,33 @@ protected:
             std::make_unique<testsupport::VirtualPointer>(sway->Environment(), 2 * Width, Height);
     }
 
-    // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp).
-    std::unique_ptr<Subprocess> Start(const std::map<std::string, std::string>& fault = {}) {
+    // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp);
+    // `environment` is set for it too.
+    std::unique_ptr<Subprocess> Start(const std::map<std::string, std::string>& fault = {},
+                                      const std::map<std::string, std::string>& environment = {}) {
         Subprocess::Options options;
         options.Argv = {fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE};
         options.SetEnv = sway->Environment();
         options.SetEnv.insert(fault.begin(), fault.end());
+        options.SetEnv.insert(environment.begin(), environment.end());
         options.StderrPath = StderrPath();
         // The Wayland port alone: no way back to X11.
         options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
         return std::make_unique<Subprocess>(options);
     }
 
-    // The saver's status line is up on the first output (its silver panel at the bottom),
-    // and the second output is black all over.
-    bool WaitForSaver() {
+    // The saver's status line is up on `main`, and `cover`, if named, is black all over.
+    bool WaitForSaver(const std::string& main = "HEADLESS-1",
+                      const std::string& cover = "HEADLESS-2") {
         return WaitUntil(
             [&] {
-                const testsupport::Shot main = sway->Screenshot("HEADLESS-1");
-                if (main.Count(Silver, 0, Height - 40, Width, 40) < 100)
-                    return false;
-                const testsupport::Shot cover = sway->Screenshot("HEADLESS-2");
-                return cover.Count(Black, 0, 0, Width, Height) == Width * Height;
+                try {
+                    if (!ShowsTheStatusLine(sway->Screenshot(main)))
+                        return false;
+                    return cover.empty() || AllBlack(sway->Screenshot(cover));
+                } catch (const std::runtime_error&) {
+                    return false;  // an output that is not there (yet, or any longer)
+                }
             },
             20000, 50);
     }
@@ -273,6 +288,140 @@ TEST_F(SwayTest, AnOutputThatComesWhileItRunsIsCoveredAtOnce) {
     ASSERT_TRUE(status) << "the saver did not end";
     EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
 }
+
+// Outputs change under the running saver, on a sway whose outputs are windows of an X
+// display (so one can go, as a monitor unplugged), the second smaller than the first: each
+// case changes one, then reads one output back at its size then.
+struct OutputChange {
+    const char* Name;
+    std::function<bool(testsupport::Sway&)> Change;
+    const char* Output;
+    int Width, Height;
+    // The saver laid out at the output's size (its status line at the bottom), else black.
+    bool ShowsTheSaver;
+};
+
+void PrintTo(const OutputChange& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+constexpr int SmallWidth = 800, SmallHeight = 600;
+
+std::function<bool(testsupport::Sway&)> Unplug(const std::string& output) {
+    return [output](testsupport::Sway& sway) { return sway.CloseOutput(output); };
+}
+
+std::function<bool(testsupport::Sway&)> SetMode(const std::string& output,
+                                                const std::string& mode) {
+    return [output, mode](testsupport::Sway& sway) {
+        return sway.Command({"output", output, "mode", mode});
+    };
+}
+
+const OutputChange OutputChanges[] = {
+    // The saver moves to the output that is left, and lays itself out at that one's size.
+    {"MainOutputGoes", Unplug("X11-1"), "X11-2", SmallWidth, SmallHeight, true},
+    {"MainOutputsModeChanges", SetMode("X11-1", "800x600"), "X11-1", SmallWidth, SmallHeight, true},
+    // Its cover goes, and the saver draws on.
+    {"CoveredOutputGoes", Unplug("X11-2"), "X11-1", Width, Height, true},
+    {"CoveredOutputsModeChanges", SetMode("X11-2", "1280x720"), "X11-2", Width, Height, false},
+};
+
+class OutputChangeTest : public ::testing::TestWithParam<OutputChange> {};
+
+TEST_P(OutputChangeTest, TheSaverCoversTheOutputsAsTheyAreNowAndEndsWithZero) {
+    const OutputChange& c = GetParam();
+    if (auto why = testsupport::Sway::Unavailable())
+        GTEST_SKIP() << *why;
+    testsupport::Xvfb xvfb(2 * Width, Height);
+    testsupport::Sway::Options options;
+    options.Outputs = {{Width, Height}, {SmallWidth, SmallHeight}};
+    options.X11Display = xvfb.Display();
+    testsupport::Sway sway(options);
+    Subprocess::Options run;
+    run.Argv = {SAVER_EXECUTABLE};
+    run.SetEnv = sway.Environment();
+    run.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    Subprocess saver(run);
+    auto shows = [&](const std::string& output, int width, int height, bool saverShown,
+                     std::string& seen) {
+        try {
+            const testsupport::Shot shot = sway.Screenshot(output);
+            std::ostringstream text;
+            text << shot.Width << "x" << shot.Height
+                 << (ShowsTheStatusLine(shot) ? ", the status line at the bottom"
+                     : AllBlack(shot)         ? ", all black"
+                                              : ", neither the saver nor black");
+            seen = text.str();
+            return shot.Width == width && shot.Height == height &&
+                   (saverShown ? ShowsTheStatusLine(shot) : AllBlack(shot));
+        } catch (const std::runtime_error&) {
+            return false;  // not there yet, or any longer
+        }
+    };
+    std::string seen = "no picture";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::string cover;
+            return shows("X11-1", Width, Height, true, seen) &&
+                   shows("X11-2", SmallWidth, SmallHeight, false, cover);
+        },
+        20000, 50))
+        << "X11-1 shows " << seen << "\n"
+        << saver.Describe() << "\n"
+        << sway.Log();
+
+    ASSERT_TRUE(c.Change(sway)) << sway.Log();
+    seen = "no picture";
+    EXPECT_TRUE(WaitUntil([&] { return shows(c.Output, c.Width, c.Height, c.ShowsTheSaver, seen); },
+                          15000, 50))
+        << c.Output << " shows " << seen;
+    ASSERT_TRUE(saver.Running()) << saver.Describe();
+    saver.Signal(SIGTERM);
+    const auto status = saver.Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OutputChangeTest, ::testing::ValuesIn(OutputChanges),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A user names the output the saver shows on; the others are covered. A name no output has
+// leaves it on the first.
+struct OutputChoice {
+    const char* Name;
+    const char* Chosen;
+    const char* Main;
+    const char* Covered;
+};
+
+void PrintTo(const OutputChoice& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const OutputChoice OutputChoices[] = {
+    {"TheSecond", "HEADLESS-2", "HEADLESS-2", "HEADLESS-1"},
+    {"TheFirst", "HEADLESS-1", "HEADLESS-1", "HEADLESS-2"},
+    {"OneThatIsNotThere", "DP-9", "HEADLESS-1", "HEADLESS-2"},
+};
+
+class OutputChoiceTest : public SwayTest, public ::testing::WithParamInterface<OutputChoice> {};
+
+TEST_P(OutputChoiceTest, TheSaverShowsOnTheOutputNamedAndCoversTheOther) {
+    const OutputChoice& c = GetParam();
+    // sway draws the pointer into its pictures: it rests on the saver's output, where the
+    // program's pixels are not read whole.
+    pointer->MoveTo((std::string(c.Main) == "HEADLESS-2" ? Width : 0) + Width / 2, Height / 2);
+    auto saver = Start({}, {{"TAVROSAVER_OUTPUT", c.Chosen}});
+    EXPECT_TRUE(WaitForSaver(c.Main, c.Covered)) << saver->Describe() << "\n" << sway->Log();
+    saver->Signal(SIGTERM);
+    const auto status = saver->Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, OutputChoiceTest, ::testing::ValuesIn(OutputChoices),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // As a sway user sets it up: swayidle starts the saver once the seat has been idle.
 TEST_F(SwayTest, SwayidleStartsItWhenIdleAndAPressEndsIt) {
