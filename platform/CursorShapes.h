@@ -7,7 +7,8 @@
 
 namespace platform {
 
-struct CursorShape {
+// (Not "CursorShape": X11's headers take that name for a macro.)
+struct CursorDrawing {
     const char* const* Rows;
     int Width;
     int Height;
@@ -28,7 +29,7 @@ inline constexpr const char* Cross[] = {
 };
 }  // namespace cursorshapes
 
-inline constexpr CursorShape ArrowCursorShape{cursorshapes::Arrow, 12, 17, 0, 0};
-inline constexpr CursorShape CrossCursorShape{cursorshapes::Cross, 15, 15, 7, 7};
+inline constexpr CursorDrawing ArrowCursorShape{cursorshapes::Arrow, 12, 17, 0, 0};
+inline constexpr CursorDrawing CrossCursorShape{cursorshapes::Cross, 15, 15, 7, 7};
 
 }  // namespace platform

@@ -16,7 +16,7 @@ Cursors::~Cursors() {
             wl_surface_destroy(look->Surface);
 }
 
-Cursors::Look Cursors::Make(const CursorShape& shape) {
+Cursors::Look Cursors::Make(const CursorDrawing& shape) {
     Look look;
     look.Shape = shape;
     look.Buffer =

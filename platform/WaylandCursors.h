@@ -29,9 +29,9 @@ private:
     struct Look {
         wl_surface* Surface = nullptr;
         std::unique_ptr<ShmBuffer> Buffer;
-        CursorShape Shape;
+        CursorDrawing Shape;
     };
-    Look Make(const CursorShape& shape);
+    Look Make(const CursorDrawing& shape);
 
     wl_compositor* compositor_;
     wl_shm* shm_;
