@@ -1,14 +1,10 @@
 #include "Sway.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,32 +12,11 @@
 #include <X11/Xlib.h>
 
 #include "Deadline.h"
+#include "NobodyServer.h"
 
 namespace testsupport {
 
 namespace {
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void RemoveTree(const std::string& dir) {
-    if (!dir.empty())
-        std::system(("rm -rf '" + dir + "'").c_str());
-}
 
 // A binary PPM (P6, 8 bits a channel) as grim writes it.
 Shot ParsePpm(const std::string& data) {
@@ -77,17 +52,9 @@ int Shot::Count(uint32_t color, int left, int top, int width, int height) const 
 }
 
 std::optional<std::string> Sway::Unavailable(bool xwayland) {
-    const std::vector<const char*> programs =
-        xwayland ? std::vector<const char*>{"sway", "setpriv", "Xwayland", "xhost"}
-                 : std::vector<const char*>{"sway", "setpriv", "grim"};
-    for (const char* program : programs)
-        if (!OnPath(program))
-            return std::string(program) + " is not installed";
-    if (geteuid() != 0)
-        return std::string("sway is started as nobody, which needs root");
-    if (!getpwnam("nobody"))
-        return std::string("there is no user nobody to run sway as");
-    return std::nullopt;
+    return NobodyCannotRun(
+        "sway", xwayland ? std::vector<const char*>{"sway", "setpriv", "Xwayland", "xhost"}
+                         : std::vector<const char*>{"sway", "setpriv", "grim"});
 }
 
 Sway::Sway(const std::vector<std::pair<int, int>>& outputs, const std::vector<std::string>& config)
@@ -98,20 +65,10 @@ Sway::Sway(const std::vector<std::pair<int, int>>& outputs, const std::vector<st
           return options;
       }()) {}
 
-Sway::Sway(const Options& options) {
-    char pattern[] = "/tmp/sway-test-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("cannot make a folder for sway");
-    dir_ = pattern;
-    chmod(dir_.c_str(), 0755);
-    runtimeDir_ = dir_ + "/runtime";
-    const passwd* nobody = getpwnam("nobody");
-    if (mkdir(runtimeDir_.c_str(), 0700) != 0 || !nobody ||
-        chown(runtimeDir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-        RemoveTree(dir_);
-        throw std::runtime_error("cannot make sway's runtime folder");
-    }
-
+Sway::Sway(const Options& options)
+    : folder_(std::make_unique<NobodyFolder>("sway")),
+      dir_(folder_->Dir()),
+      runtimeDir_(folder_->Runtime()) {
     if (!options.X11Display.empty()) {
         outputPrefix_ = "X11-";
         AdmitToX(options.X11Display);
@@ -141,8 +98,7 @@ Sway::Sway(const Options& options) {
 
     const size_t outputs = std::max<size_t>(options.Outputs.size(), 1);
     Subprocess::Options process;
-    process.Argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sway",
-                    "-c",      dir_ + "/config"};
+    process.Argv = AsNobody({"sway", "-c", dir_ + "/config"});
     process.SetEnv = {{"XDG_RUNTIME_DIR", runtimeDir_},
                       {"WLR_RENDERER", "pixman"},
                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
@@ -168,7 +124,6 @@ Sway::Sway(const Options& options) {
     if (!up || !server_->Running()) {
         const std::string log = Log();
         server_.reset();
-        RemoveTree(dir_);
         throw std::runtime_error("sway did not come up: " + log);
     }
 }
@@ -184,7 +139,7 @@ bool Sway::Ready(const std::string& lastOutput, const std::string& displayFile) 
     if (!displayFile.empty()) {
         if (access(displayFile.c_str(), F_OK) != 0)
             return false;
-        display_ = ReadFile(displayFile);
+        display_ = ReadWholeFile(displayFile);
         while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' '))
             display_.pop_back();
         return !display_.empty();
@@ -197,10 +152,7 @@ bool Sway::Ready(const std::string& lastOutput, const std::string& displayFile) 
     }
 }
 
-Sway::~Sway() {
-    server_.reset();
-    RemoveTree(dir_);
-}
+Sway::~Sway() = default;
 
 std::string Sway::OutputName(int number) const {
     return outputPrefix_ + std::to_string(number);
@@ -310,13 +262,13 @@ Shot Sway::Screenshot(const std::string& output) const {
     const auto status = grim.Wait(10000);
     if (!status || !status->Exited || status->Code != 0)
         throw std::runtime_error("grim could not take output " + output);
-    const std::string data = ReadFile(file);
+    const std::string data = ReadWholeFile(file);
     std::remove(file.c_str());
     return ParsePpm(data);
 }
 
 std::string Sway::Log() const {
-    return ReadFile(dir_ + "/log");
+    return ReadWholeFile(dir_ + "/log");
 }
 
 }  // namespace testsupport

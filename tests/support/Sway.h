@@ -29,6 +29,8 @@
 
 namespace testsupport {
 
+class NobodyFolder;
+
 // An output's pixels as 0x00RRGGBB.
 struct Shot {
     int Width = 0;
@@ -88,6 +90,8 @@ private:
     bool Ready(const std::string& lastOutput, const std::string& displayFile);
     void AdmitToX(const std::string& display);
 
+    // Given back after the server has ended.
+    std::unique_ptr<NobodyFolder> folder_;
     std::string dir_;
     std::string runtimeDir_;
     std::string socket_;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include "Subprocess.h"
 #include "Sway.h"
 #include "VirtualPointer.h"
+#include "Weston.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
@@ -458,6 +460,89 @@ TEST_F(SwayTest, LosingTheCompositorEndsItWithOneAndNamesTheDisplay) {
                   .find("lost the connection to the Wayland display \"" + socket + "\""),
               std::string::npos)
         << ReadText(StderrPath());
+}
+
+// What the saver's connection to weston carried, as libwayland logs it (WAYLAND_DEBUG=1):
+// whether it asked for a full-screen toplevel, was given the output's size, and how many
+// pictures of that size it put up there since.
+struct FullScreenLog {
+    bool AskedForFullScreen = false;
+    bool GivenTheSize = false;
+    int PicturesOfTheSize = 0;
+};
+
+FullScreenLog ReadFullScreenLog(const std::string& log, int width, int height) {
+    FullScreenLog read;
+    const std::string size = std::to_string(width) + ", " + std::to_string(height);
+    std::string surface;               // "wl_surface@19", the toplevel's
+    std::vector<std::string> buffers;  // "wl_buffer@16", those of the size
+    std::istringstream lines(log);
+    std::string line;
+    auto between = [&line](const std::string& before, const std::string& after) {
+        const size_t start = line.find(before);
+        if (start == std::string::npos)
+            return std::string();
+        const size_t from = start + before.size();
+        return line.substr(from, line.find(after, from) - from);
+    };
+    while (std::getline(lines, line)) {
+        if (line.find(".get_xdg_surface(") != std::string::npos)
+            surface = between(", ", ")");
+        else if (line.find("xdg_toplevel@") != std::string::npos &&
+                 line.find(".set_fullscreen(wl_output@") != std::string::npos)
+            read.AskedForFullScreen = true;
+        else if (line.find("xdg_toplevel@") != std::string::npos &&
+                 line.find(".configure(" + size + ",") != std::string::npos)
+            read.GivenTheSize = true;
+        else if (line.find(".create_buffer(new id ") != std::string::npos &&
+                 line.find(", 0, " + size + ", ") != std::string::npos)
+            buffers.push_back(between("new id ", ","));
+        else if (!surface.empty() && line.find(surface + ".attach(") != std::string::npos &&
+                 std::find(buffers.begin(), buffers.end(), between(".attach(", ",")) !=
+                     buffers.end())
+            ++read.PicturesOfTheSize;
+    }
+    return read;
+}
+
+// weston has no layer shell: the saver is a full-screen xdg toplevel there. weston's own
+// screenshots show no full-screen surface here (only the black behind one), so the test
+// reads the saver's side of the connection: full screen asked for, the output's size given,
+// frame after frame of that size put up; and SIGTERM ends it with 0.
+TEST(SaverOnWestonTest, IsAFullScreenToplevelOfTheOutputsSizeAndEndsWithZeroOnSigterm) {
+    if (auto why = testsupport::Weston::Unavailable())
+        GTEST_SKIP() << *why;
+    std::unique_ptr<testsupport::Weston> weston;
+    try {
+        weston = std::make_unique<testsupport::Weston>(1024, 768);
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << "weston cannot run here: " << error.what();
+    }
+    Subprocess::Options options;
+    options.Argv = {SAVER_EXECUTABLE};
+    options.SetEnv = weston->Environment();
+    options.SetEnv["WAYLAND_DEBUG"] = "1";
+    options.StderrPath = StderrPath();
+    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    Subprocess saver(options);
+    FullScreenLog read;
+    // The message rises a step every 200 ms: a dozen pictures are frames, not a first one.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            read = ReadFullScreenLog(ReadText(StderrPath()), 1024, 768);
+            return read.AskedForFullScreen && read.GivenTheSize && read.PicturesOfTheSize >= 12;
+        },
+        20000, 50))
+        << "full screen asked for: " << read.AskedForFullScreen
+        << ", 1024x768 given: " << read.GivenTheSize
+        << ", pictures of that size: " << read.PicturesOfTheSize << "\n"
+        << saver.Describe() << "\n"
+        << weston->Log();
+    ASSERT_TRUE(saver.Running()) << saver.Describe();
+    saver.Signal(SIGTERM);
+    const auto status = saver.Wait(10000);
+    ASSERT_TRUE(status) << "the saver did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
 }
 
 // Without sway: a compositor that is not there, and no X display to fall back on.
