@@ -1,8 +1,8 @@
 # The Wayland port: straight on libwayland-client, with the protocols' client code generated
 # by wayland-scanner at build time. The stable and staging protocols come from the system's
 # wayland-protocols; the wlroots ones (the layer shell the full-screen surfaces use where a
-# compositor offers it, and the virtual pointer the tests drive sway with) are kept in
-# protocols/, as released with wlroots 0.15.1, each with its licence.
+# compositor offers it, and the virtual pointer and keyboard the tests drive sway with) are
+# kept in protocols/, as released with wlroots 0.15.1, each with its licence.
 #
 # Defines platform_wayland (and SAVER_HAVE_WAYLAND) when everything is found, and the
 # function wayland_protocol_library for the tests' own protocol clients.

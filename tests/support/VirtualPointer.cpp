@@ -3,56 +3,34 @@
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
-#include <cstring>
 #include <stdexcept>
 
+#include "WaylandConnect.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace testsupport {
 
-namespace {
-
-void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-    auto* found = static_cast<std::pair<wl_seat**, zwlr_virtual_pointer_manager_v1**>*>(data);
-    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !*found->first)
-        *found->first =
-            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
-        *found->second = static_cast<zwlr_virtual_pointer_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-}
-
-void GlobalRemove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener registryListener = {&Global, &GlobalRemove};
-
-// libwayland reads the socket's place from the environment only.
-wl_display* Connect(const std::map<std::string, std::string>& environment) {
-    const auto runtime = environment.find("XDG_RUNTIME_DIR");
-    const auto socket = environment.find("WAYLAND_DISPLAY");
-    if (runtime == environment.end() || socket == environment.end())
-        throw std::runtime_error("no Wayland display given");
-    return wl_display_connect((runtime->second + "/" + socket->second).c_str());
-}
-
-}  // namespace
-
 VirtualPointer::VirtualPointer(const std::map<std::string, std::string>& environment, int width,
                                int height)
     : width_(width), height_(height) {
-    display_ = Connect(environment);
-    if (!display_)
-        throw std::runtime_error("cannot connect to the compositor");
-    registry_ = wl_display_get_registry(display_);
-    std::pair<wl_seat**, zwlr_virtual_pointer_manager_v1**> found{&seat_, &manager_};
-    wl_registry_add_listener(registry_, &registryListener, &found);
-    wl_display_roundtrip(display_);
-    if (!manager_) {
+    display_ = ConnectToCompositor(environment);
+    try {
+        const CompositorGlobals globals = ListGlobals(display_);
+        registry_ = globals.Registry;
+        const auto seat = globals.Names.find(wl_seat_interface.name);
+        const auto manager = globals.Names.find(zwlr_virtual_pointer_manager_v1_interface.name);
+        if (seat == globals.Names.end() || manager == globals.Names.end())
+            throw std::runtime_error("the compositor has no virtual pointers");
+        seat_ =
+            static_cast<wl_seat*>(wl_registry_bind(registry_, seat->second, &wl_seat_interface, 1));
+        manager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(wl_registry_bind(
+            registry_, manager->second, &zwlr_virtual_pointer_manager_v1_interface, 1));
+        pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager_, seat_);
+        Sync();
+    } catch (...) {
         Release();
-        throw std::runtime_error("the compositor has no virtual pointers");
+        throw;
     }
-    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager_, seat_);
-    Sync();
 }
 
 VirtualPointer::~VirtualPointer() {

@@ -3,6 +3,7 @@
 // session asks it to.
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <signal.h>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "ErrorBoxDesign.h"
 #include "Subprocess.h"
 #include "Sway.h"
+#include "VirtualKeyboard.h"
 #include "VirtualPointer.h"
 #include "Weston.h"
 #include "XClient.h"
@@ -190,6 +192,8 @@ struct BoxCase {
     std::map<std::string, std::string> Fault;
     // The saver is up under the box, and goes on once it is gone.
     bool OverTheSaver;
+    // The key that dismisses it (an evdev code), or 0 for a click on OK.
+    uint32_t Key = 0;
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) {
@@ -200,13 +204,31 @@ const BoxCase BoxCases[] = {
     {"OverTheRunningSaver", {{"SAVER_TEST_BOXES", "1"}}, true},
     // A picture record that cannot be read: no window to make, the box comes up alone.
     {"AloneBeforeAnyWindow", {{"SAVER_TEST_PICTURE", "broken"}}, false},
+    // Keys the box takes as OK, over the saver (which keeps the keyboard while the box is
+    // part of its surface) and alone.
+    {"OverTheRunningSaverReturn", {{"SAVER_TEST_BOXES", "1"}}, true, KEY_ENTER},
+    {"OverTheRunningSaverEscape", {{"SAVER_TEST_BOXES", "1"}}, true, KEY_ESC},
+    {"OverTheRunningSaverSpace", {{"SAVER_TEST_BOXES", "1"}}, true, KEY_SPACE},
+    {"AloneBeforeAnyWindowReturn", {{"SAVER_TEST_PICTURE", "broken"}}, false, KEY_ENTER},
 };
 
-class ErrorBoxOnSwayTest : public SwayTest, public ::testing::WithParamInterface<BoxCase> {};
+class ErrorBoxOnSwayTest : public SwayTest, public ::testing::WithParamInterface<BoxCase> {
+protected:
+    void SetUp() override {
+        SwayTest::SetUp();
+        // Like the pointer, there before the saver starts.
+        if (sway)
+            keyboard = std::make_unique<testsupport::VirtualKeyboard>(sway->Environment());
+    }
+    void TearDown() override { keyboard.reset(); }
 
-// The box is seen, laid out as designed, above whatever else is up; OK on it takes it away,
-// and the program goes on (a press then ends it) or, with nothing under the box, ends.
-TEST_P(ErrorBoxOnSwayTest, IsSeenAsDesignedAndOkDismissesIt) {
+    std::unique_ptr<testsupport::VirtualKeyboard> keyboard;
+};
+
+// The box is seen, laid out as designed, above whatever else is up; OK on it, or a key it
+// takes as OK, takes it away, and the program goes on (a press then ends it) or, with
+// nothing under the box, ends.
+TEST_P(ErrorBoxOnSwayTest, IsSeenAsDesignedAndGoesWhenDismissed) {
     using namespace testsupport::error_box;
     const BoxCase c = GetParam();
     auto saver = Start(c.Fault);
@@ -223,12 +245,16 @@ TEST_P(ErrorBoxOnSwayTest, IsSeenAsDesignedAndOkDismissesIt) {
         20000, 50);
     ASSERT_TRUE(designed) << saver->Describe() << "\n" << sway->Log();
 
-    // The middle of the OK button, centred near the box's bottom.
-    ClickAt(*pointer, place.Left + place.Width / 2,
-            place.Top + HeightOfShortText - ButtonBelow - ButtonHeight / 2);
+    if (c.Key) {
+        keyboard->Tap(c.Key);
+    } else {
+        // The middle of the OK button, centred near the box's bottom.
+        ClickAt(*pointer, place.Left + place.Width / 2,
+                place.Top + HeightOfShortText - ButtonBelow - ButtonHeight / 2);
+    }
     if (!c.OverTheSaver) {
         const auto status = saver->Wait(10000);
-        ASSERT_TRUE(status) << "OK did not end the saver";
+        ASSERT_TRUE(status) << "dismissing the box did not end the saver";
         EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
         return;
     }
