@@ -15,6 +15,7 @@ struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wl_subcompositor;
+struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -53,7 +54,10 @@ struct Globals {
     wl_keyboard* Keyboard = nullptr;
     zwlr_layer_shell_v1* LayerShell = nullptr;
     xdg_wm_base* WmBase = nullptr;
+    // Where offered, surfaces are sized in logical units through a viewport, and dialogs
+    // learn the scale, whole or not, of the output they are on.
     wp_viewporter* Viewporter = nullptr;
+    wp_fractional_scale_manager_v1* FractionalScale = nullptr;
     // In the order the compositor listed them.
     std::vector<std::unique_ptr<Output>> Outputs;
 };

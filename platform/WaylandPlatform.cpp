@@ -21,6 +21,7 @@
 #include "WaylandGlobals.h"
 #include "WaylandLayerShell.h"
 #include "WaylandWindow.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -152,6 +153,9 @@ struct WaylandInput {
             xdg_wm_base_add_listener(g.WmBase, &wmBaseListener, data);
         } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
             g.Viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+        } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+            g.FractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
+                bind(&wp_fractional_scale_manager_v1_interface, 1));
         }
     }
     static void GlobalRemove(void* data, wl_registry*, uint32_t name) {
@@ -211,9 +215,12 @@ struct WaylandInput {
     // The pointer, in the surface's real pixels.
     static void PointerAt(WaylandPlatform& p, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
         WaylandWindow* window = p.OwnerOf(surface);
-        const int scale = window ? window->ScaleOf(surface) : 1;
-        p.pointerX_ = static_cast<int>(wl_fixed_to_double(x) * scale);
-        p.pointerY_ = static_cast<int>(wl_fixed_to_double(y) * scale);
+        const TPoint at =
+            window ? window->RealPoint(surface, wl_fixed_to_double(x), wl_fixed_to_double(y))
+                   : TPoint{static_cast<int>(wl_fixed_to_double(x)),
+                            static_cast<int>(wl_fixed_to_double(y))};
+        p.pointerX_ = at.X;
+        p.pointerY_ = at.Y;
     }
     static void PostMove(WaylandPlatform& p) {
         WaylandWindow* window = p.OwnerOf(p.pointerFocus_);
@@ -413,6 +420,8 @@ void WaylandPlatform::Release() {
         xdg_wm_base_destroy(g.WmBase);
     if (g.Viewporter)
         wp_viewporter_destroy(g.Viewporter);
+    if (g.FractionalScale)
+        wp_fractional_scale_manager_v1_destroy(g.FractionalScale);
     if (g.Shm)
         wl_shm_destroy(g.Shm);
     if (g.Subcompositor)

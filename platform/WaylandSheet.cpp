@@ -6,7 +6,10 @@
 
 #include "WaylandGlobals.h"
 #include "WaylandLayerShell.h"
+#include "WaylandScale.h"
 #include "WaylandWindow.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 extern char* program_invocation_short_name;
@@ -23,6 +26,7 @@ const xdg_surface_listener xdgListener = {&Sheet::XdgConfigure};
 const xdg_toplevel_listener toplevelListener = {&Sheet::ToplevelConfigure, &Sheet::ToplevelClose,
                                                 nullptr, nullptr};
 const wl_callback_listener frameListener = {&Sheet::FrameDone};
+const wp_fractional_scale_v1_listener fractionalListener = {&Sheet::PreferredScale};
 
 }  // namespace
 
@@ -38,10 +42,21 @@ Sheet::Sheet(Globals& globals, WaylandWindow* owner, Kind kind, Output* output, 
       buffers_(std::make_unique<BufferPair>(globals.Shm, width, height, [this] { Commit(); })) {
     surface_ = wl_compositor_create_surface(globals.Compositor);
     wl_surface_set_user_data(surface_, owner);
+    if (globals.Viewporter)
+        viewport_ = wp_viewporter_get_viewport(globals.Viewporter, surface_);
+    if (globals.FractionalScale && viewport_) {
+        fractional_ =
+            wp_fractional_scale_manager_v1_get_fractional_scale(globals.FractionalScale, surface_);
+        wp_fractional_scale_v1_add_listener(fractional_, &fractionalListener, this);
+    }
 }
 
 Sheet::~Sheet() {
     Unmap();
+    if (fractional_)
+        wp_fractional_scale_v1_destroy(fractional_);
+    if (viewport_)
+        wp_viewport_destroy(viewport_);
     wl_surface_destroy(surface_);
 }
 
@@ -49,19 +64,57 @@ int Sheet::Scale() const {
     return output_->Scale;
 }
 
+int Sheet::Scale120() const {
+    return scale120_ > 0 ? scale120_ : Scale() * 120;
+}
+
+int Sheet::LogicalX(int real) const {
+    if (logicalWidth_ > 0)
+        return real * logicalWidth_ / width_;
+    return viewport_ ? LogicalLength(real, Scale120()) : real / Scale();
+}
+
+int Sheet::LogicalY(int real) const {
+    if (logicalHeight_ > 0)
+        return real * logicalHeight_ / height_;
+    return viewport_ ? LogicalLength(real, Scale120()) : real / Scale();
+}
+
+TPoint Sheet::RealPoint(double x, double y) const {
+    if (viewport_ && logicalWidth_ > 0 && logicalHeight_ > 0)
+        return {RealCoordinate(x, width_, logicalWidth_),
+                RealCoordinate(y, height_, logicalHeight_)};
+    return {static_cast<int>(x * Scale()), static_cast<int>(y * Scale())};
+}
+
+// With a viewport the buffer is the real pixels, shown at the logical size given as its
+// destination, whatever the scale; without one, at a whole scale the buffer's pixels divide
+// by.
+void Sheet::ShowAt(int logicalWidth, int logicalHeight) {
+    logicalWidth_ = logicalWidth;
+    logicalHeight_ = logicalHeight;
+    if (viewport_)
+        wp_viewport_set_destination(viewport_, logicalWidth, logicalHeight);
+}
+
 void Sheet::Map() {
     if (layer_ || xdg_ || subsurface_)
         return;
-    const int scale = Scale();
-    wl_surface_set_buffer_scale(surface_, scale);
+    wl_surface_set_buffer_scale(surface_, viewport_ ? 1 : Scale());
+    // A dialog's size is its own; a full-screen surface's is the output's, which the
+    // compositor gives.
+    const int width = kind_ == Kind::Dialog ? LogicalX(width_) : 0;
+    const int height = kind_ == Kind::Dialog ? LogicalY(height_) : 0;
+    if (kind_ == Kind::Dialog)
+        ShowAt(width, height);
     if (globals_->LayerShell) {
         layer_ = zwlr_layer_shell_v1_get_layer_surface(
             globals_->LayerShell, surface_, output_->Proxy, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
             program_invocation_short_name);
         if (kind_ == Kind::Dialog) {
             // No anchor: the compositor centres it.
-            zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(width_ / scale),
-                                           static_cast<uint32_t>(height_ / scale));
+            zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(width),
+                                           static_cast<uint32_t>(height));
         } else {
             zwlr_layer_surface_v1_set_anchor(
                 layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -80,8 +133,8 @@ void Sheet::Map() {
         xdg_toplevel_set_app_id(toplevel_, program_invocation_short_name);
         xdg_toplevel_set_title(toplevel_, title_.c_str());
         if (kind_ == Kind::Dialog) {
-            xdg_toplevel_set_min_size(toplevel_, width_ / scale, height_ / scale);
-            xdg_toplevel_set_max_size(toplevel_, width_ / scale, height_ / scale);
+            xdg_toplevel_set_min_size(toplevel_, width, height);
+            xdg_toplevel_set_max_size(toplevel_, width, height);
         } else {
             xdg_toplevel_set_fullscreen(toplevel_, output_->Proxy);
         }
@@ -94,11 +147,12 @@ void Sheet::Map() {
 void Sheet::MapAbove(Sheet& parent, int x, int y) {
     if (layer_ || xdg_ || subsurface_)
         return;
-    const int scale = Scale();
-    wl_surface_set_buffer_scale(surface_, scale);
+    // In the parent's units, which it is shown at.
+    wl_surface_set_buffer_scale(surface_, viewport_ ? 1 : Scale());
+    ShowAt(parent.LogicalX(width_), parent.LogicalY(height_));
     subsurface_ =
         wl_subcompositor_get_subsurface(globals_->Subcompositor, surface_, parent.surface_);
-    wl_subsurface_set_position(subsurface_, x / scale, y / scale);
+    wl_subsurface_set_position(subsurface_, parent.LogicalX(x), parent.LogicalY(y));
     wl_subsurface_place_above(subsurface_, parent.surface_);
     // Its pictures go up as it commits them, not only with the parent's next frame, which
     // may be a while in coming.
@@ -155,6 +209,8 @@ void Sheet::Unmap() {
     layer_ = nullptr;
     subsurface_ = nullptr;
     configured_ = false;
+    logicalWidth_ = 0;
+    logicalHeight_ = 0;
     if (mapped) {
         wl_surface_attach(surface_, nullptr, 0, 0);
         wl_surface_commit(surface_);
@@ -226,11 +282,28 @@ void Sheet::Closed(void* data, zwlr_layer_surface_v1*) {
 
 void Sheet::NoteSize(int width, int height) {
     // A size the compositor gives a surface over a whole output is the output's mode seen
-    // through its scale; one that differs from ours means the mode changed.
-    const int scale = Scale();
-    if (kind_ != Kind::Dialog && width > 0 && height > 0 &&
-        (width * scale != width_ || height * scale != height_))
-        owner_->NoteRearrange();
+    // through its scale; a new one means the mode or the scale changed.
+    if (kind_ == Kind::Dialog || width <= 0 || height <= 0 ||
+        (width == logicalWidth_ && height == logicalHeight_))
+        return;
+    ShowAt(width, height);
+    owner_->NoteRearrange();
+}
+
+void Sheet::PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
+    auto* self = static_cast<Sheet*>(data);
+    self->scale120_ = static_cast<int>(scale120);
+    // A dialog on its own keeps its real size: its logical size follows the scale.
+    if (self->kind_ != Kind::Dialog || !self->layer_)
+        return;
+    self->logicalWidth_ = 0;
+    self->logicalHeight_ = 0;
+    const int width = self->LogicalX(self->width_);
+    const int height = self->LogicalY(self->height_);
+    self->ShowAt(width, height);
+    zwlr_layer_surface_v1_set_size(self->layer_, static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(height));
+    wl_surface_commit(self->surface_);
 }
 
 void Sheet::XdgConfigure(void* data, xdg_surface* xdg, uint32_t serial) {

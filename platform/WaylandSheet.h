@@ -20,6 +20,8 @@ struct wl_callback;
 struct wl_subsurface;
 struct wl_surface;
 struct xdg_surface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 struct xdg_toplevel;
 struct zwlr_layer_surface_v1;
 
@@ -44,7 +46,10 @@ public:
     Sheet& operator=(const Sheet&) = delete;
 
     wl_surface* Surface() const { return surface_; }
+    // The output's whole scale, as wl_output tells it.
     int Scale() const;
+    // A place in the surface's coordinates, in its real pixels.
+    TPoint RealPoint(double x, double y) const;
     Kind Role() const { return kind_; }
     Output* On() const { return output_; }
     int Width() const { return width_; }
@@ -75,6 +80,7 @@ public:
                                   wl_array* states);
     static void ToplevelClose(void* data, xdg_toplevel* toplevel);
     static void FrameDone(void* data, wl_callback* callback, uint32_t time);
+    static void PreferredScale(void* data, wp_fractional_scale_v1* fractional, uint32_t scale120);
 
 private:
     // Commits what is pending if the compositor is ready for it and a buffer is free.
@@ -83,6 +89,13 @@ private:
     void DamageAll();
     // The compositor gave the surface a size in its own units.
     void NoteSize(int width, int height);
+    // The scale in 120ths: the one the compositor prefers for the surface, else the output's.
+    int Scale120() const;
+    // Real lengths of the surface in the units it is shown at.
+    int LogicalX(int real) const;
+    int LogicalY(int real) const;
+    // Shows it at that logical size.
+    void ShowAt(int logicalWidth, int logicalHeight);
 
     Globals* globals_;
     WaylandWindow* owner_;
@@ -98,6 +111,12 @@ private:
     xdg_toplevel* toplevel_ = nullptr;
     wl_callback* frame_ = nullptr;
     bool configured_ = false;
+    wp_viewport* viewport_ = nullptr;
+    wp_fractional_scale_v1* fractional_ = nullptr;
+    int scale120_ = 0;  // none told yet
+    // What it is shown at, in the compositor's units; 0 until known.
+    int logicalWidth_ = 0;
+    int logicalHeight_ = 0;
     std::unique_ptr<BufferPair> buffers_;
     const uint32_t* source_ = nullptr;
     int pitch_ = 0;

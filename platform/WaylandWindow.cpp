@@ -134,13 +134,13 @@ bool WaylandWindow::IsCover(wl_surface* surface) const {
                        [surface](const auto& cover) { return cover->Surface() == surface; });
 }
 
-int WaylandWindow::ScaleOf(wl_surface* surface) const {
+TPoint WaylandWindow::RealPoint(wl_surface* surface, double x, double y) const {
     if (main_ && main_->Surface() == surface)
-        return main_->Scale();
+        return main_->RealPoint(x, y);
     for (const auto& cover : covers_)
         if (cover->Surface() == surface)
-            return cover->Scale();
-    return 1;
+            return cover->RealPoint(x, y);
+    return {static_cast<int>(x), static_cast<int>(y)};
 }
 
 void WaylandWindow::Rearrange() {

@@ -46,8 +46,8 @@ public:
     wl::Sheet* ShownFullScreen() const;
     // A dialog shown as part of a full-screen window's surface.
     bool ShownOverFullScreen() const;
-    // How many real pixels a unit of the surface's coordinates is.
-    int ScaleOf(wl_surface* surface) const;
+    // A place in the surface's coordinates, in its real pixels.
+    TPoint RealPoint(wl_surface* surface, double x, double y) const;
     Cursor CursorWanted() const { return cursor_; }
     // The compositor closed one of its surfaces.
     void NoteClosed();

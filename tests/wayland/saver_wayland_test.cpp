@@ -280,14 +280,27 @@ TEST_P(ErrorBoxOnSwayTest, IsSeenAsDesignedAndGoesWhenDismissed) {
 INSTANTIATE_TEST_SUITE_P(Boxes, ErrorBoxOnSwayTest, ::testing::ValuesIn(BoxCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// On an output drawn at twice the size, the saver still lays itself out in real pixels: its
-// status line is at the bottom of the output, not of a quarter of it.
-TEST_F(SwayTest, LaysItselfOutInRealPixelsOnAScaledOutput) {
+// On an output drawn at a larger scale, whole or not, the saver still lays itself out in
+// real pixels: its status line is at the bottom of the output, not of a part of it.
+struct ScaleCase {
+    const char* Name;
+    const char* Scale;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const ScaleCase ScaleCases[] = {{"Twice", "2"}, {"OneAndAHalf", "1.5"}};
+
+class ScaledOutputTest : public SwayTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaledOutputTest, LaysItselfOutInRealPixels) {
     pointer.reset();
     sway.reset();
     sway = std::make_unique<testsupport::Sway>(
         std::vector<std::pair<int, int>>{{Width, Height}, {Width, Height}},
-        std::vector<std::string>{"output HEADLESS-1 scale 2"});
+        std::vector<std::string>{std::string("output HEADLESS-1 scale ") + GetParam().Scale});
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << sway->Log();
     saver->Signal(SIGTERM);
@@ -295,6 +308,9 @@ TEST_F(SwayTest, LaysItselfOutInRealPixelsOnAScaledOutput) {
     ASSERT_TRUE(status) << "the saver did not end";
     EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledOutputTest, ::testing::ValuesIn(ScaleCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SwayTest, AnOutputThatComesWhileItRunsIsCoveredAtOnce) {
     auto saver = Start();
