@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 
-#include "WaylandConnect.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace testsupport {
@@ -35,60 +34,31 @@ void SendKeymap(zwp_virtual_keyboard_v1* keyboard) {
 
 }  // namespace
 
-VirtualKeyboard::VirtualKeyboard(const std::map<std::string, std::string>& environment) {
-    display_ = ConnectToCompositor(environment);
+VirtualKeyboard::VirtualKeyboard(const std::map<std::string, std::string>& environment)
+    : client_(environment) {
+    manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(client_.Bind(
+        zwp_virtual_keyboard_manager_v1_interface, "the compositor has no virtual keyboards"));
+    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager_, client_.Seat());
     try {
-        const CompositorGlobals globals = ListGlobals(display_);
-        registry_ = globals.Registry;
-        const auto seat = globals.Names.find(wl_seat_interface.name);
-        const auto manager = globals.Names.find(zwp_virtual_keyboard_manager_v1_interface.name);
-        if (seat == globals.Names.end() || manager == globals.Names.end())
-            throw std::runtime_error("the compositor has no virtual keyboards");
-        seat_ =
-            static_cast<wl_seat*>(wl_registry_bind(registry_, seat->second, &wl_seat_interface, 1));
-        manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(wl_registry_bind(
-            registry_, manager->second, &zwp_virtual_keyboard_manager_v1_interface, 1));
-        keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager_, seat_);
         SendKeymap(keyboard_);
-        Sync();
+        client_.Sync();
     } catch (...) {
-        Release();
+        zwp_virtual_keyboard_v1_destroy(keyboard_);
+        zwp_virtual_keyboard_manager_v1_destroy(manager_);
         throw;
     }
 }
 
 VirtualKeyboard::~VirtualKeyboard() {
-    Release();
-}
-
-void VirtualKeyboard::Release() {
-    if (keyboard_)
-        zwp_virtual_keyboard_v1_destroy(keyboard_);
-    if (manager_)
-        zwp_virtual_keyboard_manager_v1_destroy(manager_);
-    if (seat_)
-        wl_seat_destroy(seat_);
-    if (registry_)
-        wl_registry_destroy(registry_);
-    if (display_)
-        wl_display_disconnect(display_);
-    keyboard_ = nullptr;
-    manager_ = nullptr;
-    seat_ = nullptr;
-    registry_ = nullptr;
-    display_ = nullptr;
-}
-
-void VirtualKeyboard::Sync() {
-    if (wl_display_roundtrip(display_) < 0)
-        throw std::runtime_error("the compositor hung up");
+    zwp_virtual_keyboard_v1_destroy(keyboard_);
+    zwp_virtual_keyboard_manager_v1_destroy(manager_);
 }
 
 // The evdev code, which the compositor reads through the keymap (XKB numbers keys 8 above).
 void VirtualKeyboard::Tap(uint32_t code) {
     for (auto state : {WL_KEYBOARD_KEY_STATE_PRESSED, WL_KEYBOARD_KEY_STATE_RELEASED})
         zwp_virtual_keyboard_v1_key(keyboard_, ++time_, code, state);
-    Sync();
+    client_.Sync();
 }
 
 }  // namespace testsupport

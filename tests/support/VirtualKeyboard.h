@@ -6,9 +6,8 @@
 #include <map>
 #include <string>
 
-struct wl_display;
-struct wl_registry;
-struct wl_seat;
+#include "SeatClient.h"
+
 struct zwp_virtual_keyboard_manager_v1;
 struct zwp_virtual_keyboard_v1;
 
@@ -27,12 +26,7 @@ public:
     void Tap(uint32_t code);
 
 private:
-    void Sync();
-    void Release();
-
-    wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_seat* seat_ = nullptr;
+    SeatClient client_;
     zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
     uint32_t time_ = 0;

@@ -6,9 +6,8 @@
 #include <map>
 #include <string>
 
-struct wl_display;
-struct wl_registry;
-struct wl_seat;
+#include "SeatClient.h"
+
 struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_virtual_pointer_v1;
 
@@ -28,12 +27,7 @@ public:
     void Click();
 
 private:
-    void Sync();
-    void Release();
-
-    wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_seat* seat_ = nullptr;
+    SeatClient client_;
     zwlr_virtual_pointer_manager_v1* manager_ = nullptr;
     zwlr_virtual_pointer_v1* pointer_ = nullptr;
     int width_;

@@ -72,6 +72,17 @@ const Ending Endings[] = {
     {"Sigterm", [](testsupport::VirtualPointer&, Subprocess& saver) { saver.Signal(SIGTERM); }},
 };
 
+// Asks the saver to end as a session does (SIGTERM): it must end, with status 0.
+::testing::AssertionResult EndsWithZeroOnSigterm(Subprocess& saver) {
+    saver.Signal(SIGTERM);
+    const auto status = saver.Wait(10000);
+    if (!status)
+        return ::testing::AssertionFailure() << "the saver did not end";
+    if (!status->Exited || status->Code != 0)
+        return ::testing::AssertionFailure() << status->ToString();
+    return ::testing::AssertionSuccess();
+}
+
 // The saver's status line (its silver text at the bottom of the output, whatever its size).
 bool ShowsTheStatusLine(const testsupport::Shot& shot) {
     return shot.Count(Silver, 0, shot.Height - 40, shot.Width, 40) >= 100;
@@ -303,10 +314,7 @@ TEST_P(ScaledOutputTest, LaysItselfOutInRealPixels) {
         std::vector<std::string>{std::string("output HEADLESS-1 scale ") + GetParam().Scale});
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << sway->Log();
-    saver->Signal(SIGTERM);
-    const auto status = saver->Wait(10000);
-    ASSERT_TRUE(status) << "the saver did not end";
-    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+    EXPECT_TRUE(EndsWithZeroOnSigterm(*saver));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledOutputTest, ::testing::ValuesIn(ScaleCases),
@@ -327,10 +335,7 @@ TEST_F(SwayTest, AnOutputThatComesWhileItRunsIsCoveredAtOnce) {
             }
         },
         15000, 50));
-    saver->Signal(SIGTERM);
-    const auto status = saver->Wait(10000);
-    ASSERT_TRUE(status) << "the saver did not end";
-    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+    EXPECT_TRUE(EndsWithZeroOnSigterm(*saver));
 }
 
 // Outputs change under the running saver, on a sway whose outputs are windows of an X
@@ -421,10 +426,7 @@ TEST_P(OutputChangeTest, TheSaverCoversTheOutputsAsTheyAreNowAndEndsWithZero) {
                           15000, 50))
         << c.Output << " shows " << seen;
     ASSERT_TRUE(saver.Running()) << saver.Describe();
-    saver.Signal(SIGTERM);
-    const auto status = saver.Wait(10000);
-    ASSERT_TRUE(status) << "the saver did not end";
-    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+    EXPECT_TRUE(EndsWithZeroOnSigterm(saver));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, OutputChangeTest, ::testing::ValuesIn(OutputChanges),
@@ -458,10 +460,7 @@ TEST_P(OutputChoiceTest, TheSaverShowsOnTheOutputNamedAndCoversTheOther) {
     pointer->MoveTo((std::string(c.Main) == "HEADLESS-2" ? Width : 0) + Width / 2, Height / 2);
     auto saver = Start({}, {{"TAVROSAVER_OUTPUT", c.Chosen}});
     EXPECT_TRUE(WaitForSaver(c.Main, c.Covered)) << saver->Describe() << "\n" << sway->Log();
-    saver->Signal(SIGTERM);
-    const auto status = saver->Wait(10000);
-    ASSERT_TRUE(status) << "the saver did not end";
-    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+    EXPECT_TRUE(EndsWithZeroOnSigterm(*saver));
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, OutputChoiceTest, ::testing::ValuesIn(OutputChoices),
@@ -581,10 +580,7 @@ TEST(SaverOnWestonTest, IsAFullScreenToplevelOfTheOutputsSizeAndEndsWithZeroOnSi
         << saver.Describe() << "\n"
         << weston->Log();
     ASSERT_TRUE(saver.Running()) << saver.Describe();
-    saver.Signal(SIGTERM);
-    const auto status = saver.Wait(10000);
-    ASSERT_TRUE(status) << "the saver did not end";
-    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+    EXPECT_TRUE(EndsWithZeroOnSigterm(saver));
 }
 
 // Without sway: a compositor that is not there, and no X display to fall back on.
@@ -618,10 +614,7 @@ TEST(SaverWithoutCompositorTest, FallsBackToTheXDisplay) {
     Subprocess saver(options);
     EXPECT_TRUE(WaitUntil([&] { return x.FindTopLevel("TavroSaver01").has_value(); }, 15000))
         << saver.Describe();
-    saver.Signal(SIGTERM);
-    const auto status = saver.Wait(10000);
-    ASSERT_TRUE(status) << "the saver did not end";
-    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+    EXPECT_TRUE(EndsWithZeroOnSigterm(saver));
 }
 
 }  // namespace
