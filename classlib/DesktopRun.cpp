@@ -9,6 +9,9 @@
 
 #include "DesktopStart.h"
 #include "X11Platform.h"
+#ifdef SAVER_HAVE_WAYLAND
+#include "WaylandPlatform.h"
+#endif
 
 namespace {
 
@@ -27,19 +30,57 @@ unsigned long HostWindow() {
     return id;
 }
 
+#ifdef SAVER_HAVE_WAYLAND
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+#endif
+
+int RunOnX11(unsigned long hostWindow) {
+    return RunProgramOnNewDesktop<platform::X11Platform>(
+        [hostWindow](std::optional<platform::X11Platform>& desktop) {
+            platform::X11Platform::Options options;
+            options.ProgramName = DesktopProgram.Name;
+            options.HostWindow = hostWindow;
+            desktop.emplace(options);
+        });
+}
+
 }  // namespace
 
+// A Wayland session gets the Wayland port, unless a host hands over an X window; a
+// compositor that cannot be reached leaves the X11 port (XWayland). When neither opens, both
+// reasons are told, the X display's first as it names what a user most often has to set.
 int RunOnDesktop() {
+    std::string waylandFailure;
     try {
-        return RunProgramOnNewDesktop<platform::X11Platform>(
-            [](std::optional<platform::X11Platform>& desktop) {
-                platform::X11Platform::Options options;
-                options.ProgramName = DesktopProgram.Name;
-                options.HostWindow = HostWindow();
-                desktop.emplace(options);
-            });
+        const unsigned long hostWindow = HostWindow();
+#ifdef SAVER_HAVE_WAYLAND
+        if (!hostWindow && IsSet("WAYLAND_DISPLAY")) {
+            bool opened = false;
+            try {
+                return RunProgramOnNewDesktop<platform::WaylandPlatform>(
+                    [&opened](std::optional<platform::WaylandPlatform>& desktop) {
+                        platform::WaylandPlatform::Options options;
+                        options.ProgramName = DesktopProgram.Name;
+                        if (const char* output = std::getenv(DesktopProgram.OutputVariable))
+                            options.MainOutput = output;
+                        desktop.emplace(options);
+                        opened = true;
+                    });
+            } catch (const platform::Error& error) {
+                if (opened)
+                    throw;
+                waylandFailure = error.what();
+            }
+        }
+#endif
+        return RunOnX11(hostWindow);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, error.what());
+        if (!waylandFailure.empty())
+            std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, waylandFailure.c_str());
         return 1;
     }
 }

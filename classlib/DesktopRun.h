@@ -1,7 +1,8 @@
-// Running the program on a real desktop: on X11 in a full-screen window of its own, or in the
-// window a screen-saver host names in XSCREENSAVER_WINDOW; on Windows in a full-screen window
-// of the Win32 port. Problems of the installation (no display, no such window) are told
-// before any window exists: on standard error on X11, in a message box on Windows.
+// Running the program on a real desktop: in a Wayland session on the compositor's outputs; on
+// X11 in a full-screen window of its own, or in the window a screen-saver host names in
+// XSCREENSAVER_WINDOW; on Windows in a full-screen window of the Win32 port. Problems of the
+// installation (no display, no such window) are told before any window exists: on standard
+// error on X11, in a message box on Windows.
 #pragma once
 
 // What the program tells the desktop about itself before its application exists. The
@@ -12,6 +13,9 @@ struct TDesktopProgram {
     const char* Name;
     // The name its windows are registered under on Windows.
     const char* WindowClass;
+    // The environment variable in which a user names the output the program shows on in a
+    // Wayland session ("DP-2"); the others are covered in black.
+    const char* OutputVariable;
 };
 extern const TDesktopProgram DesktopProgram;
 

@@ -1,6 +1,7 @@
 // The windowing layer: the only code that talks to the desktop. The class library
 // above it sees top-level windows with a 32-bit pixel surface, a stream of events,
-// a clock and a thread-safe wake-up. Three ports implement it: X11, Win32 and headless.
+// a clock and a thread-safe wake-up. Four ports implement it: X11, Wayland, Win32 and
+// headless.
 #pragma once
 
 #include <cstddef>

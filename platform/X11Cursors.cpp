@@ -4,34 +4,22 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
+
+#include "CursorShapes.h"
 
 namespace platform::x11 {
 
 namespace {
 
-// The cursors are drawn here rather than taken from the server's cursor font, which Xlib
-// would hand to a themed-cursor library it loads on the fly. 'X' is black, '.' white.
-constexpr const char* ArrowShape[] = {
-    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ",
-    "X.....X     ", "X......X    ", "X.......X   ", "X........X  ", "X.....XXXXX ", "X..X..X     ",
-    "X.X X..X    ", "XX  X..X    ", "X    X..X   ", "     X..X   ", "      XX    ",
-};
-constexpr const char* CrossShape[] = {
-    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
-    "      .X.      ", "........X......", "XXXXXXX XXXXXXX", "........X......", "      .X.      ",
-    "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ", "      .X.      ",
-};
-
+// The cursors are drawn here, from the shapes every port shares, rather than taken from the
+// server's cursor font, which Xlib would hand to a themed-cursor library it loads on the fly.
 // A cursor from its shape as RENDER's ARGB cursor, which the server takes as it is. Only
 // without RENDER (0.5 or later) does it go through a bitmap cursor, the call that makes Xlib
 // load a cursor-theme library and search the themes for a look-alike.
-template <size_t Rows>
-::Cursor MakeCursor(Display* display, ::Window root, const char* const (&shape)[Rows], int hotX,
-                    int hotY) {
-    const int width = static_cast<int>(std::char_traits<char>::length(shape[0]));
-    const int height = static_cast<int>(Rows);
+::Cursor MakeCursor(Display* display, ::Window root, const CursorDrawing& shape) {
+    const int width = shape.Width;
+    const int height = shape.Height;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     const bool render = XRenderQueryExtension(display, &eventBase, &errorBase) &&
                         XRenderQueryVersion(display, &major, &minor) && (major > 0 || minor >= 5);
@@ -42,7 +30,7 @@ template <size_t Rows>
         auto* pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const char c = shape[y][x];
+                const char c = shape.Rows[y][x];
                 pixels[y * width + x] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0u;
             }
         Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
@@ -57,31 +45,34 @@ template <size_t Rows>
         XDestroyImage(image);
         XFreeGC(display, gc);
         Picture picture = XRenderCreatePicture(display, pixmap, argb, 0, nullptr);
-        ::Cursor cursor = XRenderCreateCursor(display, picture, static_cast<unsigned>(hotX),
-                                              static_cast<unsigned>(hotY));
+        ::Cursor cursor = XRenderCreateCursor(display, picture, static_cast<unsigned>(shape.HotX),
+                                              static_cast<unsigned>(shape.HotY));
         XRenderFreePicture(display, picture);
         XFreePixmap(display, pixmap);
         return cursor;
     }
     const int stride = (width + 7) / 8;
-    std::vector<char> source(static_cast<size_t>(stride) * Rows, 0);
+    std::vector<char> source(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
     std::vector<char> mask(source.size(), 0);
-    for (size_t y = 0; y < Rows; ++y)
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const char c = shape[y][x];
-            const size_t byte = y * stride + x / 8;
+            const char c = shape.Rows[y][x];
+            const size_t byte = static_cast<size_t>(y * stride + x / 8);
             const char bit = static_cast<char>(1 << (x % 8));
             if (c == 'X')
                 source[byte] |= bit;
             if (c == 'X' || c == '.')
                 mask[byte] |= bit;
         }
-    Pixmap sourceMap = XCreateBitmapFromData(display, root, source.data(), width, Rows);
-    Pixmap maskMap = XCreateBitmapFromData(display, root, mask.data(), width, Rows);
+    Pixmap sourceMap = XCreateBitmapFromData(
+        display, root, source.data(), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    Pixmap maskMap = XCreateBitmapFromData(display, root, mask.data(), static_cast<unsigned>(width),
+                                           static_cast<unsigned>(height));
     XColor black{}, white{};
     white.red = white.green = white.blue = 0xFFFF;
-    ::Cursor cursor = XCreatePixmapCursor(display, sourceMap, maskMap, &black, &white,
-                                          static_cast<unsigned>(hotX), static_cast<unsigned>(hotY));
+    ::Cursor cursor =
+        XCreatePixmapCursor(display, sourceMap, maskMap, &black, &white,
+                            static_cast<unsigned>(shape.HotX), static_cast<unsigned>(shape.HotY));
     XFreePixmap(display, sourceMap);
     XFreePixmap(display, maskMap);
     return cursor;
@@ -90,11 +81,11 @@ template <size_t Rows>
 }  // namespace
 
 ::Cursor MakeArrowCursor(Display* display, ::Window root) {
-    return MakeCursor(display, root, ArrowShape, 0, 0);
+    return MakeCursor(display, root, ArrowCursorShape);
 }
 
 ::Cursor MakeCrossCursor(Display* display, ::Window root) {
-    return MakeCursor(display, root, CrossShape, 7, 7);
+    return MakeCursor(display, root, CrossCursorShape);
 }
 
 }  // namespace platform::x11

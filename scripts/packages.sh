@@ -6,17 +6,20 @@ build_packages=(
   cmake g++ make pkg-config
   libx11-dev libxext-dev libxrandr-dev libxrender-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-arphic-uming
+  libwayland-dev wayland-protocols libwayland-bin
 )
 # ./run with no display: a private Xvfb, the pointer moved and pressed with xdotool, and the
 # screenshot tool (XTest, libpng).
 screenshot_packages=(xvfb xdotool libxtst-dev libpng-dev)
 # The tests and benchmarks on Linux, the Debian package (dpkg-dev, file) and its checkers, and
-# the desktop's idle launcher, screen-saver host and window manager the tests run the saver under.
+# the desktop's idle launcher, screen-saver host and window manager the tests run the saver under,
+# and the Wayland compositors (with their screenshot and idle tools) for the Wayland port.
 test_packages=(
   libgtest-dev libbenchmark-dev clang libxss-dev libxfixes-dev
   x11-xserver-utils x11-utils strace
   dpkg-dev file desktop-file-utils appstream groff-base libxml2-utils
   xautolock xscreensaver openbox
+  sway grim weston swayidle xwayland
 )
 # The Windows .scr: the cross compiler, nasm for libjpeg-turbo, and what the Windows leg of
 # ./test reads the .scr and its ZIP with (icoutils, unzip) and runs it under (Wine).

@@ -67,7 +67,7 @@ depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 depends_names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 # The libraries the executable links, found by dpkg-shlibdeps.
-for needed in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libjpeg62-turbo; do
+for needed in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libwayland-client0 libjpeg62-turbo; do
   grep -qxF "$needed" <<<"$depends_names" || fail "Depends does not name $needed"
 done
 # The text is built in: what a font on this machine would need shows up as a fault below,
@@ -76,8 +76,9 @@ font_faults=()
 for unwanted in fonts-arphic-uming libfreetype6 libfontconfig1; do
   if grep -qxF "$unwanted" <<<"$depends_names"; then font_faults+=("Depends names $unwanted"); fi
 done
-# Nothing of a toolkit: no SDL, and none of the audio, Wayland or D-Bus libraries it brings.
-for unwanted in libsdl2 libpulse libasound libwayland libdbus libdecor; do
+# Nothing of a toolkit: no SDL, and none of the audio, D-Bus or Wayland libraries it brings
+# beyond the protocol's own client library (no themed cursors, no EGL, no decorations).
+for unwanted in libsdl2 libpulse libasound libwayland-cursor libwayland-egl libdbus libdecor; do
   ! grep -q "^$unwanted" <<<"$depends_names" || fail "Depends names $unwanted"
 done
 

@@ -11,11 +11,12 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "Deadline.h"
 #include "Subprocess.h"
-#include "SwayXWayland.h"
+#include "Sway.h"
 #include "WindowManager.h"
 #include "XClient.h"
 #include "Xvfb.h"
@@ -34,20 +35,25 @@ constexpr int ExitDeadlineMs = 10000;
 struct Desktop {
     std::unique_ptr<testsupport::Xvfb> Server;
     std::unique_ptr<testsupport::WindowManager> Manager;
-    std::unique_ptr<testsupport::SwayXWayland> Compositor;
+    std::unique_ptr<testsupport::Sway> Compositor;
     std::string Display;
 };
 
 struct DesktopCase {
     const char* Name;
     int Starts;
-    // Throws SwayXWayland::Unavailable when it cannot run here.
+    // Throws Unavailable when it cannot run here.
     std::function<Desktop()> Make;
 };
 
 void PrintTo(const DesktopCase& c, std::ostream* os) {
     *os << c.Name;
 }
+
+// A desktop that cannot run here; what() says why, for the test's skip.
+struct Unavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 Desktop OpenboxOnXvfb() {
     Desktop desktop;
@@ -59,7 +65,15 @@ Desktop OpenboxOnXvfb() {
 
 Desktop Sway() {
     Desktop desktop;
-    desktop.Compositor = std::make_unique<testsupport::SwayXWayland>();
+    if (auto why = testsupport::Sway::Unavailable(true))
+        throw Unavailable(*why);
+    testsupport::Sway::Options options;
+    options.XWayland = true;
+    try {
+        desktop.Compositor = std::make_unique<testsupport::Sway>(options);
+    } catch (const std::runtime_error& error) {
+        throw Unavailable(error.what());
+    }
     desktop.Display = desktop.Compositor->Display();
     return desktop;
 }
@@ -71,7 +85,7 @@ TEST_P(FullScreenTest, EveryStartIsFullScreen) {
     Desktop desktop;
     try {
         desktop = c.Make();
-    } catch (const testsupport::SwayXWayland::Unavailable& reason) {
+    } catch (const Unavailable& reason) {
         GTEST_SKIP() << reason.what();
     }
     testsupport::XClient x(desktop.Display);

@@ -606,8 +606,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::string("wayland-0")}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.Name; });
 
-// On a Wayland desktop the saver runs through XWayland: the Wayland socket in the
-// environment changes nothing, the window is on the X display.
+// Beside a Wayland socket that nothing answers on, the saver runs through XWayland: the
+// window is on the X display.
 TEST_F(SaverE2ETest, BesideAWaylandDisplayTheWindowIsOnTheXDisplay) {
     Subprocess::Options options;
     options.Argv = {SAVER_EXECUTABLE};

@@ -1,0 +1,110 @@
+#include "WaylandBuffers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "Platform.h"
+
+namespace platform::wl {
+
+namespace {
+
+// Beyond this many parts a buffer's missing list becomes their bounding box: copying a
+// little more costs less than keeping a long list.
+constexpr size_t MostMissingParts = 32;
+
+}  // namespace
+
+ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, uint32_t format)
+    : width_(width), height_(height) {
+    const int stride = width * 4;
+    bytes_ = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    const int fd = memfd_create("saver-pixels", MFD_CLOEXEC);
+    if (fd < 0)
+        throw Error(std::string("cannot make shared memory for a window: ") + std::strerror(errno));
+    if (ftruncate(fd, static_cast<off_t>(bytes_)) != 0) {
+        const int error = errno;
+        close(fd);
+        throw Error(std::string("cannot make shared memory for a window: ") + std::strerror(error));
+    }
+    void* memory = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        const int error = errno;
+        close(fd);
+        throw Error(std::string("cannot map shared memory for a window: ") + std::strerror(error));
+    }
+    pixels_ = static_cast<uint32_t*>(memory);
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(bytes_));
+    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
+    // The buffer keeps the memory; neither the pool nor our descriptor is needed after this.
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    static const wl_buffer_listener listener = {&ShmBuffer::Released};
+    wl_buffer_add_listener(buffer_, &listener, this);
+}
+
+ShmBuffer::~ShmBuffer() {
+    if (buffer_)
+        wl_buffer_destroy(buffer_);
+    if (pixels_)
+        munmap(pixels_, bytes_);
+}
+
+void ShmBuffer::Released(void* data, wl_buffer*) {
+    auto* self = static_cast<ShmBuffer*>(data);
+    self->held_ = false;
+    if (self->OnRelease)
+        self->OnRelease();
+}
+
+BufferPair::BufferPair(wl_shm* shm, int width, int height, std::function<void()> onRelease)
+    : buffers_{{shm, width, height, WL_SHM_FORMAT_XRGB8888},
+               {shm, width, height, WL_SHM_FORMAT_XRGB8888}} {
+    for (ShmBuffer& buffer : buffers_)
+        buffer.OnRelease = onRelease;
+}
+
+void BufferPair::Changed(const std::vector<TRect>& rects) {
+    const TRect area{0, 0, buffers_[0].Width(), buffers_[0].Height()};
+    for (std::vector<TRect>& missing : missing_) {
+        for (const TRect& rect : rects) {
+            const TRect cut = rect.Intersect(area);
+            if (!cut.IsEmpty())
+                missing.push_back(cut);
+        }
+        if (missing.size() > MostMissingParts) {
+            TRect box;
+            for (const TRect& part : missing)
+                box = box.Union(part);
+            missing.assign(1, box);
+        }
+    }
+}
+
+ShmBuffer* BufferPair::Fresh(const uint32_t* source, int pitch) {
+    for (int i = 0; i < 2; ++i) {
+        ShmBuffer& buffer = buffers_[i];
+        if (buffer.Held())
+            continue;
+        const int width = buffer.Width();
+        for (const TRect& part : missing_[i])
+            for (int y = part.Top; y < part.Bottom; ++y) {
+                uint32_t* to = buffer.Pixels() + static_cast<ptrdiff_t>(y) * width + part.Left;
+                const size_t bytes = static_cast<size_t>(part.Width()) * 4;
+                if (source)
+                    std::memcpy(to, source + static_cast<ptrdiff_t>(y) * pitch + part.Left, bytes);
+                else
+                    std::memset(to, 0, bytes);
+            }
+        missing_[i].clear();
+        return &buffer;
+    }
+    return nullptr;
+}
+
+}  // namespace platform::wl

@@ -1,0 +1,213 @@
+#include "WaylandWindow.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "WaylandGlobals.h"
+#include "WaylandPlatform.h"
+#include "WaylandSheet.h"
+#include "WindowPlacement.h"
+
+namespace platform {
+
+WaylandWindow::WaylandWindow(WaylandPlatform* platform, const WindowOptions& options)
+    : platform_(platform), options_(options) {
+    const std::vector<wl::Output*> outputs = platform->Outputs();
+    if (outputs.empty())
+        throw Error("the Wayland display has no output to show a window on");
+    wl::Output* main = outputs.front();
+    const TRect place = ClientPlacement(options, {0, 0, main->Width, main->Height});
+    width_ = place.Width();
+    height_ = place.Height();
+    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+    wl::Globals& globals = platform->Globals();
+    // Every window that is not the full-screen one is placed as a dialog: in the middle of
+    // the main output (or of the full-screen window it is shown over), above the rest.
+    main_ = std::make_unique<wl::Sheet>(
+        globals, this, options.FullScreen ? wl::Sheet::Kind::FullScreen : wl::Sheet::Kind::Dialog,
+        main, width_, height_, options.Title);
+    if (options.FullScreen)
+        for (size_t i = 1; i < outputs.size(); ++i)
+            covers_.push_back(std::make_unique<wl::Sheet>(globals, this, wl::Sheet::Kind::Cover,
+                                                          outputs[i], outputs[i]->Width,
+                                                          outputs[i]->Height, options.Title));
+}
+
+WaylandWindow::~WaylandWindow() {
+    if (platform_)
+        platform_->Unregister(this);
+    Detach();
+}
+
+void WaylandWindow::Detach() {
+    covers_.clear();
+    main_.reset();
+    if (platform_)
+        platform_->Flush();
+    platform_ = nullptr;
+}
+
+PixelBuffer WaylandWindow::Surface() {
+    if (!platform_)
+        return {};
+    if (std::exchange(stale_, false)) {
+        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+        firstSurface_ = true;
+    }
+    PixelBuffer buffer;
+    buffer.Pixels = pixels_.data();
+    buffer.Width = width_;
+    buffer.Height = height_;
+    buffer.Pitch = width_;
+    // Fresh memory, and the compositor is shown all of it at the first commit.
+    buffer.Blank = std::exchange(firstSurface_, false);
+    return buffer;
+}
+
+void WaylandWindow::Show() {
+    if (!platform_)
+        return;
+    shown_ = true;
+    // A dialog over the full-screen window becomes part of its surface: as a surface of its
+    // own it could end up under it (sway stacks overlay surfaces as it likes), where nobody
+    // could see or dismiss it.
+    wl::Sheet* parent = options_.FullScreen ? nullptr : platform_->FullScreenSheet();
+    if (parent && platform_->Globals().Subcompositor) {
+        const TRect place = ClientPlacement(options_, {0, 0, parent->Width(), parent->Height()});
+        main_->MapAbove(*parent, place.Left, place.Top);
+    } else {
+        main_->Map();
+    }
+    for (auto& cover : covers_)
+        cover->Map();
+    platform_->Flush();
+}
+
+void WaylandWindow::Hide() {
+    if (!platform_)
+        return;
+    shown_ = false;
+    main_->Unmap();
+    for (auto& cover : covers_)
+        cover->Unmap();
+    platform_->Flush();
+}
+
+void WaylandWindow::Present(const std::vector<TRect>& rects) {
+    // Pixels of the size before a resize: the program draws all of it again at the new one.
+    if (!platform_ || stale_)
+        return;
+    main_->Present(pixels_.data(), width_, rects);
+    platform_->Flush();
+}
+
+void WaylandWindow::SetCursor(Cursor cursor) {
+    cursor_ = cursor;
+    if (platform_)
+        platform_->NoteCursor(this);
+}
+
+void WaylandWindow::SetTitle(const std::string& utf8) {
+    options_.Title = utf8;
+    if (main_)
+        main_->SetTitle(utf8);
+}
+
+// Core Wayland has no window icons: the compositor takes the icon of the desktop entry the
+// app id names.
+void WaylandWindow::SetIcon(const std::vector<uint32_t>&, int, int) {}
+
+bool WaylandWindow::Owns(wl_surface* surface) const {
+    return (main_ && main_->Surface() == surface) || IsCover(surface);
+}
+
+wl::Sheet* WaylandWindow::ShownFullScreen() const {
+    return shown_ && options_.FullScreen ? main_.get() : nullptr;
+}
+
+bool WaylandWindow::ShownOverFullScreen() const {
+    return shown_ && main_ && main_->OverParent();
+}
+
+bool WaylandWindow::IsCover(wl_surface* surface) const {
+    return std::any_of(covers_.begin(), covers_.end(),
+                       [surface](const auto& cover) { return cover->Surface() == surface; });
+}
+
+TPoint WaylandWindow::RealPoint(wl_surface* surface, double x, double y) const {
+    if (main_ && main_->Surface() == surface)
+        return main_->RealPoint(x, y);
+    for (const auto& cover : covers_)
+        if (cover->Surface() == surface)
+            return cover->RealPoint(x, y);
+    return {static_cast<int>(x), static_cast<int>(y)};
+}
+
+void WaylandWindow::Rearrange() {
+    if (!platform_ || !options_.FullScreen)
+        return;
+    const std::vector<wl::Output*> outputs = platform_->Outputs();
+    // The covers of outputs that went, and of the one that is now the main output.
+    covers_.erase(std::remove_if(covers_.begin(), covers_.end(),
+                                 [&outputs](const auto& cover) {
+                                     return std::find(outputs.begin() + (outputs.empty() ? 0 : 1),
+                                                      outputs.end(), cover->On()) == outputs.end();
+                                 }),
+                  covers_.end());
+    // With no output left the window waits, unseen, for one to come.
+    if (outputs.empty())
+        return;
+    wl::Output* main = outputs.front();
+    const TRect place = ClientPlacement(options_, {0, 0, main->Width, main->Height});
+    if (main_->On() != main || place.Width() != main_->Width() ||
+        place.Height() != main_->Height()) {
+        main_->MoveTo(main, place.Width(), place.Height());
+        if (shown_)
+            main_->Map();
+    }
+    // The program hears of a new size as on any desktop, and draws all of it again.
+    if (place.Width() != width_ || place.Height() != height_) {
+        width_ = place.Width();
+        height_ = place.Height();
+        stale_ = true;
+        Event event;
+        event.Type = EventType::Resized;
+        event.Target = this;
+        event.X = width_;
+        event.Y = height_;
+        platform_->Post(event);
+    }
+    for (size_t i = 1; i < outputs.size(); ++i) {
+        wl::Output* output = outputs[i];
+        const auto cover = std::find_if(covers_.begin(), covers_.end(),
+                                        [output](const auto& c) { return c->On() == output; });
+        if (cover == covers_.end()) {
+            covers_.push_back(
+                std::make_unique<wl::Sheet>(platform_->Globals(), this, wl::Sheet::Kind::Cover,
+                                            output, output->Width, output->Height, options_.Title));
+            if (shown_)
+                covers_.back()->Map();
+        } else if ((*cover)->Width() != output->Width || (*cover)->Height() != output->Height) {
+            (*cover)->MoveTo(output, output->Width, output->Height);
+            if (shown_)
+                (*cover)->Map();
+        }
+    }
+    platform_->Flush();
+}
+
+void WaylandWindow::NoteRearrange() {
+    if (platform_)
+        platform_->Rearrange();
+}
+
+void WaylandWindow::NoteClosed() {
+    if (!platform_)
+        return;
+    Event event;
+    event.Type = EventType::CloseRequest;
+    event.Target = this;
+    platform_->Post(event);
+}
+
+}  // namespace platform
