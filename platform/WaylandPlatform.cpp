@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +116,49 @@ void LogMessage(const char* format, va_list arguments) {
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+// A compositor that takes the connection and never answers would hold a plain round trip
+// without end, where nobody sees the program or can end it from the screen. Given up on, it
+// leaves the way to the X display open.
+constexpr int StartAnswerMs = 10000;
+
+void NoteDone(void* data, wl_callback* callback, uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener doneListener = {&NoteDone};
+
+// What wl_display_roundtrip does, given up `ms` after it starts: true once the compositor has
+// answered everything asked before it.
+bool RoundTripWithin(wl_display* display, int ms) {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &doneListener, &done);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    bool failed = false;
+    while (!done && !failed) {
+        if (wl_display_prepare_read(display) != 0) {
+            failed = wl_display_dispatch_pending(display) < 0;
+            continue;
+        }
+        wl_display_flush(display);
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   end - std::chrono::steady_clock::now())
+                                   .count();
+        pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+        const int polled = left > 0 ? poll(&ready, 1, static_cast<int>(left)) : 0;
+        if (polled <= 0) {
+            wl_display_cancel_read(display);
+            failed = !(polled < 0 && errno == EINTR);
+            continue;
+        }
+        failed = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
+    }
+    if (!done)
+        wl_callback_destroy(callback);
+    return done;
 }
 
 }  // namespace
@@ -376,8 +421,13 @@ WaylandPlatform::WaylandPlatform(const Options& options)
         globals_->Registry = wl_display_get_registry(display_);
         wl_registry_add_listener(globals_->Registry, &WaylandInput::registryListener, this);
         // The globals, then what each output and the seat say of themselves.
-        if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0)
-            throw Error("the Wayland display " + Quoted(displayName_) + " hung up");
+        for (int trip = 0; trip < 2; ++trip)
+            if (!RoundTripWithin(display_, StartAnswerMs))
+                throw Error(wl_display_get_error(display_) != 0
+                                ? "the Wayland display " + Quoted(displayName_) + " hung up"
+                                : "the Wayland display " + Quoted(displayName_) +
+                                      " did not answer within " +
+                                      std::to_string(StartAnswerMs / 1000) + " seconds");
         const std::string on = "the Wayland display " + Quoted(displayName_);
         if (!globals_->Compositor || !globals_->Shm)
             throw Error(on + " offers no compositor of version 4 with shared memory");
