@@ -131,6 +131,26 @@ protected:
             ReadyDeadlineMs, 20);
     }
 
+    // Full screen as a user sees it in one look at each output: the status line at the bottom
+    // of the main output at its size, the frames there as `inMemory` shows them (or one of
+    // them hidden by a later step), and the other output black all over.
+    bool WaitForFullScreen(const std::vector<uint32_t>& inMemory) {
+        return WaitUntil(
+            [&] {
+                const auto main = Look(*sway, Main);
+                if (!main || !ShowsTheStatusLine(*main))
+                    return false;
+                const e2e::ScreenReader look = [&main](const e2e::Area& area) {
+                    return Cut(main, area);
+                };
+                if (!e2e::FramesShowAsInMemory(look, inMemory, Width, 0))
+                    return false;
+                const auto cover = Look(*sway, Cover);
+                return cover && AllBlack(*cover);
+            },
+            ReadyDeadlineMs, 20);
+    }
+
     testsupport::TempFile errors{"saver-wayland-stderr"};
     std::unique_ptr<testsupport::Sway> sway;
     std::unique_ptr<testsupport::VirtualPointer> pointer;
@@ -181,13 +201,11 @@ TEST_F(SwayBehaviourTest, FiftyStartsInARowAreEachFullScreen) {
     constexpr int Starts = 50;
     const auto inMemory = e2e::HeadlessScreens(Width, Height, {});
     pointer->MoveTo(Width / 2, Height / 2);
-    const e2e::ScreenReader main = OnOutput(*sway, Main);
     const auto first = Clock::now();
     for (int start = 1; start <= Starts; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         auto saver = Start(sway->Environment());
-        ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read();
-        ASSERT_TRUE(e2e::FramesShowAsInMemory(main, inMemory[0], Width));
+        ASSERT_TRUE(WaitForFullScreen(inMemory[0])) << saver->Describe() << "\n" << errors.Read();
         saver->Signal(SIGTERM);
         ASSERT_EQ(testsupport::SaverExitCode(*saver), 0) << errors.Read();
     }
