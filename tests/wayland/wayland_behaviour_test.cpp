@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Deadline.h"
@@ -217,10 +218,25 @@ TEST_F(SwayBehaviourTest, FiftyStartsInARowAreEachFullScreen) {
 enum class State { StalledAtStart, CompositorStopped, WorkerPausing, ErrorBoxUp };
 
 struct QuitCase {
-    const char* Name;
+    std::string Name;
     State When;
     int Signal;
 };
+
+// Each quit signal in each state.
+std::vector<QuitCase> QuitCases() {
+    const std::pair<const char*, State> states[] = {{"StalledAtStart", State::StalledAtStart},
+                                                    {"CompositorStopped", State::CompositorStopped},
+                                                    {"WorkerPausing", State::WorkerPausing},
+                                                    {"ErrorBoxUp", State::ErrorBoxUp}};
+    const std::pair<const char*, int> signals[] = {
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    std::vector<QuitCase> cases;
+    for (const auto& [state, when] : states)
+        for (const auto& [signal, number] : signals)
+            cases.push_back({std::string(state) + "_" + signal, when, number});
+    return cases;
+}
 
 void PrintTo(const QuitCase& c, std::ostream* os) {
     *os << c.Name;
@@ -282,32 +298,15 @@ TEST_P(QuitSignalOnWaylandTest, EndsTheSaverWithStatusZero) {
     }
     ASSERT_TRUE(saver->Running()) << errors.Read();
 
-    const auto sent = Clock::now();
-    saver->Signal(c.Signal);
-    const auto status = saver->Wait(SignalDeadlineMs);
-    const long long ms = MsSince(sent);
-    ASSERT_TRUE(status) << "still running " << SignalDeadlineMs << " ms after the signal";
-    EXPECT_TRUE(status->Exited) << status->ToString();
-    EXPECT_EQ(status->Code, 0) << errors.Read();
-    std::cout << c.Name << ": ended " << ms << " ms after the signal\n";
-    RecordProperty("EndedAfterMs", static_cast<int>(ms));
+    const testsupport::SignalledExit ended =
+        testsupport::EndBySignal(*saver, c.Signal, SignalDeadlineMs);
+    EXPECT_EQ(ended.Code, 0) << errors.Read();
+    std::cout << c.Name << ": ended " << ended.Ms << " ms after the signal\n";
+    RecordProperty("EndedAfterMs", static_cast<int>(ended.Ms));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, QuitSignalOnWaylandTest,
-    ::testing::Values(QuitCase{"StalledAtStart_SIGTERM", State::StalledAtStart, SIGTERM},
-                      QuitCase{"StalledAtStart_SIGINT", State::StalledAtStart, SIGINT},
-                      QuitCase{"StalledAtStart_SIGHUP", State::StalledAtStart, SIGHUP},
-                      QuitCase{"CompositorStopped_SIGTERM", State::CompositorStopped, SIGTERM},
-                      QuitCase{"CompositorStopped_SIGINT", State::CompositorStopped, SIGINT},
-                      QuitCase{"CompositorStopped_SIGHUP", State::CompositorStopped, SIGHUP},
-                      QuitCase{"WorkerPausing_SIGTERM", State::WorkerPausing, SIGTERM},
-                      QuitCase{"WorkerPausing_SIGINT", State::WorkerPausing, SIGINT},
-                      QuitCase{"WorkerPausing_SIGHUP", State::WorkerPausing, SIGHUP},
-                      QuitCase{"ErrorBoxUp_SIGTERM", State::ErrorBoxUp, SIGTERM},
-                      QuitCase{"ErrorBoxUp_SIGINT", State::ErrorBoxUp, SIGINT},
-                      QuitCase{"ErrorBoxUp_SIGHUP", State::ErrorBoxUp, SIGHUP}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(States, QuitSignalOnWaylandTest, ::testing::ValuesIn(QuitCases()),
+                         [](const auto& info) { return info.param.Name; });
 
 // Nobody is there to send a signal: a compositor that takes the connection and never
 // answers ends the start by itself, with a message naming the display. Disabled while the
