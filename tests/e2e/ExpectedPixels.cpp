@@ -75,8 +75,11 @@ std::vector<uint32_t> AsShown(testsupport::XClient& x, std::vector<uint32_t> pix
     return pixels;
 }
 
-std::vector<uint32_t> Shown(testsupport::XClient& x, const Area& area) {
-    return x.GetImage(x.Root(), area.X, area.Y, area.Width, area.Height).Pixels;
+// A look at the X server's screen, whose colors are as that server keeps them (AsShown).
+ScreenReader ShownOn(testsupport::XClient& x) {
+    return [&x](const Area& area) {
+        return x.GetImage(x.Root(), area.X, area.Y, area.Width, area.Height).Pixels;
+    };
 }
 
 // How many pixels differ, and the first of them in screen coordinates.
@@ -98,31 +101,30 @@ std::string Differences(const Area& area, const std::vector<uint32_t>& shown,
 
 }  // namespace
 
-::testing::AssertionResult Shows(testsupport::XClient& x, const Area& area,
+::testing::AssertionResult Shows(const ScreenReader& read, const Area& area,
                                  const std::vector<uint32_t>& expected, int deadlineMs) {
-    const std::vector<uint32_t> wanted = AsShown(x, expected);
     std::vector<uint32_t> shown;
-    if (testsupport::WaitUntil([&] { return (shown = Shown(x, area)) == wanted; }, deadlineMs))
+    if (testsupport::WaitUntil([&] { return (shown = read(area)) == expected; }, deadlineMs))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the area of " << area.Width << " x " << area.Height << " at " << area.X << ","
-           << area.Y << " does not show what it should: " << Differences(area, shown, wanted);
+           << area.Y << " does not show what it should: " << Differences(area, shown, expected);
 }
 
-::testing::AssertionResult FramesShowAsInMemory(testsupport::XClient& x,
+::testing::AssertionResult FramesShowAsInMemory(const ScreenReader& read,
                                                 const std::vector<uint32_t>& screen, int width,
                                                 int deadlineMs, Corner corner) {
     std::vector<std::vector<uint32_t>> expected, shown(3);
     std::vector<Area> places;
     for (const Area& area : FrameAreas) {
-        expected.push_back(AsShown(x, Crop(screen, width, area)));
+        expected.push_back(Crop(screen, width, area));
         places.push_back({corner.X + area.X, corner.Y + area.Y, area.Width, area.Height});
     }
     if (testsupport::WaitUntil(
             [&] {
                 int pictures = 0, hidden = 0;
                 for (int i = 0; i < 3; ++i) {
-                    shown[i] = Shown(x, places[i]);
+                    shown[i] = read(places[i]);
                     pictures += shown[i] == expected[i];
                     hidden += std::all_of(shown[i].begin(), shown[i].end(),
                                           [](uint32_t pixel) { return pixel == 0; });
@@ -137,6 +139,17 @@ std::string Differences(const Area& area, const std::vector<uint32_t>& shown,
             result << "frame " << i + 1 << ": " << Differences(places[i], shown[i], expected[i])
                    << "; ";
     return result << "not as in memory, nor one of them hidden";
+}
+
+::testing::AssertionResult Shows(testsupport::XClient& x, const Area& area,
+                                 const std::vector<uint32_t>& expected, int deadlineMs) {
+    return Shows(ShownOn(x), area, AsShown(x, expected), deadlineMs);
+}
+
+::testing::AssertionResult FramesShowAsInMemory(testsupport::XClient& x,
+                                                const std::vector<uint32_t>& screen, int width,
+                                                int deadlineMs, Corner corner) {
+    return FramesShowAsInMemory(ShownOn(x), AsShown(x, screen), width, deadlineMs, corner);
 }
 
 }  // namespace e2e

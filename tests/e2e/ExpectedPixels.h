@@ -1,5 +1,5 @@
-// What the end-to-end tests expect the real executable to show on an X server, found by
-// other paths than the one under test:
+// What the end-to-end tests expect the real executable to show on an X server or a
+// compositor's output, found by other paths than the one under test:
 // - the program run in memory on the headless port: the same class library drawing, but no X
 //   server, pixel format or window manager on the way to the screen, so a fault of the X11
 //   port or of the window on a real screen shows as a difference;
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "XClient.h"
@@ -53,6 +54,21 @@ constexpr Area FrameAreas[3] = {{10, 40, 240, 150}, {262, 254, 238, 106}, {10, 4
 
 // The pixels of `area` of a screen `width` pixels wide.
 std::vector<uint32_t> Crop(const std::vector<uint32_t>& screen, int width, const Area& area);
+
+// A look at a screen now: the pixels of `area`, 0xRRGGBB row after row, as a user sees them.
+using ScreenReader = std::function<std::vector<uint32_t>(const Area&)>;
+
+// Waits until `area` of the screen `read` looks at shows `expected`, color for color. If it
+// never does, says how many pixels differ and where the first is.
+::testing::AssertionResult Shows(const ScreenReader& read, const Area& area,
+                                 const std::vector<uint32_t>& expected, int deadlineMs = 10000);
+
+// Waits until each frame's own area of the screen `read` looks at shows its picture as
+// `screen`, `width` pixels wide, does, or black: a later picture step may have hidden one
+// frame (never more) by the time of a look. The program's screen starts at `corner`.
+::testing::AssertionResult FramesShowAsInMemory(const ScreenReader& read,
+                                                const std::vector<uint32_t>& screen, int width,
+                                                int deadlineMs = 10000, Corner corner = {});
 
 // Waits until `area` of the X server's screen shows `expected` (area's pixels, row after
 // row), each color as that server's screen keeps it (XClient::AsShown). If it never does,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,6 +29,15 @@ int Listen(const std::string& name) {
         return -1;
     }
     return fd;
+}
+
+// Whether a connection waits on one of the listening sockets within timeoutMs.
+bool ConnectionWaits(pollfd* entries, nfds_t count, int timeoutMs) {
+    int ready;
+    do
+        ready = poll(entries, count, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
 }  // namespace
@@ -64,11 +74,35 @@ StalledDisplay::~StalledDisplay() {
 bool StalledDisplay::WaitForClient(int timeoutMs) {
     // A listening socket reads as ready once a connection waits on it.
     pollfd entries[] = {{abstractFd_, POLLIN, 0}, {pathFd_, POLLIN, 0}};
-    int ready;
-    do
-        ready = poll(entries, 2, timeoutMs);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0;
+    return ConnectionWaits(entries, 2, timeoutMs);
+}
+
+StalledCompositor::StalledCompositor() {
+    std::string pattern = "/tmp/saver-stalled-compositor-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error(std::string("mkdtemp: ") + strerror(errno));
+    dir_ = pattern;
+    const std::string path = dir_ + "/" + socket_;
+    fd_ = Listen(path);
+    if (fd_ < 0) {
+        rmdir(dir_.c_str());
+        throw std::runtime_error("cannot listen at " + path + ": " + strerror(errno));
+    }
+}
+
+StalledCompositor::~StalledCompositor() {
+    close(fd_);
+    unlink((dir_ + "/" + socket_).c_str());
+    rmdir(dir_.c_str());
+}
+
+std::map<std::string, std::string> StalledCompositor::Environment() const {
+    return {{"XDG_RUNTIME_DIR", dir_}, {"WAYLAND_DISPLAY", socket_}};
+}
+
+bool StalledCompositor::WaitForClient(int timeoutMs) {
+    pollfd entries[] = {{fd_, POLLIN, 0}};
+    return ConnectionWaits(entries, 1, timeoutMs);
 }
 
 }  // namespace testsupport

@@ -6,8 +6,17 @@
 //   testsupport::StalledDisplay stalled;
 //   opts.SetEnv["DISPLAY"] = stalled.Display();
 //   ASSERT_TRUE(stalled.WaitForClient(5000));  // the client now waits inside Xlib
+//
+// StalledCompositor is the same for a Wayland client: a socket in a runtime folder of its own
+// that takes the connection and never reads the client's first request, so the client waits
+// for the answer to its first round trip.
+//
+//   testsupport::StalledCompositor stalled;
+//   opts.SetEnv = stalled.Environment();
+//   ASSERT_TRUE(stalled.WaitForClient(5000));
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace testsupport {
@@ -30,6 +39,26 @@ private:
     std::string path_;
     int pathFd_ = -1;
     int abstractFd_ = -1;
+};
+
+class StalledCompositor {
+public:
+    // Throws std::runtime_error when the folder or the socket cannot be made.
+    StalledCompositor();
+    ~StalledCompositor();
+    StalledCompositor(const StalledCompositor&) = delete;
+    StalledCompositor& operator=(const StalledCompositor&) = delete;
+
+    // XDG_RUNTIME_DIR and WAYLAND_DISPLAY for a client of this compositor.
+    std::map<std::string, std::string> Environment() const;
+    const std::string& Socket() const { return socket_; }
+    // Whether a client connected within timeoutMs (its connection stays pending, unread).
+    bool WaitForClient(int timeoutMs);
+
+private:
+    std::string dir_;
+    std::string socket_ = "wayland-stalled";
+    int fd_ = -1;
 };
 
 }  // namespace testsupport

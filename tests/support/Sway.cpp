@@ -20,14 +20,12 @@ namespace {
 
 // A binary PPM (P6, 8 bits a channel) as grim writes it.
 Shot ParsePpm(const std::string& data) {
-    std::istringstream in(data);
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    if (magic != "P6" || width <= 0 || height <= 0 || maxValue != 255)
+    int width = 0, height = 0, maxValue = 0, header = 0;
+    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &header) != 3 ||
+        width <= 0 || height <= 0 || maxValue != 255)
         throw std::runtime_error("grim wrote no 8-bit PPM");
-    const size_t start = static_cast<size_t>(in.tellg());
+    // One whitespace character ends the header.
+    const size_t start = static_cast<size_t>(header) + 1;
     if (data.size() < start + static_cast<size_t>(width) * height * 3)
         throw std::runtime_error("grim's PPM is short");
     Shot shot;
@@ -255,7 +253,10 @@ std::map<std::string, std::string> Sway::Environment() const {
 Shot Sway::Screenshot(const std::string& output) const {
     const std::string file = dir_ + "/shot.ppm";
     Subprocess::Options options;
-    options.Argv = {"grim", "-t", "ppm", "-o", output, file};
+    options.Argv = {"grim", "-t", "ppm"};
+    if (!output.empty())
+        options.Argv.insert(options.Argv.end(), {"-o", output});
+    options.Argv.push_back(file);
     options.SetEnv = Environment();
     options.StderrPath = "/dev/null";
     Subprocess grim(options);

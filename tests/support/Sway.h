@@ -71,7 +71,8 @@ public:
     std::map<std::string, std::string> Environment() const;
     // The X display's DISPLAY value with XWayland, else empty.
     const std::string& Display() const { return display_; }
-    // The output's pixels now; throws std::runtime_error when grim fails.
+    // The output's pixels now, or with no output named all of them as the layout places
+    // them, in one picture; throws std::runtime_error when grim fails.
     Shot Screenshot(const std::string& output) const;
     bool Running() { return server_ && server_->Running(); }
     pid_t Pid() const { return server_ ? server_->Pid() : -1; }

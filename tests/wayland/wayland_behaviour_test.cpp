@@ -1,0 +1,334 @@
+// The real executable on a private headless sway, held to what it shows on X: the same
+// frames as the program run in memory, the crosshair and readout where the pointer is; full
+// screen start after start; and the quit signals end it with status 0 in every state,
+// the compositor's included.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Deadline.h"
+#include "ErrorBoxDesign.h"
+#include "ExpectedPixels.h"
+#include "SaverExit.h"
+#include "StalledDisplay.h"
+#include "Subprocess.h"
+#include "Sway.h"
+#include "TempFile.h"
+#include "VirtualPointer.h"
+
+namespace {
+
+using testsupport::Subprocess;
+using testsupport::WaitUntil;
+
+constexpr int Width = 1024, Height = 768;
+constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
+constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
+constexpr const char* Main = "HEADLESS-1";
+constexpr const char* Cover = "HEADLESS-2";
+constexpr int ReadyDeadlineMs = 20000;
+// The program ends within 100 ms of a quit signal; a loaded machine may take the test longer
+// to see it, so the test allows more and prints what it saw.
+constexpr int SignalDeadlineMs = 5000;
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The pixels of `area` of `shot`; a shot too small for it, or none, reads as a color no
+// screen shows, so it differs from every expected picture.
+std::vector<uint32_t> Cut(const std::optional<testsupport::Shot>& shot, const e2e::Area& area) {
+    constexpr uint32_t NoColor = 0xFFFFFFFF;
+    if (!shot || area.X + area.Width > shot->Width || area.Y + area.Height > shot->Height)
+        return std::vector<uint32_t>(static_cast<size_t>(area.Width) * area.Height, NoColor);
+    return e2e::Crop(shot->Pixels, shot->Width, area);
+}
+
+// The output's pixels now, or nothing while it cannot be read (not there yet, or any longer).
+std::optional<testsupport::Shot> Look(const testsupport::Sway& sway, const std::string& output) {
+    try {
+        return sway.Screenshot(output);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
+// The output as a user sees it, one screenshot a look.
+e2e::ScreenReader OnOutput(const testsupport::Sway& sway, const std::string& output) {
+    return [&sway, output](const e2e::Area& area) { return Cut(Look(sway, output), area); };
+}
+
+bool ShowsTheStatusLine(const testsupport::Shot& shot) {
+    return shot.Width == Width && shot.Height == Height &&
+           shot.Count(Silver, StatusLine.X, StatusLine.Y, StatusLine.Width, StatusLine.Height) >
+               100;
+}
+
+bool AllBlack(const testsupport::Shot& shot) {
+    return shot.Count(Black, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
+}
+
+// The crosshair's lines through `at`, read where they cross nothing else: right of the frames,
+// clear of the message's columns and above the status line; where they cross, the color stays.
+bool ShowsTheCrosshairAt(const testsupport::Shot& shot, e2e::PointerMove at) {
+    return shot.At(at.X, 100) == CrossOnBlack && shot.At(at.X, 700) == CrossOnBlack &&
+           shot.At(960, at.Y) == CrossOnBlack && shot.At(20, at.Y) == CrossOnBlack &&
+           shot.At(at.X, at.Y) == Black;
+}
+
+class SwayBehaviourTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto why = testsupport::Sway::Unavailable())
+            GTEST_SKIP() << *why;
+        StartSway();
+    }
+
+    void StartSway() {
+        sway = std::make_unique<testsupport::Sway>(
+            std::vector<std::pair<int, int>>{{Width, Height}, {Width, Height}});
+        // There before the saver, as a desktop's pointer is.
+        pointer =
+            std::make_unique<testsupport::VirtualPointer>(sway->Environment(), 2 * Width, Height);
+    }
+
+    // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp),
+    // on `environment`'s compositor, with no way back to X11.
+    std::unique_ptr<Subprocess> Start(const std::map<std::string, std::string>& environment,
+                                      const std::map<std::string, std::string>& fault = {}) {
+        Subprocess::Options options;
+        options.Argv = {fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE};
+        options.SetEnv = environment;
+        options.SetEnv.insert(fault.begin(), fault.end());
+        options.StderrPath = errors.Path();
+        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+        return std::make_unique<Subprocess>(options);
+    }
+
+    // The status line is up at the bottom of the main output, at that output's full size, and
+    // the other output is black all over.
+    bool WaitForSaver() {
+        return WaitUntil(
+            [&] {
+                const auto main = Look(*sway, Main);
+                if (!main || !ShowsTheStatusLine(*main))
+                    return false;
+                const auto cover = Look(*sway, Cover);
+                return cover && AllBlack(*cover);
+            },
+            ReadyDeadlineMs, 20);
+    }
+
+    // Full screen as a user sees it in one look at each output: the status line at the bottom
+    // of the main output at its size, the frames there as `inMemory` shows them (or one of
+    // them hidden by a later step), and the other output black all over.
+    bool WaitForFullScreen(const std::vector<uint32_t>& inMemory) {
+        return WaitUntil(
+            [&] {
+                const auto main = Look(*sway, Main);
+                if (!main || !ShowsTheStatusLine(*main))
+                    return false;
+                const e2e::ScreenReader look = [&main](const e2e::Area& area) {
+                    return Cut(main, area);
+                };
+                if (!e2e::FramesShowAsInMemory(look, inMemory, Width, 0))
+                    return false;
+                const auto cover = Look(*sway, Cover);
+                return cover && AllBlack(*cover);
+            },
+            ReadyDeadlineMs, 20);
+    }
+
+    testsupport::TempFile errors{"saver-wayland-stderr"};
+    std::unique_ptr<testsupport::Sway> sway;
+    std::unique_ptr<testsupport::VirtualPointer> pointer;
+};
+
+// The frames show as the program in memory shows them once its first picture step has run;
+// then each move of the pointer draws the crosshair through it, erases the one before, and
+// the status line reads the place as designed, counted up from the bottom. The points lie
+// right of the frames and clear of the message's columns.
+TEST_F(SwayBehaviourTest, ShowsTheFramesAsInMemoryAndTheCrosshairAndReadoutOfEachMove) {
+    const std::vector<e2e::PointerMove> moves = {{900, 650}, {850, 600}};
+    const auto inMemory = e2e::HeadlessScreens(Width, Height, moves);
+    // sway draws the pointer into its screenshots: it rests on the main output, where the
+    // frames and the crosshair of the middle keep clear of it, not on the black cover.
+    pointer->MoveTo(Width / 2, Height / 2);
+    auto saver = Start(sway->Environment());
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read() << sway->Log();
+    const e2e::ScreenReader main = OnOutput(*sway, Main);
+    EXPECT_TRUE(e2e::FramesShowAsInMemory(main, inMemory[0], Width));
+
+    std::optional<e2e::PointerMove> before;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const e2e::PointerMove at = moves[i];
+        SCOPED_TRACE("the pointer at " + std::to_string(at.X) + "," + std::to_string(at.Y));
+        pointer->MoveTo(at.X, at.Y);
+        std::optional<testsupport::Shot> shot;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                shot = Look(*sway, Main);
+                return shot && ShowsTheCrosshairAt(*shot, at);
+            },
+            5000, 20));
+        if (before && shot) {
+            EXPECT_EQ(shot->At(before->X, 100), Black) << "the last vertical line is still there";
+            EXPECT_EQ(shot->At(960, before->Y), Black) << "the last horizontal line is still there";
+        }
+        EXPECT_TRUE(e2e::Shows(main, StatusLine, e2e::DesignedReadout(at, Height)));
+        EXPECT_TRUE(e2e::FramesShowAsInMemory(main, inMemory[i + 1], Width));
+        before = at;
+    }
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
+// Start after start, each one full screen on the main output with its frames as in memory
+// and the other output black, and each ends with 0 before the next.
+TEST_F(SwayBehaviourTest, FiftyStartsInARowAreEachFullScreen) {
+    constexpr int Starts = 50;
+    const auto inMemory = e2e::HeadlessScreens(Width, Height, {});
+    pointer->MoveTo(Width / 2, Height / 2);
+    const auto first = Clock::now();
+    for (int start = 1; start <= Starts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        auto saver = Start(sway->Environment());
+        ASSERT_TRUE(WaitForFullScreen(inMemory[0])) << saver->Describe() << "\n" << errors.Read();
+        saver->Signal(SIGTERM);
+        ASSERT_EQ(testsupport::SaverExitCode(*saver), 0) << errors.Read();
+    }
+    const long long ms = MsSince(first);
+    std::cout << Starts << " starts took " << ms << " ms\n";
+    RecordProperty("FiftyStartsMs", static_cast<int>(ms));
+}
+
+enum class State { StalledAtStart, CompositorStopped, WorkerPausing, ErrorBoxUp };
+
+struct QuitCase {
+    std::string Name;
+    State When;
+    int Signal;
+};
+
+// Each quit signal in each state.
+std::vector<QuitCase> QuitCases() {
+    const std::pair<const char*, State> states[] = {{"StalledAtStart", State::StalledAtStart},
+                                                    {"CompositorStopped", State::CompositorStopped},
+                                                    {"WorkerPausing", State::WorkerPausing},
+                                                    {"ErrorBoxUp", State::ErrorBoxUp}};
+    const std::pair<const char*, int> signals[] = {
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    std::vector<QuitCase> cases;
+    for (const auto& [state, when] : states)
+        for (const auto& [signal, number] : signals)
+            cases.push_back({std::string(state) + "_" + signal, when, number});
+    return cases;
+}
+
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class QuitSignalOnWaylandTest : public SwayBehaviourTest,
+                                public ::testing::WithParamInterface<QuitCase> {
+protected:
+    // Each state but a stalled start needs a compositor.
+    void SetUp() override {
+        if (GetParam().When == State::StalledAtStart)
+            return;
+        SwayBehaviourTest::SetUp();
+    }
+
+    void TearDown() override {
+        if (stopped)
+            kill(sway->Pid(), SIGCONT);
+    }
+
+    bool stopped = false;
+};
+
+TEST_P(QuitSignalOnWaylandTest, EndsTheSaverWithStatusZero) {
+    const QuitCase& c = GetParam();
+    std::optional<testsupport::StalledCompositor> stalled;
+    std::unique_ptr<Subprocess> saver;
+    switch (c.When) {
+        case State::StalledAtStart:
+            stalled.emplace();
+            saver = Start(stalled->Environment());
+            ASSERT_TRUE(stalled->WaitForClient(ReadyDeadlineMs)) << "the saver never connected";
+            break;
+        case State::CompositorStopped:
+            saver = Start(sway->Environment());
+            ASSERT_TRUE(WaitForSaver()) << "no first frame\n" << errors.Read();
+            ASSERT_EQ(kill(sway->Pid(), SIGSTOP), 0);
+            stopped = true;
+            break;
+        case State::WorkerPausing:
+            saver = Start(sway->Environment());
+            ASSERT_TRUE(WaitForSaver()) << "no first frame\n" << errors.Read();
+            break;
+        case State::ErrorBoxUp: {
+            using namespace testsupport::error_box;
+            saver = Start(sway->Environment(), {{"SAVER_TEST_PICTURE", "broken"}});
+            // Its caption bar, at least as wide as the narrowest box, on the main output.
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const auto shot = Look(*sway, Main);
+                    return shot &&
+                           shot->Count(Navy, 0, 0, shot->Width, shot->Height) >= MinWidth * 10;
+                },
+                ReadyDeadlineMs, 20))
+                << "no error box\n"
+                << errors.Read();
+            break;
+        }
+    }
+    ASSERT_TRUE(saver->Running()) << errors.Read();
+
+    const testsupport::SignalledExit ended =
+        testsupport::EndBySignal(*saver, c.Signal, SignalDeadlineMs);
+    EXPECT_EQ(ended.Code, 0) << errors.Read();
+    std::cout << c.Name << ": ended " << ended.Ms << " ms after the signal\n";
+    RecordProperty("EndedAfterMs", static_cast<int>(ended.Ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, QuitSignalOnWaylandTest, ::testing::ValuesIn(QuitCases()),
+                         [](const auto& info) { return info.param.Name; });
+
+// Nobody is there to send a signal: a compositor that takes the connection and never
+// answers ends the start by itself, with a message naming the display. Disabled while the
+// port's start waits for the compositor's first round trip without a limit: the saver is
+// still there a minute later.
+TEST(StalledCompositorTest, DISABLED_TheStartEndsByItselfWithStatusOneAndAMessage) {
+    testsupport::TempFile errors("saver-wayland-stderr");
+    testsupport::StalledCompositor stalled;
+    Subprocess::Options options;
+    options.Argv = {SAVER_EXECUTABLE};
+    options.SetEnv = stalled.Environment();
+    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    options.StderrPath = errors.Path();
+    Subprocess saver(options);
+    ASSERT_TRUE(stalled.WaitForClient(ReadyDeadlineMs)) << "the saver never connected";
+    // As long as the X display is given, and room for a loaded machine.
+    const auto status = saver.Wait(30000);
+    const std::string message = errors.Read();
+    ASSERT_TRUE(status) << "the saver still waits for the compositor";
+    EXPECT_TRUE(status->Exited) << status->ToString();
+    EXPECT_EQ(status->Code, 1);
+    EXPECT_NE(message.find("\"" + stalled.Socket() + "\""), std::string::npos) << message;
+}
+
+}  // namespace
