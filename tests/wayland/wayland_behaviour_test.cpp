@@ -309,10 +309,9 @@ INSTANTIATE_TEST_SUITE_P(States, QuitSignalOnWaylandTest, ::testing::ValuesIn(Qu
                          [](const auto& info) { return info.param.Name; });
 
 // Nobody is there to send a signal: a compositor that takes the connection and never
-// answers ends the start by itself, with a message naming the display. Disabled while the
-// port's start waits for the compositor's first round trip without a limit: the saver is
-// still there a minute later.
-TEST(StalledCompositorTest, DISABLED_TheStartEndsByItselfWithStatusOneAndAMessage) {
+// answers ends the start by itself, with a message naming the display, once the X display
+// (none here) has been tried too.
+TEST(StalledCompositorTest, TheStartEndsByItselfWithStatusOneAndAMessage) {
     testsupport::TempFile errors("saver-wayland-stderr");
     testsupport::StalledCompositor stalled;
     Subprocess::Options options;
@@ -328,7 +327,10 @@ TEST(StalledCompositorTest, DISABLED_TheStartEndsByItselfWithStatusOneAndAMessag
     ASSERT_TRUE(status) << "the saver still waits for the compositor";
     EXPECT_TRUE(status->Exited) << status->ToString();
     EXPECT_EQ(status->Code, 1);
-    EXPECT_NE(message.find("\"" + stalled.Socket() + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("the Wayland display \"" + stalled.Socket() +
+                           "\" did not answer within 10 seconds"),
+              std::string::npos)
+        << message;
 }
 
 }  // namespace
