@@ -247,11 +247,19 @@ host_fonts_in_registry() {
 leaks=$(host_fonts_in_registry)
 [ -z "$leaks" ] || fail "the new prefix's registry names fonts of this machine: $leaks"
 
+# Wine maps its shared user data at a fixed address as each process starts; with the address
+# space laid out at random, something else now and then already sits there, and the start
+# fails ("failed to map the shared user data"). Without randomization it never does.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  norandom=(setarch "$(uname -m)" -R)
+fi
+
 step "the headless test suites under Wine"
 for suite in "${suites[@]}"; do
   # No display: these suites draw on the headless port only.
   if ! env -u DISPLAY WINEPREFIX="$prefix" FONTCONFIG_FILE="$fonts_conf" WINEDEBUG=-all \
-    timeout 300 wine "$windows/tests/$suite.exe" --gtest_brief=1; then
+    "${norandom[@]}" timeout 300 wine "$windows/tests/$suite.exe" --gtest_brief=1; then
     fail "$suite under Wine"
   fi
 done
@@ -269,7 +277,7 @@ if ! SAVER_WINDOWS_SCR="$root/$scr" SAVER_LINUX_SAVER="$root/$host/src/TavroSave
   SAVER_LINUX_ERRORBOX="$root/$host/tests/TavroSave01_errorbox" \
   SAVER_WINDOWS_SYSTEM_DPI="$root/$windows/tests/system_dpi.exe" \
   WINEPREFIX="$prefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
-  timeout 300 "$host/tests/windows/wine_e2e_test"; then
+  "${norandom[@]}" timeout 300 "$host/tests/windows/wine_e2e_test"; then
   fail "the saver under Wine (Wine's output in $logs)"
 fi
 WINEPREFIX="$prefix" timeout 30 wineserver -k 2>/dev/null || true
