@@ -1,8 +1,8 @@
 // Running the program on a real desktop: in a Wayland session on the compositor's outputs; on
 // X11 in a full-screen window of its own, or in the window a screen-saver host names in
-// XSCREENSAVER_WINDOW; on Windows in a full-screen window of the Win32 port. Problems of the
-// installation (no display, no such window) are told before any window exists: on standard
-// error on X11, in a message box on Windows.
+// XSCREENSAVER_WINDOW; on Windows in a full-screen window of the Win32 port, or in the preview
+// of the screen-saver settings. Problems of the installation (no display, no such window) are
+// told before any window exists: on standard error on X11, in a message box on Windows.
 #pragma once
 
 // What the program tells the desktop about itself before its application exists. The

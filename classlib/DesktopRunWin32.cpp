@@ -1,5 +1,7 @@
-// RunOnDesktop for Windows: the program in a full-screen window of the Win32 port. There is
-// no console to write to, so problems of the installation are told in a message box.
+// RunOnDesktop for Windows: the program in a full-screen window of the Win32 port, or in the
+// preview of the screen-saver settings when they start it so; their Settings button gets the
+// port's box for a saver without settings. There is no console to write to, so problems of
+// the installation are told in a message box.
 #include "DesktopRun.h"
 
 #include <windows.h>
@@ -16,10 +18,16 @@
 
 int RunOnDesktop() {
     try {
+        const platform::SaverCommand command = platform::Win32Platform::ThisCommand();
+        if (command.Kind == platform::SaverCommand::Mode::Settings) {
+            platform::Win32Platform::ShowNoSettings(command, DesktopProgram.Name);
+            return 0;
+        }
         return RunProgramOnNewDesktop<platform::Win32Platform>(
-            [](std::optional<platform::Win32Platform>& desktop) {
+            [&command](std::optional<platform::Win32Platform>& desktop) {
                 platform::Win32Platform::Options options;
                 options.WindowClass = DesktopProgram.WindowClass;
+                options.Command = command;
                 desktop.emplace(options);
             });
     } catch (const std::exception& error) {

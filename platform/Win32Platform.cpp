@@ -1,5 +1,6 @@
 #include "Win32Platform.h"
 
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -83,7 +84,53 @@ Win32Window* WindowOf(HWND hwnd, UINT message, LPARAM lParam) {
     return reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
+// The window a preview is to be drawn into, or null when the command names none there is.
+HWND PreviewHost(const SaverCommand& command) {
+    HWND host = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.Window));
+    return command.Window != 0 && IsWindow(host) ? host : nullptr;
+}
+
+std::string NoHostText(const SaverCommand& command) {
+    if (command.WindowText.empty())
+        return "a preview was asked for without a window to draw it into";
+    if (command.Window == 0)
+        return "\"" + command.WindowText + "\" names no window to draw the preview into";
+    return "there is no window " + command.WindowText + " to draw the preview into";
+}
+
+// The executable's description: entry 1 of its string table, in whichever language it has.
+std::wstring Description(HINSTANCE instance) {
+    const wchar_t* text = nullptr;
+    // Length 0 asks for a pointer to the text in the resource itself, which is not
+    // terminated.
+    const int length = LoadStringW(instance, 1, reinterpret_cast<wchar_t*>(&text), 0);
+    return length > 0 && text ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+}
+
 }  // namespace
+
+SaverCommand Win32Platform::ThisCommand() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> texts;
+    for (int i = 1; arguments && i < count; ++i)
+        texts.push_back(WideToUtf8(arguments[i], std::wcslen(arguments[i])));
+    if (arguments)
+        LocalFree(arguments);
+    return ReadSaverCommand(texts);
+}
+
+void Win32Platform::ShowNoSettings(const SaverCommand& command, const std::string& caption) {
+    HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.Window));
+    // A box whose owner does not exist would not come up at all.
+    if (command.Window == 0 || !IsWindow(owner))
+        owner = nullptr;
+    std::wstring text = Description(GetModuleHandleW(nullptr));
+    if (!text.empty())
+        text += L"\n";
+    text += Utf8ToWide(NoSettingsText);
+    MessageBoxW(owner, text.c_str(), Utf8ToWide(caption).c_str(), MB_OK | MB_ICONINFORMATION);
+}
 
 std::string Win32Platform::ErrorText(DWORD code) {
     // English where the system has it, as the rest of the error box is; else the system's
@@ -148,6 +195,15 @@ Win32Platform::Win32Platform(const Options& options)
         UnregisterClassW(className_.c_str(), instance_);
         throw Error("cannot create an event: " + ErrorText(code));
     }
+    if (options.Command.Kind == SaverCommand::Mode::Preview) {
+        host_ = PreviewHost(options.Command);
+        if (!host_) {
+            CloseHandle(wakeEvent_);
+            UnregisterClassW(coverClassName_.c_str(), instance_);
+            UnregisterClassW(className_.c_str(), instance_);
+            throw Error(NoHostText(options.Command));
+        }
+    }
 }
 
 Win32Platform::~Win32Platform() {
@@ -174,17 +230,34 @@ MonitorLayout Win32Platform::Monitors() {
 }
 
 TPoint Win32Platform::ScreenSize() {
+    // A preview's screen is the part of the host's window it draws on.
+    if (preview_)
+        return {preview_->width_, preview_->height_};
+    if (host_) {
+        const TRect area = Win32Window::PreviewArea(host_);
+        return {area.Width(), area.Height()};
+    }
     const TRect monitor = PrimaryMonitor();
     return {monitor.Width(), monitor.Height()};
 }
 
 std::unique_ptr<Window> Win32Platform::CreateWindow(const WindowOptions& options) {
+    if (options.FullScreen && host_ && !preview_) {
+        std::unique_ptr<Win32Window> window(new Win32Window(this, host_));
+        windows_.push_back(window.get());
+        preview_ = window.get();
+        return window;
+    }
     std::unique_ptr<Win32Window> window(new Win32Window(this, options));
     windows_.push_back(window.get());
     return window;
 }
 
 void Win32Platform::Unregister(Win32Window* window) {
+    if (preview_ == window) {
+        preview_ = nullptr;
+        host_ = nullptr;  // handed back: the host's window is not ours to draw into again
+    }
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
     // Events for a window that is gone must not reach the library.
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
@@ -245,6 +318,8 @@ bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, 
                               LRESULT& result) {
     Event event;
     event.Target = window;
+    if (window->preview_ && TranslatePreview(window, message, result))
+        return true;
     switch (message) {
         case WM_MOUSEMOVE:
             event.Type = EventType::MouseMove;
@@ -278,9 +353,31 @@ bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, 
             // Moves and the release still reach a window the pointer left while pressed.
             if (down)
                 SetCapture(window->window_);
-            else if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+            else if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)))
                 ReleaseCapture();
             Queue(event);
+            return true;
+        }
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONDBLCLK:
+        case WM_XBUTTONUP: {
+            // The library names three buttons, as the classic one does. A side button's press
+            // is a press all the same, which the control under the pointer must see: it comes
+            // as the middle button's, the one button no other meaning is tied to.
+            const bool down = message != WM_XBUTTONUP;
+            event.Type = down ? EventType::MouseDown : EventType::MouseUp;
+            event.MouseButton = Button::Middle;
+            event.X = GET_X_LPARAM(lParam);
+            event.Y = GET_Y_LPARAM(lParam);
+            event.Shift = MouseFlags(wParam);
+            if (down)
+                SetCapture(window->window_);
+            else if (!(GET_KEYSTATE_WPARAM(wParam) &
+                       (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)))
+                ReleaseCapture();
+            Queue(event);
+            // Windows asks for TRUE from a procedure that handled these.
+            result = TRUE;
             return true;
         }
         case WM_KEYDOWN:
@@ -353,6 +450,32 @@ bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, 
                 result = TRUE;
                 return true;
             }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool Win32Platform::TranslatePreview(Win32Window* window, UINT message, LRESULT& result) {
+    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+        (message >= WM_KEYFIRST && message <= WM_KEYLAST)) {
+        // The dialog's: the preview only shows.
+        result = 0;
+        return true;
+    }
+    switch (message) {
+        case WM_MOUSEACTIVATE:
+            result = MA_NOACTIVATE;
+            return true;
+        case WM_TIMER:
+            window->FollowHost();
+            return true;
+        case WM_DESTROY:
+            // Windows destroys a child with its parent: the host's window is going.
+            window->HostGone();
+            return true;
+        case WM_NCDESTROY:
+            window->window_ = nullptr;
             return false;
         default:
             return false;

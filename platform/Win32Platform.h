@@ -6,6 +6,12 @@
 // full-screen window lies on the main monitor and darkens every other one with a cover of
 // its own (MonitorLayout), and follows the monitors when the display changes.
 //
+// Started by the screen-saver settings to show a preview ("/p HWND"), the full-screen window
+// is instead a child of the window named, laid over its client area as a hosted window is on
+// X11 (HostedArea), and that area is the screen: no cover, no task-bar button, never
+// activated, and its input stays with the settings dialog, which owns the preview. The
+// child follows the host's size, and when the host's window goes the program is asked to end.
+//
 // Every call except Wake belongs to the thread that made the platform: Windows ties a
 // window's messages to the thread that created it.
 #pragma once
@@ -23,6 +29,7 @@
 
 #include "MonitorLayout.h"
 #include "Platform.h"
+#include "Win32Command.h"
 
 namespace platform {
 
@@ -35,9 +42,12 @@ public:
         // tests) find them by. The covers of a full-screen window are registered under this
         // name followed by "Cover".
         std::string WindowClass = "PlatformWindow";
+        // How Windows started the program: a preview draws into the window it names.
+        SaverCommand Command;
     };
 
-    // Registers the window class. Throws platform::Error with the system's text on failure.
+    // Registers the window class. Throws platform::Error with the system's text on failure,
+    // and naming the window when a preview's names none.
     Win32Platform() : Win32Platform(Options{}) {}
     explicit Win32Platform(const Options& options);
     ~Win32Platform() override;
@@ -56,6 +66,14 @@ public:
     static MonitorLayout Monitors();
     // The system's text for an error code of GetLastError, in UTF-8.
     static std::string ErrorText(DWORD code);
+    // What Windows asked of this process on its command line.
+    static SaverCommand ThisCommand();
+    // The Settings button's answer for a saver that has none: the system's message box,
+    // owned by the command's window when it names one, captioned `caption`, with the
+    // executable's description (string-table entry 1, which the settings list it under) and
+    // the line NoSettingsText. Returns when the user has closed it.
+    static void ShowNoSettings(const SaverCommand& command, const std::string& caption);
+    static constexpr const char* NoSettingsText = "This screen saver has no settings.";
 
 private:
     friend class Win32Window;
@@ -66,6 +84,8 @@ private:
     // Turns a message into events on the queue; false when Windows should handle it.
     bool Translate(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam,
                    LRESULT& result);
+    // A preview's messages that differ from a window's of its own; false for the others.
+    bool TranslatePreview(Win32Window* window, UINT message, LRESULT& result);
     void Queue(const Event& event) { queue_.push_back(event); }
     // The steps of the wait: one event the messages have for the caller, without blocking;
     // a sleep until a message or a wake-up comes, or timeoutMs (< 0: no limit) pass.
@@ -80,6 +100,8 @@ private:
     std::wstring coverClassName_;
     ATOM coverClass_ = 0;
     HANDLE wakeEvent_ = nullptr;
+    HWND host_ = nullptr;             // a preview's window, until its child is gone
+    Win32Window* preview_ = nullptr;  // the child drawn into
     std::atomic<bool> wakePending_{false};
     std::deque<Event> queue_;
     std::vector<Win32Window*> windows_;

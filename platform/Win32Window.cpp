@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "MonitorLayout.h"
 #include "Win32Platform.h"
 #include "Win32Text.h"
 #include "WindowPlacement.h"
@@ -10,6 +11,11 @@
 namespace platform {
 
 namespace {
+
+// How often a preview looks at its host: a host that goes takes the preview with it within
+// this, and a new size is followed as soon.
+constexpr UINT HostCheckMs = 200;
+constexpr UINT_PTR HostTimer = 1;
 
 // The window's place on the screen, frame included. A full-screen window has no frame: it
 // covers the monitor whole.
@@ -100,6 +106,66 @@ Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
     height_ = client.bottom - client.top;
     MakeSurface();
     PlaceCovers(layout.Covers);
+}
+
+Win32Window::Win32Window(Win32Platform* platform, HWND host)
+    : platform_(platform),
+      fullScreen_(false),
+      preview_(true),
+      host_(host),
+      place_(PreviewArea(host)),
+      cursor_(platform->arrowCursor_) {
+    // Disabled, so that Windows hands the presses on it to the dialog below, as it does for
+    // the dialog's own preview picture; never activated, it takes no keys either.
+    window_ =
+        CreateWindowExW(WS_EX_NOPARENTNOTIFY, reinterpret_cast<LPCWSTR>(platform->windowClass_),
+                        L"", WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS, place_.Left, place_.Top,
+                        place_.Width(), place_.Height(), host, nullptr, platform->instance_, this);
+    if (!window_) {
+        const DWORD code = GetLastError();
+        platform_ = nullptr;
+        throw Error("cannot create a window in the preview's: " + Win32Platform::ErrorText(code));
+    }
+    RECT client;
+    GetClientRect(window_, &client);
+    width_ = client.right - client.left;
+    height_ = client.bottom - client.top;
+    MakeSurface();
+    SetTimer(window_, HostTimer, HostCheckMs, nullptr);
+}
+
+TRect Win32Window::PreviewArea(HWND host) {
+    RECT client{};
+    GetClientRect(host, &client);
+    POINT corner{0, 0};
+    ClientToScreen(host, &corner);
+    return HostedArea(Bounds(corner.x, corner.y, client.right, client.bottom),
+                      Win32Platform::PrimaryMonitor());
+}
+
+void Win32Window::FollowHost() {
+    if (!platform_ || hostGone_)
+        return;
+    if (!IsWindow(host_) || !IsWindow(window_)) {
+        HostGone();
+        return;
+    }
+    const TRect place = PreviewArea(host_);
+    if (place == place_)
+        return;
+    place_ = place;
+    // WM_SIZE follows, and with it the new surface.
+    SetWindowPos(window_, nullptr, place.Left, place.Top, place.Width(), place.Height(),
+                 SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void Win32Window::HostGone() {
+    if (!platform_ || hostGone_)
+        return;
+    hostGone_ = true;
+    Event event;
+    event.Type = EventType::Quit;
+    platform_->Queue(event);
 }
 
 Win32Window::~Win32Window() {
@@ -242,6 +308,11 @@ PixelBuffer Win32Window::Surface() {
 void Win32Window::Show() {
     if (!platform_)
         return;
+    // The dialog keeps the foreground and its focus.
+    if (preview_) {
+        ShowWindow(window_, SW_SHOWNA);
+        return;
+    }
     // The other monitors are dark before the window itself appears.
     for (HWND cover : covers_)
         ShowCover(cover);
@@ -258,7 +329,8 @@ void Win32Window::Hide() {
 }
 
 void Win32Window::Present(const std::vector<TRect>& rects) {
-    if (!platform_ || !pixels_ || stale_)
+    // Without a window GetDC would give the whole screen.
+    if (!platform_ || !window_ || !pixels_ || stale_)
         return;
     const TRect area{0, 0, surfaceWidth_, surfaceHeight_};
     HDC dc = GetDC(window_);
@@ -294,7 +366,8 @@ void Win32Window::SetTitle(const std::string& utf8) {
 }
 
 void Win32Window::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {
-    if (!platform_ || width <= 0 || height <= 0 ||
+    // A child window shows no icon.
+    if (!platform_ || preview_ || width <= 0 || height <= 0 ||
         argb.size() != static_cast<size_t>(width) * height)
         return;
     HICON icon = MakeIcon(argb, width, height);

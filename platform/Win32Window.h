@@ -2,8 +2,11 @@
 // pixels are laid out as ours (0x00RRGGBB, rows from the top) so the class library draws
 // straight into it; Present copies the changed rectangles to the window with BitBlt. A
 // full-screen window owns a plain black cover on each monitor but its own, shown and hidden
-// with it; the library never sees them. Every call belongs to the UI thread. A window that
-// outlives its platform becomes an empty shell.
+// with it; the library never sees them. A preview's window is instead a child of the
+// settings dialog's window, over the area HostedArea gives of the host's client area; it
+// looks at the host now and then, as Windows tells a child nothing of its parent's size,
+// and asks the program to end when the host is gone. Every call belongs to the UI thread. A
+// window that outlives its platform becomes an empty shell.
 #pragma once
 
 #include <windows.h>
@@ -38,6 +41,15 @@ private:
     friend class Win32Platform;
     // Creates the window; throws platform::Error with the system's text when Windows refuses.
     Win32Window(Win32Platform* platform, const WindowOptions& options);
+    // A preview's window: a child of `host`. Throws as the other constructor does.
+    Win32Window(Win32Platform* platform, HWND host);
+    // Where a preview lies in that window's client area, as the window is now.
+    static TRect PreviewArea(HWND host);
+    // A preview's look at its host: gone, the program is asked to end; moved or resized, the
+    // preview goes with it.
+    void FollowHost();
+    // A preview's host has gone: the program is asked to end, once.
+    void HostGone();
     // Makes the DIB section for the current client size.
     void MakeSurface();
     void FreeSurface();
@@ -63,6 +75,10 @@ private:
     int width_ = 0;  // the client size Windows last reported
     int height_ = 0;
     bool fullScreen_;
+    bool preview_ = false;
+    HWND host_ = nullptr;    // a preview's parent
+    TRect place_;            // a preview's place in it
+    bool hostGone_ = false;  // the end has been asked for
     bool firstSurface_ = true;
     bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
     HCURSOR cursor_;

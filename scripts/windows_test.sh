@@ -37,7 +37,7 @@ step "TavroSave01.scr and the headless test suites"
 suites=(classlib_test program_test allocation_test)
 build_tree -j "$jobs" "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
-  -DSAVER_HOST_TOOLS_DIR="$root/$host" -- TavroSave01 TavroSave01_errorbox system_dpi \
+  -DSAVER_HOST_TOOLS_DIR="$root/$host" -- TavroSave01 TavroSave01_errorbox system_dpi preview_host \
   "${suites[@]}" >/dev/null
 scr=$windows/src/TavroSave01.scr
 
@@ -276,6 +276,7 @@ if ! SAVER_WINDOWS_SCR="$root/$scr" SAVER_LINUX_SAVER="$root/$host/src/TavroSave
   SAVER_WINDOWS_ERRORBOX="$root/$windows/tests/TavroSave01_errorbox.exe" \
   SAVER_LINUX_ERRORBOX="$root/$host/tests/TavroSave01_errorbox" \
   SAVER_WINDOWS_SYSTEM_DPI="$root/$windows/tests/system_dpi.exe" \
+  SAVER_WINDOWS_PREVIEW_HOST="$root/$windows/tests/preview_host.exe" \
   WINEPREFIX="$prefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
   "${norandom[@]}" timeout 300 "$host/tests/windows/wine_e2e_test"; then
   fail "the saver under Wine (Wine's output in $logs)"

@@ -1,0 +1,279 @@
+// A stand-in for Windows' screen-saver settings, for the Wine test: a dialog-like window with
+// a "little screen" child of the given size, as the settings dialog has, and a program started
+// the way the dialog starts a saver. The test drives it through the X server and reads what it
+// prints on standard output, one line each:
+//
+//     preview_host.exe preview|settings WIDTH HEIGHT PROGRAM ARGUMENT...
+//
+// In the arguments {child} stands for the little screen's handle, {host} for the dialog's and
+// {gone} for a window that existed and was destroyed, each in decimal.
+//   screen X Y W H        where the little screen lies on the screen (again after a resize)
+//   pressed               a button press reached the dialog's little screen
+//   report ...            on WM_CLOSE (the window manager's close): what the program has made
+//   ended CODE MS         the program ended with CODE, MS after the dialog's window went (or -1)
+// WM_CLOSE in "preview" mode then destroys the dialog's window, as closing the settings does;
+// in "settings" mode it only reports. A resize of the dialog's window resizes the little screen
+// with it. The host ends with the program's exit code, or 3 when the program did not end
+// within 20 s of the window's going.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Margin = 16;
+// Shown where the program has drawn nothing: in none of its pictures, texts or lines.
+constexpr COLORREF AreaColor = RGB(0x12, 0x34, 0x56);
+constexpr DWORD EndDeadlineMs = 20000;
+
+HWND host = nullptr;
+HWND area = nullptr;
+bool previewMode = true;
+DWORD programId = 0;
+ULONGLONG destroyedAt = 0;
+
+std::string Decimal(HWND window) {
+    return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
+}
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void SayPlace() {
+    RECT client{};
+    GetClientRect(area, &client);
+    POINT corner{0, 0};
+    ClientToScreen(area, &corner);
+    Say("screen " + std::to_string(corner.x) + " " + std::to_string(corner.y) + " " +
+        std::to_string(client.right) + " " + std::to_string(client.bottom));
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+    return text;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[1024] = L"";
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = L"";
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+// Line breaks written as \n, so that a text stays on its line.
+std::string OneLine(const std::wstring& text) {
+    std::string line;
+    for (char c : Utf8(text)) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c != '\r')
+            line += c;
+    }
+    return line;
+}
+
+DWORD ProcessOf(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+struct Box {
+    std::wstring Text;
+    std::string Ok = "none";
+};
+
+BOOL CALLBACK ReadControl(HWND control, LPARAM data) {
+    auto box = reinterpret_cast<Box*>(data);
+    const std::wstring name = ClassOf(control);
+    if (lstrcmpiW(name.c_str(), L"Static") == 0) {
+        const std::wstring text = TextOf(control);
+        if (text.size() > box->Text.size())
+            box->Text = text;
+    } else if (lstrcmpiW(name.c_str(), L"Button") == 0 && box->Ok == "none") {
+        RECT place{};
+        GetWindowRect(control, &place);
+        box->Ok = std::to_string((place.left + place.right) / 2) + "," +
+                  std::to_string((place.top + place.bottom) / 2);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK ReportTopLevel(HWND window, LPARAM data) {
+    if (ProcessOf(window) != programId || !IsWindowVisible(window))
+        return TRUE;
+    ++*reinterpret_cast<int*>(data);
+    Box box;
+    EnumChildWindows(window, ReadControl, reinterpret_cast<LPARAM>(&box));
+    Say("report top-level class=" + OneLine(ClassOf(window)) +
+        " owned=" + (GetWindow(window, GW_OWNER) == host ? "yes" : "no") + " ok=" + box.Ok +
+        " caption=" + OneLine(TextOf(window)) + " text=" + OneLine(box.Text));
+    return TRUE;
+}
+
+BOOL CALLBACK CountChild(HWND window, LPARAM data) {
+    if (ProcessOf(window) == programId)
+        ++*reinterpret_cast<int*>(data);
+    return TRUE;
+}
+
+// What the program has made: its top-level windows, what each says, and its windows in the
+// little screen.
+void Report() {
+    int topLevels = 0, children = 0;
+    EnumWindows(ReportTopLevel, reinterpret_cast<LPARAM>(&topLevels));
+    EnumChildWindows(area, CountChild, reinterpret_cast<LPARAM>(&children));
+    Say("report top-levels=" + std::to_string(topLevels) + " children=" + std::to_string(children) +
+        " foreground=" + (ProcessOf(GetForegroundWindow()) == programId ? "program" : "other"));
+}
+
+LRESULT CALLBACK AreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
+        Say("pressed");
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            if (area) {
+                SetWindowPos(area, nullptr, Margin, Margin, LOWORD(lParam) - 2 * Margin,
+                             HIWORD(lParam) - 2 * Margin, SWP_NOZORDER | SWP_NOACTIVATE);
+                SayPlace();
+            }
+            return 0;
+        case WM_CLOSE:
+            Report();
+            if (previewMode) {
+                destroyedAt = GetTickCount64();
+                DestroyWindow(window);
+            }
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+std::wstring Wide(const char* text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size - 1 : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
+    return wide;
+}
+
+std::wstring Substituted(std::wstring text, const std::wstring& name, HWND window) {
+    const std::wstring value = Wide(Decimal(window).c_str());
+    for (size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at))
+        text.replace(at, name.size(), value);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: preview_host preview|settings WIDTH HEIGHT PROGRAM ARG...\n");
+        return 2;
+    }
+    previewMode = std::string(argv[1]) == "preview";
+    const int width = std::atoi(argv[2]);
+    const int height = std::atoi(argv[3]);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+
+    WNDCLASSW hostClass{};
+    hostClass.lpfnWndProc = HostProcedure;
+    hostClass.hInstance = instance;
+    hostClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    hostClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    hostClass.lpszClassName = L"PreviewHost";
+    WNDCLASSW areaClass{};
+    areaClass.lpfnWndProc = AreaProcedure;
+    areaClass.hInstance = instance;
+    areaClass.hbrBackground = CreateSolidBrush(AreaColor);
+    areaClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    areaClass.lpszClassName = L"PreviewArea";
+    if (!RegisterClassW(&hostClass) || !RegisterClassW(&areaClass))
+        return 2;
+
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    RECT frame{0, 0, width + 2 * Margin, height + 2 * Margin};
+    AdjustWindowRect(&frame, style, FALSE);
+    host = CreateWindowW(L"PreviewHost", L"Preview host", style, 40, 40, frame.right - frame.left,
+                         frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+    area = CreateWindowW(L"PreviewArea", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, Margin,
+                         Margin, width, height, host, nullptr, instance, nullptr);
+    HWND gone = CreateWindowW(L"PreviewArea", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance,
+                              nullptr);
+    if (!host || !area || !gone)
+        return 2;
+    DestroyWindow(gone);
+    ShowWindow(host, SW_SHOWNORMAL);
+    UpdateWindow(host);
+    SayPlace();
+    // Wine 8 gives a child window no X window of its own: its process draws into its top-level
+    // window's, which it finds through this property of the nearest ancestor that has one.
+    // The program's process has no window surface for the dialog, another process's; without
+    // the property on the little screen it would find the dialog's and place its pixels by
+    // its screen position, outside. Lent here, they land at the little screen's place in the
+    // dialog's X window, clipped to the program's child, where Windows shows them.
+    SetPropA(area, "__wine_x11_whole_window", GetPropA(host, "__wine_x11_whole_window"));
+
+    std::wstring command = L"\"" + Wide(argv[4]) + L"\"";
+    for (int i = 5; i < argc; ++i) {
+        std::wstring argument = Substituted(Wide(argv[i]), L"{child}", area);
+        argument = Substituted(argument, L"{host}", host);
+        command += L" " + Substituted(argument, L"{gone}", gone);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::fprintf(stderr, "preview_host: cannot start the program: error %lu\n", GetLastError());
+        return 2;
+    }
+    CloseHandle(process.hThread);
+    programId = process.dwProcessId;
+
+    for (;;) {
+        const DWORD limit = destroyedAt ? EndDeadlineMs : INFINITE;
+        const DWORD woken =
+            MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, limit, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0)
+            break;
+        if (woken == WAIT_TIMEOUT) {
+            Say("ended none");
+            TerminateProcess(process.hProcess, 3);
+            return 3;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    DWORD code = 3;
+    GetExitCodeProcess(process.hProcess, &code);
+    const long long after =
+        destroyedAt ? static_cast<long long>(GetTickCount64() - destroyedAt) : -1;
+    Say("ended " + std::to_string(code) + " " + std::to_string(after));
+    return static_cast<int>(code);
+}
