@@ -9,12 +9,13 @@
 // {gone} for a window that existed and was destroyed, each in decimal.
 //   screen X Y W H        where the little screen lies on the screen (again after a resize)
 //   pressed               a button press reached the dialog's little screen
-//   report ...            on WM_CLOSE (the window manager's close): what the program has made
+//   report ...            what the program has made: on WM_CLOSE (the window manager's
+//                         close), and in "settings" mode on a resize
 //   ended CODE MS         the program ended with CODE, MS after the dialog's window went (or -1)
 // WM_CLOSE in "preview" mode then destroys the dialog's window, as closing the settings does;
-// in "settings" mode it only reports. A resize of the dialog's window resizes the little screen
-// with it. The host ends with the program's exit code, or 3 when the program did not end
-// within 20 s of the window's going.
+// in "settings" mode it only reports. In "preview" mode a resize of the dialog's window resizes
+// the little screen with it. The host ends with the program's exit code, or 3 when the program did
+// not end within 20 s of the window's going.
 #include <windows.h>
 
 #include <cstdio>
@@ -154,6 +155,12 @@ LRESULT CALLBACK AreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE:
+            // A box the program puts up owned by this window disables it, and Wine then
+            // passes the window manager's close on to nobody; a resize still comes.
+            if (!previewMode) {
+                Report();
+                return 0;
+            }
             if (area) {
                 SetWindowPos(area, nullptr, Margin, Margin, LOWORD(lParam) - 2 * Margin,
                              HIWORD(lParam) - 2 * Margin, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -213,7 +220,7 @@ int main(int argc, char** argv) {
     if (!RegisterClassW(&hostClass) || !RegisterClassW(&areaClass))
         return 2;
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
     RECT frame{0, 0, width + 2 * Margin, height + 2 * Margin};
     AdjustWindowRect(&frame, style, FALSE);
     host = CreateWindowW(L"PreviewHost", L"Preview host", style, 40, 40, frame.right - frame.left,

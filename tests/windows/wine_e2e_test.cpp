@@ -8,10 +8,15 @@
 // 150 % it shows the same pixels: the window covers the screen in its real pixels and the
 // readout counts them. With a second monitor it draws the same on the primary one, the other
 // is black from the saver's first pictures on, and a press there ends it with status 0.
+// In a stand-in for the screen-saver settings (preview_host.exe) it draws the preview into the
+// dialog's little screen as the Linux build draws a screen of that size in memory, with no
+// window of its own, follows a resize, ignores presses and ends with the dialog; Settings gets
+// the system's box saying there are none.
 // scripts/windows_test.sh builds what it needs and sets:
 //   SAVER_WINDOWS_SCR       the .scr      SAVER_WINDOWS_ERRORBOX   its broken-picture build
 //   SAVER_LINUX_SAVER       the Linux executable, SAVER_LINUX_ERRORBOX its broken-picture build
 //   SAVER_WINDOWS_SYSTEM_DPI  a Windows program that prints the system's DPI
+//   SAVER_WINDOWS_PREVIEW_HOST  the screen-saver settings' stand-in (PreviewHost.cpp)
 //   WINEPREFIX              a prefix made by scripts/wine_prefix.sh, whose fontconfig file
 //                           every Wine run here is given, so Wine sees no font of this
 //                           machine but DejaVu, as on a Windows without extra fonts
@@ -25,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -418,8 +424,10 @@ protected:
 
     std::unique_ptr<Subprocess> Start(const std::string& program,
                                       const std::vector<std::string>& arguments,
-                                      const std::map<std::string, std::string>& environment = {}) {
-        const Subprocess::Options options = WineOptions(program, arguments, environment, "");
+                                      const std::map<std::string, std::string>& environment = {},
+                                      const std::string& outputPath = "") {
+        Subprocess::Options options = WineOptions(program, arguments, environment, "");
+        options.StdoutPath = outputPath;
         log_ = options.StderrPath;
         return std::make_unique<Subprocess>(options);
     }
@@ -610,8 +618,8 @@ TEST_P(WineLaunchTest, CoversTheScreenDrawsAsOnLinuxAndEndsOnAPressWithStatusZer
 
 INSTANTIATE_TEST_SUITE_P(
     LaunchedAsWindowsDoes, WineLaunchTest,
-    ::testing::Values(LaunchCase{"FullScreen", {"/s"}}, LaunchCase{"Preview", {"/p", "1234"}},
-                      LaunchCase{"Settings", {"/c"}}, LaunchCase{"NoArguments", {}}),
+    ::testing::Values(LaunchCase{"FullScreen", {"/s"}}, LaunchCase{"FullScreenUpperCase", {"/S"}},
+                      LaunchCase{"UnknownSwitch", {"/x", "12"}}, LaunchCase{"NoArguments", {}}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.Name; });
 
 // A display scale a user may pick: Windows' LogPixels, which Wine, like Windows, reads from the
@@ -794,5 +802,314 @@ TEST_F(WineTest, ABrokenPictureShowsOneErrorBoxAndOkEndsIt) {
     ASSERT_TRUE(status) << "OK did not end the program";
     EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
 }
+
+// Every button's press on the window ends the saver with status 0, and the wheel's turns,
+// either way and sideways, end nothing: X's buttons 4 to 7, which Wine gives as
+// WM_MOUSEWHEEL and WM_MOUSEHWHEEL; 8 and 9 are the side buttons (WM_XBUTTONDOWN).
+struct ButtonCase {
+    const char* Name;
+    unsigned Button;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class WineButtonTest : public WineTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(WineButtonTest, AWheelTurnEndsNothingAndThePressEndsTheSaverWithStatusZero) {
+    auto saver = StartSaver();
+    ASSERT_TRUE(AwaitReadySaver(*saver));
+    X().MovePointer(Press.X, Press.Y);
+    for (unsigned wheel : {4u, 5u, 6u, 7u})
+        X().ClickButton(wheel);
+    // Taken in turn: a readout of a move made after the turns shows they have been handled.
+    X().MovePointer(Moves[0].X, Moves[0].Y);
+    ExpectShown(StatusLine, Linux().Readouts[0], "readout after the wheel");
+    ASSERT_TRUE(saver->Running()) << "ended by a turn of the wheel";
+    X().MovePointer(Press.X, Press.Y);
+    X().ClickButton(GetParam().Button);
+    const std::optional<ExitStatus> status = saver->Wait(ExitDeadlineMs);
+    ASSERT_TRUE(status) << "the saver did not end after a press of button " << GetParam().Button;
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, WineButtonTest,
+                         ::testing::Values(ButtonCase{"Right", 3}, ButtonCase{"Middle", 2},
+                                           ButtonCase{"SideBack", 8}, ButtonCase{"SideForward", 9}),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) {
+                             return info.param.Name;
+                         });
+
+// The settings' stand-in, preview_host.exe, with the .scr started in it as the dialog starts a
+// saver, read through what it prints and through the X server.
+class PreviewHost {
+public:
+    // The host's own margin around its little screen (PreviewHost.cpp).
+    static constexpr int Margin = 16;
+
+    explicit PreviewHost(std::unique_ptr<Subprocess> process, std::string output)
+        : process_(std::move(process)), output_(std::move(output)) {}
+
+    Subprocess& Process() { return *process_; }
+
+    std::vector<std::string> Lines() const {
+        std::ifstream in(output_);
+        std::vector<std::string> lines;
+        // Lines of a Windows program's console end in CR LF.
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The first line from the `from`-th on that starts with `start`, once it has come.
+    std::optional<std::string> AwaitLine(const std::string& start, size_t from = 0,
+                                         int deadlineMs = StartDeadlineMs) {
+        std::optional<std::string> found;
+        WaitUntil(
+            [&] {
+                const std::vector<std::string> lines = Lines();
+                for (size_t i = from; i < lines.size() && !found; ++i)
+                    if (lines[i].rfind(start, 0) == 0)
+                        found = lines[i];
+                return found.has_value() || !process_->Running();
+            },
+            deadlineMs, 20);
+        return found;
+    }
+
+    // Where the little screen lies on the screen, as the host last said.
+    Area Screen() const {
+        Area area{"preview", 0, 0, 0, 0};
+        for (const std::string& line : Lines()) {
+            std::istringstream in(line);
+            std::string word;
+            if (in >> word && word == "screen")
+                in >> area.X >> area.Y >> area.Width >> area.Height;
+        }
+        return area;
+    }
+
+    // What the program has made, as the host sees it: its "report" lines. The host is asked
+    // by the window manager's close (the host's window goes then), or in "settings" mode by
+    // a resize, which reaches a host whose window a box disables.
+    std::vector<std::string> Report(XClient& x, bool byResize = false) {
+        const size_t before = Lines().size();
+        const std::optional<testsupport::XWindowInfo> window = x.FindWindow("Preview host");
+        if (!window)
+            return {};
+        if (byResize)
+            x.MoveResizeWindow(window->Id, window->X, window->Y, window->Width + 1 + resizes_++,
+                               window->Height);
+        else
+            x.SendDeleteWindow(window->Id);
+        if (!AwaitLine("report top-levels=", before))
+            return {};
+        std::vector<std::string> report;
+        const std::vector<std::string> lines = Lines();
+        for (size_t i = before; i < lines.size(); ++i)
+            if (lines[i].rfind("report ", 0) == 0)
+                report.push_back(lines[i]);
+        return report;
+    }
+
+private:
+    std::unique_ptr<Subprocess> process_;
+    std::string output_;
+    int resizes_ = 0;
+};
+
+// The value of `key=` in a report line: up to the next space, or the rest of the line for the
+// last key, "text".
+std::string ReportValue(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos)
+        return "(none)";
+    const size_t begin = at + key.size() + 2;
+    const size_t end = key == "text" ? std::string::npos : line.find(' ', begin);
+    return line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// A path of this machine as Windows programs under Wine name it.
+std::string WindowsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+// What the Linux build shows on a screen of that size, in memory, at its start: what a
+// preview of that size must show.
+const std::vector<uint32_t>& InMemory(int width, int height) {
+    static std::map<std::pair<int, int>, std::vector<uint32_t>> screens;
+    auto& screen = screens[{width, height}];
+    if (screen.empty())
+        screen = e2e::HeadlessScreens(width, height, {}).at(0);
+    return screen;
+}
+
+class WineSettingsDialogTest : public WineTest {
+protected:
+    std::unique_ptr<PreviewHost> StartHost(const std::string& mode, int width, int height,
+                                           const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {mode, std::to_string(width), std::to_string(height),
+                                        WindowsPath(Env("SAVER_WINDOWS_SCR"))};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        const std::string output = ::testing::TempDir() + "preview_host.txt";
+        std::remove(output.c_str());
+        auto process = Start(Env("SAVER_WINDOWS_PREVIEW_HOST"), all, {}, output);
+        return std::make_unique<PreviewHost>(std::move(process), output);
+    }
+
+    // The host's exit code, which is the program's.
+    std::optional<ExitStatus> HostEnd(PreviewHost& host) {
+        return host.Process().Wait(ExitDeadlineMs + 20000);
+    }
+
+    // Whether `area` of the screen shows `expected`, waiting for it; keeps both when not.
+    ::testing::AssertionResult PreviewShows(const Area& area, const std::vector<uint32_t>& expected,
+                                            const std::string& what) {
+        const ::testing::AssertionResult shown =
+            e2e::Shows(X(), {area.X, area.Y, area.Width, area.Height}, expected, DrawDeadlineMs);
+        if (!shown) {
+            Keep(what, Grab(X(), area), expected, area.Width);
+            KeepScreen(what);
+        }
+        return shown;
+    }
+};
+
+struct PreviewCase {
+    const char* Name;
+    int Width, Height;
+    std::vector<std::string> Arguments;  // {child}: the little screen's window
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class WinePreviewTest : public WineSettingsDialogTest,
+                        public ::testing::WithParamInterface<PreviewCase> {};
+
+// The whole life of a preview in the dialog: drawn as in memory at the little screen's size,
+// by a child window and no top-level one, without the foreground; a press there goes to the
+// dialog; a resize of the dialog is followed; and when the dialog's window goes the saver
+// ends with status 0.
+TEST_P(WinePreviewTest, DrawsAsInMemoryFollowsTheDialogAndEndsWithIt) {
+    const PreviewCase& c = GetParam();
+    auto host = StartHost("preview", c.Width, c.Height, c.Arguments);
+    ASSERT_TRUE(host->AwaitLine("screen")) << "the host did not come up; see " << LogPath();
+    const Area screen = host->Screen();
+    ASSERT_EQ(screen.Width, c.Width);
+    ASSERT_EQ(screen.Height, c.Height);
+    EXPECT_TRUE(PreviewShows(screen, InMemory(c.Width, c.Height), "preview"));
+    EXPECT_FALSE(X().FindWindow(WindowName)) << "the saver showed a window of its own";
+
+    // A press in the little screen is the dialog's.
+    const size_t before = host->Lines().size();
+    X().ClickAt(screen.X + screen.Width / 2, screen.Y + screen.Height / 2);
+    EXPECT_TRUE(host->AwaitLine("pressed", before)) << "the press did not reach the dialog";
+
+    // A larger dialog: the preview is laid out anew for its larger little screen. The
+    // crosshair's lines at the corner are drawn afresh by inverting, and may stand either
+    // way after a resize; the rest is as a saver started at that size shows it.
+    const int width = c.Width + 48, height = c.Height + 36;
+    const std::optional<testsupport::XWindowInfo> window = X().FindWindow("Preview host");
+    ASSERT_TRUE(window) << "no window of the host's on the X server";
+    X().MoveResizeWindow(window->Id, window->X, window->Y, width + 2 * PreviewHost::Margin,
+                         height + 2 * PreviewHost::Margin);
+    ASSERT_TRUE(
+        WaitUntil([&] { return host->Screen().Width == width && host->Screen().Height == height; },
+                  DrawDeadlineMs))
+        << "the host's little screen did not grow";
+    const Area grown = host->Screen();
+    const Area inner = {"resized preview", grown.X + 1, grown.Y + 1, width - 1, height - 1};
+    EXPECT_TRUE(PreviewShows(
+        inner, e2e::Crop(InMemory(width, height), width, {1, 1, width - 1, height - 1}),
+        "resized preview"));
+    EXPECT_FALSE(host->AwaitLine("ended ", 0, 0)) << "the saver ended meanwhile";
+
+    const std::vector<std::string> report = host->Report(X());
+    ASSERT_FALSE(report.empty()) << "the host did not report; see " << LogPath();
+    EXPECT_EQ(report.back(), "report top-levels=0 children=1 foreground=other")
+        << "the saver should have one window, in the little screen, and not the foreground";
+    const std::optional<std::string> ended = host->AwaitLine("ended ", 0, ExitDeadlineMs + 20000);
+    ASSERT_TRUE(ended) << "no end of the saver after the dialog's window went";
+    // How long after the window went the saver ended, for the record.
+    std::istringstream in(*ended);
+    std::string word, code, after;
+    in >> word >> code >> after;
+    RecordProperty("EndedAfterTheHostMs", after);
+    EXPECT_EQ(code, "0") << *ended;
+    const std::optional<ExitStatus> status = HostEnd(*host);
+    ASSERT_TRUE(status) << "the host did not end";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheDialog, WinePreviewTest,
+    ::testing::Values(PreviewCase{"LittleScreenApart", 152, 112, {"/p", "{child}"}},
+                      PreviewCase{"LargerWithColon", 320, 240, {"/p:{child}"}}),
+    [](const ::testing::TestParamInfo<PreviewCase>& info) { return info.param.Name; });
+
+// A window that is no more: the error box names it, alone, and OK ends the saver with
+// status 1.
+TEST_F(WineSettingsDialogTest, APreviewOfAWindowThatIsGoneShowsTheErrorBoxAndEndsWithOne) {
+    auto host = StartHost("settings", 152, 112, {"/p", "{gone}"});
+    ASSERT_TRUE(X().WaitForWindow(WindowName, StartDeadlineMs)) << "no box; see " << LogPath();
+    const std::vector<std::string> report = host->Report(X(), true);
+    ASSERT_EQ(report.size(), 2u) << "not one window of the saver's";
+    EXPECT_EQ(ReportValue(report[0], "caption"), WindowName);
+    const std::string text = ReportValue(report[0], "text");
+    EXPECT_EQ(text.rfind("there is no window ", 0), 0u) << text;
+    EXPECT_NE(text.find(" to draw the preview into"), std::string::npos) << text;
+    int okX = 0, okY = 0;
+    ASSERT_EQ(std::sscanf(ReportValue(report[0], "ok").c_str(), "%d,%d", &okX, &okY), 2);
+    X().ClickAt(okX, okY);
+    const std::optional<std::string> ended = host->AwaitLine("ended ", 0, ExitDeadlineMs);
+    ASSERT_TRUE(ended) << "OK did not end the saver";
+    EXPECT_EQ(*ended, "ended 1 -1");
+}
+
+struct SettingsCase {
+    const char* Name;
+    std::vector<std::string> Arguments;  // {host}: the dialog's window
+    const char* Owned;                   // whether the box belongs to the dialog
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class WineSettingsTest : public WineSettingsDialogTest,
+                         public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(WineSettingsTest, ShowsTheBoxWithTheDescriptionAndOkEndsWithZero) {
+    auto host = StartHost("settings", 152, 112, GetParam().Arguments);
+    ASSERT_TRUE(X().WaitForWindow(WindowName, StartDeadlineMs)) << "no box; see " << LogPath();
+    const std::vector<std::string> report = host->Report(X(), true);
+    ASSERT_EQ(report.size(), 2u) << "not one window of the saver's";
+    EXPECT_EQ(ReportValue(report[0], "class"), "#32770") << "not the system's message box";
+    EXPECT_EQ(ReportValue(report[0], "owned"), GetParam().Owned);
+    EXPECT_EQ(ReportValue(report[0], "caption"), WindowName);
+    EXPECT_EQ(ReportValue(report[0], "text"),
+              "~ It's Orbelle Saver By Tavro Message Co.,Ltd ~\\nThis screen saver has no "
+              "settings.");
+    int okX = 0, okY = 0;
+    ASSERT_EQ(std::sscanf(ReportValue(report[0], "ok").c_str(), "%d,%d", &okX, &okY), 2);
+    X().ClickAt(okX, okY);
+    const std::optional<std::string> ended = host->AwaitLine("ended ", 0, ExitDeadlineMs);
+    ASSERT_TRUE(ended) << "OK did not end the saver";
+    EXPECT_EQ(*ended, "ended 0 -1");
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsButton, WineSettingsTest,
+                         ::testing::Values(SettingsCase{"OwnedByTheDialog", {"/c:{host}"}, "yes"},
+                                           SettingsCase{"WithoutWindow", {"/c"}, "no"}),
+                         [](const ::testing::TestParamInfo<SettingsCase>& info) {
+                             return info.param.Name;
+                         });
 
 }  // namespace
