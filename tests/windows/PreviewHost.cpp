@@ -235,12 +235,11 @@ int main(int argc, char** argv) {
     ShowWindow(host, SW_SHOWNORMAL);
     UpdateWindow(host);
     SayPlace();
-    // Wine 8 gives a child window no X window of its own: its process draws into its top-level
-    // window's, which it finds through this property of the nearest ancestor that has one.
-    // The program's process has no window surface for the dialog, another process's; without
-    // the property on the little screen it would find the dialog's and place its pixels by
-    // its screen position, outside. Lent here, they land at the little screen's place in the
-    // dialog's X window, clipped to the program's child, where Windows shows them.
+    // Wine 8 gives a child window no X window of its own: a process draws a child into the X
+    // window of an ancestor, found through this property. For a child of another process's
+    // window that finds nothing that reaches the screen, and the little screen would stay as
+    // this process painted it. Lent here, the program's pixels land in the dialog's X window
+    // at the little screen's place, clipped to the program's child, where Windows shows them.
     SetPropA(area, "__wine_x11_whole_window", GetPropA(host, "__wine_x11_whole_window"));
 
     std::wstring command = L"\"" + Wide(argv[4]) + L"\"";
