@@ -95,16 +95,7 @@ Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
         CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(platform->windowClass_), title.c_str(),
                         style, place.left, place.top, place.right - place.left,
                         place.bottom - place.top, nullptr, nullptr, platform->instance_, this);
-    if (!window_) {
-        const DWORD code = GetLastError();
-        platform_ = nullptr;
-        throw Error("cannot create a window: " + Win32Platform::ErrorText(code));
-    }
-    RECT client;
-    GetClientRect(window_, &client);
-    width_ = client.right - client.left;
-    height_ = client.bottom - client.top;
-    MakeSurface();
+    TakeWindow("cannot create a window: ");
     PlaceCovers(layout.Covers);
 }
 
@@ -121,17 +112,21 @@ Win32Window::Win32Window(Win32Platform* platform, HWND host)
         CreateWindowExW(WS_EX_NOPARENTNOTIFY, reinterpret_cast<LPCWSTR>(platform->windowClass_),
                         L"", WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS, place_.Left, place_.Top,
                         place_.Width(), place_.Height(), host, nullptr, platform->instance_, this);
+    TakeWindow("cannot create a window in the preview's: ");
+    SetTimer(window_, HostTimer, HostCheckMs, nullptr);
+}
+
+void Win32Window::TakeWindow(const char* failure) {
     if (!window_) {
         const DWORD code = GetLastError();
         platform_ = nullptr;
-        throw Error("cannot create a window in the preview's: " + Win32Platform::ErrorText(code));
+        throw Error(failure + Win32Platform::ErrorText(code));
     }
     RECT client;
     GetClientRect(window_, &client);
     width_ = client.right - client.left;
     height_ = client.bottom - client.top;
     MakeSurface();
-    SetTimer(window_, HostTimer, HostCheckMs, nullptr);
 }
 
 TRect Win32Window::PreviewArea(HWND host) {

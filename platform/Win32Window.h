@@ -43,6 +43,9 @@ private:
     Win32Window(Win32Platform* platform, const WindowOptions& options);
     // A preview's window: a child of `host`. Throws as the other constructor does.
     Win32Window(Win32Platform* platform, HWND host);
+    // After CreateWindowExW: throws platform::Error starting with `failure` when it made no
+    // window, else takes the client size and makes the surface for it.
+    void TakeWindow(const char* failure);
     // Where a preview lies in that window's client area, as the window is now.
     static TRect PreviewArea(HWND host);
     // A preview's look at its host: gone, the program is asked to end; moved or resized, the

@@ -193,6 +193,16 @@ std::wstring Substituted(std::wstring text, const std::wstring& name, HWND windo
     return text;
 }
 
+bool Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = background;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = name;
+    return RegisterClassW(&windowClass) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,19 +215,8 @@ int main(int argc, char** argv) {
     const int height = std::atoi(argv[3]);
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
-    WNDCLASSW hostClass{};
-    hostClass.lpfnWndProc = HostProcedure;
-    hostClass.hInstance = instance;
-    hostClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    hostClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    hostClass.lpszClassName = L"PreviewHost";
-    WNDCLASSW areaClass{};
-    areaClass.lpfnWndProc = AreaProcedure;
-    areaClass.hInstance = instance;
-    areaClass.hbrBackground = CreateSolidBrush(AreaColor);
-    areaClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    areaClass.lpszClassName = L"PreviewArea";
-    if (!RegisterClassW(&hostClass) || !RegisterClassW(&areaClass))
+    if (!Register(instance, L"PreviewHost", HostProcedure, GetSysColorBrush(COLOR_BTNFACE)) ||
+        !Register(instance, L"PreviewArea", AreaProcedure, CreateSolidBrush(AreaColor)))
         return 2;
 
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;

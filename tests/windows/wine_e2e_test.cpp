@@ -967,6 +967,30 @@ protected:
         return host.Process().Wait(ExitDeadlineMs + 20000);
     }
 
+    // The host's report line of the box the saver puts up, once it has come: the saver's one
+    // top-level window, the system's message box. Empty, with a failure, when it is not so.
+    std::string SaversBox(PreviewHost& host) {
+        if (!X().WaitForWindow(WindowName, StartDeadlineMs)) {
+            ADD_FAILURE() << "no box; see " << LogPath();
+            return "";
+        }
+        const std::vector<std::string> report = host.Report(X(), true);
+        if (report.size() != 2 || ReportValue(report[0], "class") != "#32770") {
+            ADD_FAILURE() << "not the system's box alone: " << ::testing::PrintToString(report);
+            return "";
+        }
+        return report[0];
+    }
+
+    // Presses OK on that box; the host's line on the saver's end, or empty if none came.
+    std::string OkOnTheBox(PreviewHost& host, const std::string& box) {
+        int x = 0, y = 0;
+        if (std::sscanf(ReportValue(box, "ok").c_str(), "%d,%d", &x, &y) != 2)
+            return "no OK button";
+        X().ClickAt(x, y);
+        return host.AwaitLine("ended ", 0, ExitDeadlineMs).value_or("");
+    }
+
     // Whether `area` of the screen shows `expected`, waiting for it; keeps both when not.
     ::testing::AssertionResult PreviewShows(const Area& area, const std::vector<uint32_t>& expected,
                                             const std::string& what) {
@@ -1058,19 +1082,13 @@ INSTANTIATE_TEST_SUITE_P(
 // status 1.
 TEST_F(WineSettingsDialogTest, APreviewOfAWindowThatIsGoneShowsTheErrorBoxAndEndsWithOne) {
     auto host = StartHost("settings", 152, 112, {"/p", "{gone}"});
-    ASSERT_TRUE(X().WaitForWindow(WindowName, StartDeadlineMs)) << "no box; see " << LogPath();
-    const std::vector<std::string> report = host->Report(X(), true);
-    ASSERT_EQ(report.size(), 2u) << "not one window of the saver's";
-    EXPECT_EQ(ReportValue(report[0], "caption"), WindowName);
-    const std::string text = ReportValue(report[0], "text");
+    const std::string box = SaversBox(*host);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(ReportValue(box, "caption"), WindowName);
+    const std::string text = ReportValue(box, "text");
     EXPECT_EQ(text.rfind("there is no window ", 0), 0u) << text;
     EXPECT_NE(text.find(" to draw the preview into"), std::string::npos) << text;
-    int okX = 0, okY = 0;
-    ASSERT_EQ(std::sscanf(ReportValue(report[0], "ok").c_str(), "%d,%d", &okX, &okY), 2);
-    X().ClickAt(okX, okY);
-    const std::optional<std::string> ended = host->AwaitLine("ended ", 0, ExitDeadlineMs);
-    ASSERT_TRUE(ended) << "OK did not end the saver";
-    EXPECT_EQ(*ended, "ended 1 -1");
+    EXPECT_EQ(OkOnTheBox(*host, box), "ended 1 -1");
 }
 
 struct SettingsCase {
@@ -1088,21 +1106,14 @@ class WineSettingsTest : public WineSettingsDialogTest,
 
 TEST_P(WineSettingsTest, ShowsTheBoxWithTheDescriptionAndOkEndsWithZero) {
     auto host = StartHost("settings", 152, 112, GetParam().Arguments);
-    ASSERT_TRUE(X().WaitForWindow(WindowName, StartDeadlineMs)) << "no box; see " << LogPath();
-    const std::vector<std::string> report = host->Report(X(), true);
-    ASSERT_EQ(report.size(), 2u) << "not one window of the saver's";
-    EXPECT_EQ(ReportValue(report[0], "class"), "#32770") << "not the system's message box";
-    EXPECT_EQ(ReportValue(report[0], "owned"), GetParam().Owned);
-    EXPECT_EQ(ReportValue(report[0], "caption"), WindowName);
-    EXPECT_EQ(ReportValue(report[0], "text"),
+    const std::string box = SaversBox(*host);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(ReportValue(box, "owned"), GetParam().Owned);
+    EXPECT_EQ(ReportValue(box, "caption"), WindowName);
+    EXPECT_EQ(ReportValue(box, "text"),
               "~ It's Orbelle Saver By Tavro Message Co.,Ltd ~\\nThis screen saver has no "
               "settings.");
-    int okX = 0, okY = 0;
-    ASSERT_EQ(std::sscanf(ReportValue(report[0], "ok").c_str(), "%d,%d", &okX, &okY), 2);
-    X().ClickAt(okX, okY);
-    const std::optional<std::string> ended = host->AwaitLine("ended ", 0, ExitDeadlineMs);
-    ASSERT_TRUE(ended) << "OK did not end the saver";
-    EXPECT_EQ(*ended, "ended 0 -1");
+    EXPECT_EQ(OkOnTheBox(*host, box), "ended 0 -1");
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsButton, WineSettingsTest,
