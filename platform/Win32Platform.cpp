@@ -467,9 +467,6 @@ bool Win32Platform::TranslatePreview(Win32Window* window, UINT message, LRESULT&
         case WM_MOUSEACTIVATE:
             result = MA_NOACTIVATE;
             return true;
-        case WM_TIMER:
-            window->FollowHost();
-            return true;
         case WM_DESTROY:
             // Windows destroys a child with its parent: the host's window is going.
             window->HostGone();
@@ -497,6 +494,12 @@ bool Win32Platform::TakePending(Event& event) {
             event = Event{};
             event.Type = EventType::Quit;
             return true;
+        }
+        // A preview's look at its host comes on the thread's own timer, for no window.
+        if (message.message == WM_TIMER && !message.hwnd && preview_ &&
+            message.wParam == preview_->hostTimer_) {
+            preview_->FollowHost();
+            continue;
         }
         DispatchMessageW(&message);
     }

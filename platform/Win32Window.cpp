@@ -15,7 +15,6 @@ namespace {
 // How often a preview looks at its host: a host that goes takes the preview with it within
 // this, and a new size is followed as soon.
 constexpr UINT HostCheckMs = 200;
-constexpr UINT_PTR HostTimer = 1;
 
 // The window's place on the screen, frame included. A full-screen window has no frame: it
 // covers the monitor whole.
@@ -113,7 +112,9 @@ Win32Window::Win32Window(Win32Platform* platform, HWND host)
                         L"", WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS, place_.Left, place_.Top,
                         place_.Width(), place_.Height(), host, nullptr, platform->instance_, this);
     TakeWindow("cannot create a window in the preview's: ");
-    SetTimer(window_, HostTimer, HostCheckMs, nullptr);
+    // The thread's timer, not the window's: a host whose process dies takes the child, and a
+    // timer of the child's with it, away without a word.
+    hostTimer_ = SetTimer(nullptr, 0, HostCheckMs, nullptr);
 }
 
 void Win32Window::TakeWindow(const char* failure) {
@@ -170,6 +171,9 @@ Win32Window::~Win32Window() {
 }
 
 void Win32Window::Detach() {
+    if (hostTimer_)
+        KillTimer(nullptr, hostTimer_);
+    hostTimer_ = 0;
     FreeSurface();
     DestroyCovers();
     if (window_) {

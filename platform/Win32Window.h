@@ -4,8 +4,9 @@
 // full-screen window owns a plain black cover on each monitor but its own, shown and hidden
 // with it; the library never sees them. A preview's window is instead a child of the
 // settings dialog's window, over the area HostedArea gives of the host's client area; it
-// looks at the host now and then, as Windows tells a child nothing of its parent's size,
-// and asks the program to end when the host is gone. Every call belongs to the UI thread. A
+// looks at the host now and then, as Windows tells a child nothing of its parent's size, nor
+// of its going when the parent's process dies, and asks the program to end when the host is
+// gone. Every call belongs to the UI thread. A
 // window that outlives its platform becomes an empty shell.
 #pragma once
 
@@ -79,9 +80,10 @@ private:
     int height_ = 0;
     bool fullScreen_;
     bool preview_ = false;
-    HWND host_ = nullptr;    // a preview's parent
-    TRect place_;            // a preview's place in it
-    bool hostGone_ = false;  // the end has been asked for
+    HWND host_ = nullptr;     // a preview's parent
+    TRect place_;             // a preview's place in it
+    bool hostGone_ = false;   // the end has been asked for
+    UINT_PTR hostTimer_ = 0;  // a preview's looks at its host
     bool firstSurface_ = true;
     bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
     HCURSOR cursor_;

@@ -13,11 +13,13 @@
 //                         close), and in "settings" mode on a resize
 //   ended CODE MS         the program ended with CODE, MS after the dialog's window went (or -1)
 // WM_CLOSE in "preview" mode then destroys the dialog's window, as closing the settings does;
-// in "settings" mode it only reports. In "preview" mode a resize of the dialog's window resizes
+// in "vanish" mode the dialog's thread ends without, as when its process dies; in "settings"
+// mode it only reports. In "preview" mode a resize of the dialog's window resizes
 // the little screen with it. The host ends with the program's exit code, or 3 when the program did
 // not end within 20 s of the window's going.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,12 +31,20 @@ constexpr int Margin = 16;
 // Shown where the program has drawn nothing: in none of its pictures, texts or lines.
 constexpr COLORREF AreaColor = RGB(0x12, 0x34, 0x56);
 constexpr DWORD EndDeadlineMs = 20000;
+constexpr DWORD StartDeadlineMs = 60000;
 
 HWND host = nullptr;
 HWND area = nullptr;
+int areaWidth = 0, areaHeight = 0;
 bool previewMode = true;
+bool vanish = false;
+std::wstring programPath;
+std::vector<std::wstring> programArguments;
+HANDLE program = nullptr;
 DWORD programId = 0;
-ULONGLONG destroyedAt = 0;
+HANDLE started = nullptr;     // set once the program runs, or could not be started
+HANDLE windowGone = nullptr;  // set as the dialog's window goes
+std::atomic<ULONGLONG> destroyedAt{0};
 
 std::string Decimal(HWND window) {
     return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
@@ -169,10 +179,15 @@ LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_CLOSE:
             Report();
-            if (previewMode) {
-                destroyedAt = GetTickCount64();
-                DestroyWindow(window);
-            }
+            if (!previewMode)
+                return 0;
+            destroyedAt = GetTickCount64();
+            SetEvent(windowGone);
+            // As a dialog's process that ends or crashes: its windows go with its thread,
+            // and nothing is sent to the program's.
+            if (vanish)
+                ExitThread(0);
+            DestroyWindow(window);
             return 0;
         default:
             return DefWindowProcW(window, message, wParam, lParam);
@@ -203,33 +218,27 @@ bool Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH
     return RegisterClassW(&windowClass) != 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: preview_host preview|settings WIDTH HEIGHT PROGRAM ARG...\n");
+// The dialog's thread: its windows, the program started in them, and their messages.
+DWORD WINAPI Dialog(void*) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!Register(instance, L"PreviewHost", HostProcedure, GetSysColorBrush(COLOR_BTNFACE)) ||
+        !Register(instance, L"PreviewArea", AreaProcedure, CreateSolidBrush(AreaColor))) {
+        SetEvent(started);
         return 2;
     }
-    previewMode = std::string(argv[1]) == "preview";
-    const int width = std::atoi(argv[2]);
-    const int height = std::atoi(argv[3]);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-
-    if (!Register(instance, L"PreviewHost", HostProcedure, GetSysColorBrush(COLOR_BTNFACE)) ||
-        !Register(instance, L"PreviewArea", AreaProcedure, CreateSolidBrush(AreaColor)))
-        return 2;
-
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    RECT frame{0, 0, width + 2 * Margin, height + 2 * Margin};
+    RECT frame{0, 0, areaWidth + 2 * Margin, areaHeight + 2 * Margin};
     AdjustWindowRect(&frame, style, FALSE);
     host = CreateWindowW(L"PreviewHost", L"Preview host", style, 40, 40, frame.right - frame.left,
                          frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     area = CreateWindowW(L"PreviewArea", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, Margin,
-                         Margin, width, height, host, nullptr, instance, nullptr);
+                         Margin, areaWidth, areaHeight, host, nullptr, instance, nullptr);
     HWND gone = CreateWindowW(L"PreviewArea", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance,
                               nullptr);
-    if (!host || !area || !gone)
+    if (!host || !area || !gone) {
+        SetEvent(started);
         return 2;
+    }
     DestroyWindow(gone);
     ShowWindow(host, SW_SHOWNORMAL);
     UpdateWindow(host);
@@ -241,42 +250,64 @@ int main(int argc, char** argv) {
     // at the little screen's place, clipped to the program's child, where Windows shows them.
     SetPropA(area, "__wine_x11_whole_window", GetPropA(host, "__wine_x11_whole_window"));
 
-    std::wstring command = L"\"" + Wide(argv[4]) + L"\"";
-    for (int i = 5; i < argc; ++i) {
-        std::wstring argument = Substituted(Wide(argv[i]), L"{child}", area);
+    std::wstring command = L"\"" + programPath + L"\"";
+    for (const std::wstring& text : programArguments) {
+        std::wstring argument = Substituted(text, L"{child}", area);
         argument = Substituted(argument, L"{host}", host);
         command += L" " + Substituted(argument, L"{gone}", gone);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        CloseHandle(process.hThread);
+        programId = process.dwProcessId;
+        program = process.hProcess;
+    } else {
         std::fprintf(stderr, "preview_host: cannot start the program: error %lu\n", GetLastError());
+    }
+    SetEvent(started);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: preview_host preview|vanish|settings WIDTH HEIGHT PROGRAM ARG...\n");
         return 2;
     }
-    CloseHandle(process.hThread);
-    programId = process.dwProcessId;
+    const std::string mode = argv[1];
+    previewMode = mode != "settings";
+    vanish = mode == "vanish";
+    areaWidth = std::atoi(argv[2]);
+    areaHeight = std::atoi(argv[3]);
+    programPath = Wide(argv[4]);
+    for (int i = 5; i < argc; ++i)
+        programArguments.push_back(Wide(argv[i]));
+    started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    windowGone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE dialog = CreateThread(nullptr, 0, Dialog, nullptr, 0, nullptr);
+    if (!started || !windowGone || !dialog ||
+        WaitForSingleObject(started, StartDeadlineMs) != WAIT_OBJECT_0 || !program)
+        return 2;
 
-    for (;;) {
-        const DWORD limit = destroyedAt ? EndDeadlineMs : INFINITE;
-        const DWORD woken =
-            MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, limit, QS_ALLINPUT);
-        if (woken == WAIT_OBJECT_0)
-            break;
-        if (woken == WAIT_TIMEOUT) {
-            Say("ended none");
-            TerminateProcess(process.hProcess, 3);
-            return 3;
-        }
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+    const HANDLE ends[] = {program, windowGone};
+    if (WaitForMultipleObjects(2, ends, FALSE, INFINITE) != WAIT_OBJECT_0 &&
+        WaitForSingleObject(program, EndDeadlineMs) != WAIT_OBJECT_0) {
+        Say("ended none");
+        TerminateProcess(program, 3);
+        return 3;
     }
     DWORD code = 3;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(program, &code);
     const long long after =
         destroyedAt ? static_cast<long long>(GetTickCount64() - destroyedAt) : -1;
     Say("ended " + std::to_string(code) + " " + std::to_string(after));

@@ -1078,6 +1078,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewCase{"LargerWithColon", 320, 240, {"/p:{child}"}}),
     [](const ::testing::TestParamInfo<PreviewCase>& info) { return info.param.Name; });
 
+// A dialog whose process ends without closing its window (it crashed, or was ended) leaves
+// the saver nothing to draw into, and nothing tells it so but the window's absence: it ends
+// with status 0 all the same.
+TEST_F(WineSettingsDialogTest, APreviewEndsWithZeroWhenTheDialogVanishes) {
+    auto host = StartHost("vanish", 152, 112, {"/p", "{child}"});
+    ASSERT_TRUE(host->AwaitLine("screen")) << "the host did not come up; see " << LogPath();
+    EXPECT_TRUE(PreviewShows(host->Screen(), InMemory(152, 112), "preview"));
+    ASSERT_FALSE(host->Report(X()).empty()) << "the host did not report; see " << LogPath();
+    const std::optional<std::string> ended = host->AwaitLine("ended ", 0, ExitDeadlineMs + 20000);
+    ASSERT_TRUE(ended) << "no end of the saver after the dialog vanished";
+    // "ended CODE MS": how long after the dialog vanished, for the record.
+    RecordProperty("Ended", *ended);
+    EXPECT_EQ(ended->rfind("ended 0 ", 0), 0u) << *ended;
+}
+
 // A window that is no more: the error box names it, alone, and OK ends the saver with
 // status 1.
 TEST_F(WineSettingsDialogTest, APreviewOfAWindowThatIsGoneShowsTheErrorBoxAndEndsWithOne) {
