@@ -1,5 +1,6 @@
 #include "gfx/DirtyRects.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "gfx/Region.h"
@@ -25,6 +26,36 @@ bool WorthMerging(const TRect& a, const TRect& b) {
     long long overlap = a.Intersect(b).Area();
     return a.Union(b).Area() <= a.Area() + b.Area() - overlap + (a.Area() + b.Area()) / 8;
 }
+
+// Two disjoint rectangles whose union is a rectangle: side by side along a whole edge.
+bool JoinExactly(const TRect& a, const TRect& b) {
+    return (a.Left == b.Left && a.Right == b.Right && (a.Bottom == b.Top || b.Bottom == a.Top)) ||
+           (a.Top == b.Top && a.Bottom == b.Bottom && (a.Right == b.Left || b.Right == a.Left));
+}
+
+// Brings the known-black rectangles back to MaxBlackRects: first joins those that make a
+// rectangle together (what text rising a few rows at a time cuts into strips), then keeps
+// the largest. Knowing less is always safe, and the slivers cost a fill little; forgetting
+// the large black around them would cost a whole-window repaint the whole window.
+void KeepLargest(std::vector<TRect>& black) {
+    if (black.size() <= MaxBlackRects)
+        return;
+    for (size_t i = 0; i < black.size(); ++i)
+        for (size_t j = i + 1; j < black.size();)
+            if (JoinExactly(black[i], black[j])) {
+                black[i] = black[i].Union(black[j]);
+                black[j] = black.back();
+                black.pop_back();
+                j = i + 1;  // the grown one may now join one passed over
+            } else {
+                ++j;
+            }
+    if (black.size() <= MaxBlackRects)
+        return;
+    std::nth_element(black.begin(), black.begin() + MaxBlackRects - 1, black.end(),
+                     [](const TRect& a, const TRect& b) { return a.Area() > b.Area(); });
+    black.resize(MaxBlackRects);
+}
 }  // namespace
 
 TDirtyRects::TDirtyRects() {
@@ -46,8 +77,7 @@ void TDirtyRects::Forget(const TRect& drawn) {
     for (const TRect& black : black_)
         SubtractRect(black, drawn, scratch_);
     black_.swap(scratch_);
-    if (black_.size() > MaxBlackRects)
-        black_.clear();
+    KeepLargest(black_);
 }
 
 const std::vector<TRect>& TDirtyRects::AddBlackFill(const TRect& rect) {
@@ -64,15 +94,15 @@ const std::vector<TRect>& TDirtyRects::AddBlackFill(const TRect& rect) {
             break;
     }
     if (toFill_.size() > MaxBlackRects) {
-        // Too scattered to keep track of: fill all of it, which is then all that is known.
+        // Too scattered to keep track of: fill all of it, which then joins what is known.
         toFill_.assign(1, rect);
-        black_.assign(1, rect);
+        Forget(rect);
+        black_.push_back(rect);
     } else {
         // Disjoint from what was known, so the known part simply grows by them.
         black_.insert(black_.end(), toFill_.begin(), toFill_.end());
-        if (black_.size() > MaxBlackRects)
-            black_.assign(1, rect);
     }
+    KeepLargest(black_);
     rects_.insert(rects_.end(), toFill_.begin(), toFill_.end());
     return toFill_;
 }
