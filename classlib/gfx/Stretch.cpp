@@ -3,14 +3,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The source index under the center of destination pixel `d` of `destSize`.
-int SourceIndex(int d, int destSize, int sourceSize) {
+int StretchSourceIndex(int d, int destSize, int sourceSize) {
     return static_cast<int>((2 * static_cast<int64_t>(d) + 1) * sourceSize / (2 * destSize));
 }
-
-}  // namespace
 
 void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const TRect& dest,
                 const TBgrImage& source) {
@@ -22,9 +17,10 @@ void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const T
     thread_local std::vector<int> columnOffsets;
     columnOffsets.resize(static_cast<size_t>(part.Right - part.Left));
     for (int x = part.Left; x < part.Right; ++x)
-        columnOffsets[x - part.Left] = 3 * SourceIndex(x - dest.Left, destWidth, source.Width);
+        columnOffsets[x - part.Left] =
+            3 * StretchSourceIndex(x - dest.Left, destWidth, source.Width);
     for (int y = part.Top; y < part.Bottom; ++y) {
-        const uint8_t* sourceRow = source.Pixels + static_cast<ptrdiff_t>(SourceIndex(
+        const uint8_t* sourceRow = source.Pixels + static_cast<ptrdiff_t>(StretchSourceIndex(
                                                        y - dest.Top, destHeight, source.Height)) *
                                                        source.Stride;
         uint32_t* out = surface.Row(y) + part.Left;

@@ -16,6 +16,11 @@ struct TBgrImage {
     int Stride = 0;
 };
 
+// The source column (or row) that destination pixel `d` of `destSize` takes: the one under
+// its center. Never more than `sourceSize` - 1; a destination the source's own size takes
+// each pixel as it is.
+int StretchSourceIndex(int d, int destSize, int sourceSize);
+
 // Scales `source` to fill `dest`, drawing only the part inside `clip` (both in surface
 // coordinates; `clip` already cut to the surface).
 void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const TRect& dest,

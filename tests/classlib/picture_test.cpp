@@ -306,6 +306,63 @@ TEST_F(PictureDrawTest, DecodesOnceAtTheFirstPaintAndRedrawsTheKeptBitmap) {
     EXPECT_EQ(before, after);
 }
 
+// A picture keeps only what its frame shows: each size it is drawn at is decoded from the
+// stored stream once, to the pixels the full-size picture stretched to that size has, decoded
+// at the first draw or from the load on, into a frame sized before or after the load.
+TEST_F(PictureDrawTest, EachFrameSizeIsDecodedOnceToTheFullSizePicturesStretch) {
+    struct Case {
+        const char* Name;
+        bool DecodeOnLoad;
+        TRect AtLoad;      // the frame's bounds when the picture loads
+        int FirstDecodes;  // decodings after the first draw at 57 x 37
+    };
+    const Case cases[] = {
+        {"AtTheFirstDraw", false, Bounds(7, 9, 57, 37), 1},
+        {"FromTheLoadOn", true, Bounds(7, 9, 57, 37), 1},
+        // Decoded ahead at the frame's size then, which the first draw does not use.
+        {"FromTheLoadOnResizedAfter", true, Bounds(7, 9, 1, 1), 2},
+        // No size known at the load: decoded ahead at full size, stretched from there.
+        {"FromTheLoadOnAtFullSize", true, Bounds(7, 9, 0, 0), 1},
+    };
+    const std::vector<uint8_t> stream = Detailed();
+    TJPEGImage reference;
+    Load(reference, stream);
+    const TBgrImage full = reference.GetBitmap()->Pixels();
+    struct Step {
+        int Width, Height;
+        int MoreDecodes;  // since the first draw
+    };
+    const Step steps[] = {{57, 37, 0}, {57, 37, 0}, {160, 120, 1}, {31, 200, 2}, {57, 37, 3}};
+    TForm* form = ShowBlackForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJPEGImage::DecodeOnLoad = c.DecodeOnLoad;
+        TImage* image = AddImage(form, c.AtLoad);
+        TJPEGImage* jpeg = LoadJpeg(image, stream);
+        TJPEGImage::DecodeOnLoad = false;
+        ASSERT_NE(jpeg, nullptr);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.Width << " x " << step.Height);
+            image->SetBounds(7, 9, step.Width, step.Height);
+            form->Invalidate();
+            Settle();
+            EXPECT_EQ(jpeg->DecodeCount(), c.FirstDecodes + step.MoreDecodes);
+            int wrong = 0;
+            for (int y = 0; y < std::min(step.Height, 240 - 9); ++y)
+                for (int x = 0; x < std::min(step.Width, 320 - 7); ++x) {
+                    const uint8_t* bgr =
+                        full.Pixels +
+                        StretchSourceIndex(y, step.Height, full.Height) * full.Stride +
+                        3 * StretchSourceIndex(x, step.Width, full.Width);
+                    wrong += Pixel(7 + x, 9 + y) !=
+                             (uint32_t{bgr[2]} << 16 | uint32_t{bgr[1]} << 8 | bgr[0]);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+        image->Visible = false;
+    }
+}
+
 TEST_F(PictureDrawTest, AStreamCutInItsDataDrawsWithTheTopIntact) {
     std::vector<uint8_t> full = Detailed();
     TJPEGImage whole, cut;
