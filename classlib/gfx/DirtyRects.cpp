@@ -10,6 +10,9 @@ constexpr size_t MaxRects = 32;
 // Enough for a window with a handful of pictures and lines drawn over its black; past it
 // the bookkeeping would cost more than the fills it saves.
 constexpr size_t MaxBlackRects = 64;
+// How many of them a list grown past MaxBlackRects keeps: room to grow again before the next
+// sorting out, which every rectangle drawn over the black would otherwise bring.
+constexpr size_t KeptBlackRects = MaxBlackRects / 2;
 // A rectangle cut out of MaxBlackRects disjoint ones leaves at most this many pieces, and
 // cutting them out of a fill leaves no more either: the lists never grow past it.
 constexpr size_t MaxPieces = 4 * MaxBlackRects + 4;
@@ -33,7 +36,8 @@ bool JoinExactly(const TRect& a, const TRect& b) {
            (a.Top == b.Top && a.Bottom == b.Bottom && (a.Right == b.Left || b.Right == a.Left));
 }
 
-// Brings the known-black rectangles back to MaxBlackRects: first joins those that make a
+// Brings the known-black rectangles back to KeptBlackRects once there are more than
+// MaxBlackRects: first joins those that make a
 // rectangle together (what text rising a few rows at a time cuts into strips), then keeps
 // the largest. Knowing less is always safe, and the slivers cost a fill little; forgetting
 // the large black around them would cost a whole-window repaint the whole window.
@@ -50,11 +54,11 @@ void KeepLargest(std::vector<TRect>& black) {
             } else {
                 ++j;
             }
-    if (black.size() <= MaxBlackRects)
+    if (black.size() <= KeptBlackRects)
         return;
-    std::nth_element(black.begin(), black.begin() + MaxBlackRects - 1, black.end(),
+    std::nth_element(black.begin(), black.begin() + KeptBlackRects - 1, black.end(),
                      [](const TRect& a, const TRect& b) { return a.Area() > b.Area(); });
-    black.resize(MaxBlackRects);
+    black.resize(KeptBlackRects);
 }
 }  // namespace
 
@@ -64,6 +68,7 @@ TDirtyRects::TDirtyRects() {
     scratch_.reserve(MaxPieces);
     toFill_.reserve(MaxPieces);
     rects_.reserve(MaxPieces);
+    taken_.reserve(MaxPieces);
 }
 
 void TDirtyRects::SetBlack(const TRect& black) {
@@ -108,17 +113,31 @@ const std::vector<TRect>& TDirtyRects::AddBlackFill(const TRect& rect) {
 }
 
 void MergeRects(std::vector<TRect>& rects) {
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (size_t i = 0; i < rects.size() && !merged; ++i)
-            for (size_t j = i + 1; j < rects.size(); ++j)
-                if (WorthMerging(rects[i], rects[j])) {
-                    rects[i] = rects[i].Union(rects[j]);
-                    rects.erase(rects.begin() + static_cast<ptrdiff_t>(j));
-                    merged = true;
-                    break;
-                }
+    // Each step merges the first pair worth merging, in the order (i, j), i < j; a merge
+    // changes only rects[i], so of the pairs before it only (k, i) can have become worth
+    // merging: those are looked at, and the scan goes on from there, with no new pass over
+    // the whole list after each merge.
+    size_t i = 0;
+    while (i < rects.size()) {
+        size_t j = i + 1;
+        while (j < rects.size() && !WorthMerging(rects[i], rects[j]))
+            ++j;
+        if (j == rects.size()) {
+            ++i;
+            continue;
+        }
+        rects[i] = rects[i].Union(rects[j]);
+        rects.erase(rects.begin() + static_cast<ptrdiff_t>(j));
+        for (size_t k = 0; k < i;) {
+            if (!WorthMerging(rects[k], rects[i])) {
+                ++k;
+                continue;
+            }
+            rects[k] = rects[k].Union(rects[i]);
+            rects.erase(rects.begin() + static_cast<ptrdiff_t>(i));
+            i = k;
+            k = 0;
+        }
     }
     if (rects.size() > MaxRects) {
         TRect bounds;
