@@ -10,21 +10,22 @@
 
 namespace {
 
-// Fills `frame` with `source` stretched to the frame's size, rows [first, first + count) of
-// the source at hand in `rows` (row first + i at rows + i * stride), by the rule StretchBgr
-// draws with; `nextRow` is the first frame row not yet filled and moves past those filled.
-void SampleRows(TBitmap& frame, int sourceHeight, const std::vector<int>& columns,
+// Fills rows of `frame` (`height` of them) with the source stretched to the frame's size,
+// rows [first, first + count) of the source at hand in `rows` (row first + i at
+// rows + i * stride), by the rule StretchBgr draws with; `nextRow` is the first frame row not
+// yet filled and moves past those filled.
+template <class TFrameRows>
+void SampleRows(TFrameRows frameRow, int height, int sourceHeight, const std::vector<int>& columns,
                 const uint8_t* rows, ptrdiff_t stride, int first, int count, int& nextRow) {
-    for (; nextRow < frame.Height(); ++nextRow) {
-        const int row = StretchSourceIndex(nextRow, frame.Height(), sourceHeight);
+    for (; nextRow < height; ++nextRow) {
+        const int row = StretchSourceIndex(nextRow, height, sourceHeight);
         if (row >= first + count)
             return;
         const uint8_t* in = rows + (row - first) * stride;
-        uint8_t* out = frame.ScanLine(nextRow);
-        for (int offset : columns) {
-            std::memcpy(out, in + offset, 3);
-            out += 3;
-        }
+        uint32_t* out = frameRow(nextRow);
+        for (int offset : columns)
+            *out++ = uint32_t{in[offset]} | uint32_t{in[offset + 1]} << 8 |
+                     uint32_t{in[offset + 2]} << 16;
     }
 }
 
@@ -36,6 +37,14 @@ std::vector<int> ColumnOffsets(int width, int sourceWidth) {
 }
 
 }  // namespace
+
+void TJPEGImage::TFrame::SetSize(int width, int height) {
+    if (int64_t{width} * height > TBitmap::MaxPixels)
+        throw EOutOfMemory();
+    Pixels.assign(static_cast<size_t>(width) * height, 0);
+    Width = width;
+    Height = height;
+}
 
 TJPEGImage::~TJPEGImage() {
     AbandonDecodingAhead();
@@ -89,48 +98,53 @@ TBitmap* TJPEGImage::GetBitmap() {
     return bitmap_.get();
 }
 
-TBitmap* TJPEGImage::Frame(int width, int height) {
+TBgrImage TJPEGImage::Frame(int width, int height) {
     FinishDecodingAhead();
-    if (frame_ && ((frame_->Width() == width && frame_->Height() == height) || failed_))
-        return frame_.get();
+    if (frame_ && ((frame_->Width == width && frame_->Height == height) || failed_))
+        return frame_->Image();
     if (failed_ || (bitmap_ && bitmapHandedOut_))
-        return bitmap_.get();  // drawn stretched as it is: nothing is decoded again
-    auto frame = std::make_unique<TBitmap>();
+        return bitmap_ ? bitmap_->Pixels() : TBgrImage{};  // nothing is decoded again
+    auto frame = std::make_unique<TFrame>();
     if (bitmap_) {
         // Decoded at full size already: stretched from there, and the full size let go.
         frame->SetSize(width, height);
-        const std::vector<int> columns = ColumnOffsets(width, bitmap_->Width());
-        int nextRow = 0;
         const TBgrImage source = bitmap_->Pixels();
-        SampleRows(*frame, source.Height, columns, source.Pixels, source.Stride, 0, source.Height,
-                   nextRow);
+        const std::vector<int> columns = ColumnOffsets(width, source.Width);
+        int nextRow = 0;
+        SampleRows([&frame](int y) { return frame->Row(y); }, height, source.Height, columns,
+                   source.Pixels, source.Stride, 0, source.Height, nextRow);
         bitmap_.reset();
         frame_ = std::move(frame);
-        return frame_.get();
+        return frame_->Image();
     }
     // From here on this is the picture's frame, whatever the decoding does.
     frame_ = std::move(frame);
     ++decodeCount_;
     DecodeStretched(frame_.get(), width, height);
-    return frame_.get();
+    return frame_->Image();
 }
 
 void TJPEGImage::StartDecodingAhead() {
     const int width = drawWidth_, height = drawHeight_;
     auto bitmap = std::make_unique<TBitmap>();
+    auto frame = std::make_unique<TFrame>();
     try {
         // The pictures decode side by side: on a machine with more than one core, the first
         // paint waits for the slowest picture rather than for all of them in turn.
-        decoding_ = std::async(std::launch::async, [this, target = bitmap.get(), width, height] {
-            if (width > 0)
-                DecodeStretched(target, width, height);
-            else
-                DecodeInto(target);
-        });
+        decoding_ = std::async(std::launch::async,
+                               [this, bitmap = bitmap.get(), frame = frame.get(), width, height] {
+                                   if (width > 0)
+                                       DecodeStretched(frame, width, height);
+                                   else
+                                       DecodeInto(bitmap);
+                               });
     } catch (const std::system_error&) {
         return;  // no thread to be had: the first draw decodes, as without DecodeOnLoad
     }
-    (width > 0 ? frame_ : bitmap_) = std::move(bitmap);
+    if (width > 0)
+        frame_ = std::move(frame);
+    else
+        bitmap_ = std::move(bitmap);
     ++decodeCount_;
 }
 
@@ -155,7 +169,7 @@ void TJPEGImage::DecodeInto(TBitmap* bitmap) {
     }
 }
 
-void TJPEGImage::DecodeStretched(TBitmap* frame, int width, int height) {
+void TJPEGImage::DecodeStretched(TFrame* frame, int width, int height) {
     // The rows come a batch at a time into room for one batch; each batch gives the frame the
     // rows the stretch takes from it, so the full-size picture is never held.
     int sourceHeight = 0, nextRow = 0;
@@ -166,6 +180,10 @@ void TJPEGImage::DecodeStretched(TBitmap* frame, int width, int height) {
     try {
         DecodeJpeg(data_.data(), data_.size(),
                    {[&](int w, int h) {
+                        // A picture larger than any bitmap may be is refused before its rows
+                        // are decoded, as a full-size decoding refuses it.
+                        if (int64_t{w} * h > TBitmap::MaxPixels)
+                            throw EOutOfMemory();
                         frame->SetSize(width, height);
                         sourceHeight = h;
                         // One spare byte, as in a bitmap: rows are read as whole words.
@@ -175,8 +193,8 @@ void TJPEGImage::DecodeStretched(TBitmap* frame, int width, int height) {
                     },
                     [&](int row) { return batch.data() + (row - pending) * stride; },
                     [&](int first, int count) {
-                        SampleRows(*frame, sourceHeight, columns, batch.data(), stride, first,
-                                   count, nextRow);
+                        SampleRows([frame](int y) { return frame->Row(y); }, height, sourceHeight,
+                                   columns, batch.data(), stride, first, count, nextRow);
                         pending = first + count;
                     }});
     } catch (...) {
@@ -188,6 +206,5 @@ void TJPEGImage::DecodeStretched(TBitmap* frame, int width, int height) {
 void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
     if (rect.IsEmpty())
         return;  // draws nothing, at no size to decode for
-    if (TBitmap* picture = Frame(rect.Width(), rect.Height()))
-        picture->Draw(canvas, rect);
+    canvas->StretchBlt(rect, Frame(rect.Width(), rect.Height()));
 }

@@ -40,15 +40,27 @@ public:
     int DecodeCount() const { return decodeCount_; }
 
 private:
-    // The picture stretched to `width` x `height`, made on first use.
-    TBitmap* Frame(int width, int height);
+    // The picture at a frame's size, a word a pixel (0x00RRGGBB): drawn, it is copied.
+    struct TFrame {
+        std::vector<uint32_t> Pixels;
+        int Width = 0, Height = 0;
+        void SetSize(int width, int height);
+        uint32_t* Row(int y) { return Pixels.data() + static_cast<ptrdiff_t>(y) * Width; }
+        TBgrImage Image() const {
+            return {reinterpret_cast<const uint8_t*>(Pixels.data()), Width, Height, 4 * Width, 4};
+        }
+    };
+
+    // What a draw at `width` x `height` draws (stretched to that size): the picture made at
+    // that size on first use; after a failed decoding, what it left.
+    TBgrImage Frame(int width, int height);
     void StartDecodingAhead();
     // Waits for a decoding started at the load; its error is dropped with its bitmap.
     void AbandonDecodingAhead();
     // Raises the error of a decoding started at the load, once.
     void FinishDecodingAhead();
     void DecodeInto(TBitmap* bitmap);
-    void DecodeStretched(TBitmap* frame, int width, int height);
+    void DecodeStretched(TFrame* frame, int width, int height);
 
     std::vector<uint8_t> data_;
     int width_ = 0, height_ = 0;
@@ -57,7 +69,7 @@ private:
     // or the remains of a failed decoding.
     std::unique_ptr<TBitmap> bitmap_;
     bool bitmapHandedOut_ = false;
-    std::unique_ptr<TBitmap> frame_;
+    std::unique_ptr<TFrame> frame_;
     // A decoding failed: what it left is drawn from then on, and nothing is decoded again.
     bool failed_ = false;
     int decodeCount_ = 0;

@@ -34,10 +34,19 @@ void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const T
     int destWidth = dest.Right - dest.Left, destHeight = dest.Bottom - dest.Top;
     if (destWidth == source.Width && destHeight == source.Height) {
         // At its own size, as a picture kept at its frame's size is drawn: each pixel as it is.
-        for (int y = part.Top; y < part.Bottom; ++y)
-            CopyBgrRow(source.Pixels + static_cast<ptrdiff_t>(y - dest.Top) * source.Stride +
-                           3 * (part.Left - dest.Left),
-                       surface.Row(y) + part.Left, part.Right - part.Left);
+        for (int y = part.Top; y < part.Bottom; ++y) {
+            const uint8_t* in = source.Pixels +
+                                static_cast<ptrdiff_t>(y - dest.Top) * source.Stride +
+                                source.PixelBytes * (part.Left - dest.Left);
+            uint32_t* out = surface.Row(y) + part.Left;
+            if (source.PixelBytes == 3) {
+                CopyBgrRow(in, out, part.Right - part.Left);
+            } else {
+                std::memcpy(out, in, sizeof(uint32_t) * (part.Right - part.Left));
+                for (int x = 0; x < part.Right - part.Left; ++x)
+                    out[x] &= 0xFFFFFF;
+            }
+        }
         return;
     }
     // Kept from call to call: a repaint stretches every picture, row after row.
@@ -45,7 +54,7 @@ void StretchBgr(const platform::PixelBuffer& surface, const TRect& clip, const T
     columnOffsets.resize(static_cast<size_t>(part.Right - part.Left));
     for (int x = part.Left; x < part.Right; ++x)
         columnOffsets[x - part.Left] =
-            3 * StretchSourceIndex(x - dest.Left, destWidth, source.Width);
+            source.PixelBytes * StretchSourceIndex(x - dest.Left, destWidth, source.Width);
     for (int y = part.Top; y < part.Bottom; ++y) {
         const uint8_t* sourceRow = source.Pixels + static_cast<ptrdiff_t>(StretchSourceIndex(
                                                        y - dest.Top, destHeight, source.Height)) *

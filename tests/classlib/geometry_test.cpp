@@ -215,35 +215,38 @@ TEST(RasterTest, DrawBitsInksExactlyTheSetBitsInsideTheClip) {
     }
 }
 
-// A picture drawn at its own size, under clips that start and end anywhere in it: each pixel
-// is its own, whole.
+// A picture drawn at its own size, under clips that start and end anywhere in it, three bytes
+// a pixel or four: each pixel is its own, whole.
 TEST(RasterTest, APictureAtItsOwnSizeIsCopiedPixelForPixel) {
     constexpr int W = 37, H = 9;
     Numbers numbers;
-    for (int round = 0; round < 200; ++round) {
-        const int width = 1 + numbers.Below(30), height = 1 + numbers.Below(8);
-        const int stride = (3 * width + 3) & ~3;
-        std::vector<uint8_t> bgr(static_cast<size_t>(stride) * height + 1);
-        for (uint8_t& byte : bgr)
-            byte = static_cast<uint8_t>(numbers.Below(256));
-        const TRect dest = Bounds(numbers.Below(W) - 5, numbers.Below(H) - 2, width, height);
-        const int left = numbers.Below(W), top = numbers.Below(H);
-        const TRect clip{left, top, left + 1 + numbers.Below(W - left),
-                         top + 1 + numbers.Below(H - top)};
-        std::vector<uint32_t> pixels(W * H, 0x123456);
-        StretchBgr({pixels.data(), W, H, W}, clip, dest, {bgr.data(), width, height, stride});
-        int wrong = 0;
-        for (int py = 0; py < H; ++py)
-            for (int px = 0; px < W; ++px) {
-                uint32_t expected = 0x123456;
-                if (clip.Contains(px, py) && dest.Contains(px, py)) {
-                    const uint8_t* in = &bgr[(py - dest.Top) * stride + 3 * (px - dest.Left)];
-                    expected = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+    for (int pixelBytes : {3, 4})
+        for (int round = 0; round < 200; ++round) {
+            const int width = 1 + numbers.Below(30), height = 1 + numbers.Below(8);
+            const int stride = (pixelBytes * width + 3) & ~3;
+            std::vector<uint8_t> bgr(static_cast<size_t>(stride) * height + 1);
+            for (uint8_t& byte : bgr)
+                byte = static_cast<uint8_t>(numbers.Below(256));
+            const TRect dest = Bounds(numbers.Below(W) - 5, numbers.Below(H) - 2, width, height);
+            const int left = numbers.Below(W), top = numbers.Below(H);
+            const TRect clip{left, top, left + 1 + numbers.Below(W - left),
+                             top + 1 + numbers.Below(H - top)};
+            std::vector<uint32_t> pixels(W * H, 0x123456);
+            StretchBgr({pixels.data(), W, H, W}, clip, dest,
+                       {bgr.data(), width, height, stride, pixelBytes});
+            int wrong = 0;
+            for (int py = 0; py < H; ++py)
+                for (int px = 0; px < W; ++px) {
+                    uint32_t expected = 0x123456;
+                    if (clip.Contains(px, py) && dest.Contains(px, py)) {
+                        const uint8_t* in =
+                            &bgr[(py - dest.Top) * stride + pixelBytes * (px - dest.Left)];
+                        expected = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+                    }
+                    wrong += pixels[py * W + px] != expected;
                 }
-                wrong += pixels[py * W + px] != expected;
-            }
-        ASSERT_EQ(wrong, 0) << "round " << round;
-    }
+            ASSERT_EQ(wrong, 0) << pixelBytes << " bytes a pixel, round " << round;
+        }
 }
 
 TEST(MergeRectsTest, ManyScatteredRectanglesBecomeTheirBoundingBox) {

@@ -431,6 +431,43 @@ TEST_F(PictureDrawTest, AFailedFirstDecodeShowsOneErrorBoxAndLaterPaintsGoOn) {
     EXPECT_EQ(jpeg->DecodeCount(), 1);
 }
 
+// A picture whose header claims more pixels than a bitmap may hold is refused before any of
+// its rows is decoded, drawn into a frame of any size, decoded at the draw or from the load:
+// one error box, and the frame stays black.
+class PictureTooBigTest : public PictureDrawTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PictureTooBigTest, ItsFirstDrawFailsAtOnce) {
+    TForm* form = ShowBlackForm();
+    TImage* image = AddImage(form, Bounds(10, 10, 50, 50));
+    TJPEGImage::DecodeOnLoad = GetParam();
+    TJPEGImage* jpeg = LoadJpeg(image, WithClaimedSize(Flat(16, 16, 0x808080), 65500, 65500));
+    TJPEGImage::DecodeOnLoad = false;
+    ASSERT_NE(jpeg, nullptr);
+    int boxes = 0, idles = 0;
+    platform::HeadlessWindow* box = nullptr;
+    desktop.OnIdle = [&] {
+        auto windows = desktop.Windows();
+        if (windows.size() == 2 && windows[1] != box) {
+            box = windows[1];
+            ++boxes;
+            desktop.PostKey(13);
+        } else if (windows.size() == 1 && ++idles < 3) {
+            form->Invalidate();
+        } else if (windows.size() == 1) {
+            Application->Terminate();
+        }
+    };
+    Application->Run();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(jpeg->DecodeCount(), 1);
+    EXPECT_EQ(CountOutside({0, 0, 0, 0}, Black), 320 * 240) << "drawn anyway";
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheDrawAndFromTheLoad, PictureTooBigTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "FromTheLoadOn" : "AtTheFirstDraw";
+                         });
+
 // ---------------------------------------------------------------------------------------
 // Decoding from the load on, on a thread of its own
 
