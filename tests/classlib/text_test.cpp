@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Application.h"
@@ -170,6 +171,38 @@ TEST(FontFaceTest, TheWindowFontMeasuresThirteenPixels) {
     EXPECT_EQ(face.LineHeight(), 13);
     EXPECT_EQ(face.TextWidth(U"OK"), 12);
     EXPECT_EQ(face.TextWidth(U"\u5EA7\u6A19"), 24);  // two full-width characters
+}
+
+// Glyphs looked up in turn from two faces, in every order, are each face's own: what a thread
+// that asks one face only gets.
+TEST(FontFaceTest, EachFaceGivesItsOwnGlyphsWhateverWasAskedBefore) {
+    const TFontFace& small = TFontFace::ForHeight(-11);
+    const TFontFace& large = TFontFace::ForHeight(-16);
+    ASSERT_NE(&small, &large);
+    ASSERT_NE(small.Ascent(), large.Ascent());
+    auto glyphs = [](const TFontFace& face, const std::vector<char32_t>& codes) {
+        std::vector<const uint8_t*> bits;
+        for (char32_t code : codes)
+            bits.push_back(face.Glyph(code).Bits);
+        return bits;
+    };
+    // A line's worth of characters, and the missing-glyph box.
+    std::vector<char32_t> codes;
+    for (size_t i = 0; i < small.GlyphCount(); i += small.GlyphCount() / 40)
+        codes.push_back(small.CodeAt(i));
+    codes.push_back(0x10FFFF);
+    std::vector<const uint8_t*> smallAlone, largeAlone, smallAfter, largeAfter;
+    std::thread([&] { smallAlone = glyphs(small, codes); }).join();
+    std::thread([&] { largeAlone = glyphs(large, codes); }).join();
+    std::thread([&] {
+        for (int round = 0; round < 2; ++round) {
+            largeAfter = glyphs(large, codes);
+            smallAfter = glyphs(small, codes);
+        }
+    }).join();
+    EXPECT_TRUE(smallAfter == smallAlone);
+    EXPECT_TRUE(largeAfter == largeAlone);
+    EXPECT_FALSE(smallAlone == largeAlone);
 }
 
 // Whatever code page 950 text the library is given draws from the table: every character the
