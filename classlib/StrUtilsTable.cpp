@@ -60,24 +60,6 @@ uint32_t Encode(const uint8_t* table, char32_t code) {
     return low < U32(table + 8) && U32(pairs + 8 * low) == code ? U32(pairs + 8 * low + 4) : None;
 }
 
-void AppendUtf8(char32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 }  // namespace
 
 void Cp950ToUnicode(const AnsiString& text, std::u32string& codes) {
@@ -127,15 +109,5 @@ AnsiString Utf16ToCp950(const std::u16string& text) {
         else
             out += static_cast<char>(bytes);
     }
-    return out;
-}
-
-std::string Cp950ToUtf8(const AnsiString& text) {
-    std::u32string codes;
-    Cp950ToUnicode(text, codes);
-    std::string out;
-    out.reserve(codes.size() * 3);
-    for (char32_t code : codes)
-        AppendUtf8(code, out);
     return out;
 }

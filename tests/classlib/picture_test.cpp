@@ -188,6 +188,28 @@ protected:
         return bitmap;
     }
 
+    // Runs the application until `form` has been repainted `repaints` more times after every
+    // error box that came up has been answered; how many boxes came up.
+    int RunAnsweringErrorBoxes(TForm* form, int repaints) {
+        int boxes = 0, idles = 0;
+        platform::HeadlessWindow* box = nullptr;
+        desktop.OnIdle = [&] {
+            auto windows = desktop.Windows();
+            if (windows.size() == 2 && windows[1] != box) {
+                box = windows[1];
+                ++boxes;
+                desktop.PostKey(13);
+            } else if (windows.size() == 1 && ++idles <= repaints) {
+                form->Invalidate();
+            } else if (windows.size() == 1) {
+                Application->Terminate();
+            }
+        };
+        Application->Run();
+        desktop.OnIdle = nullptr;
+        return boxes;
+    }
+
     int CountOutside(const TRect& inside, uint32_t color) {
         int count = 0;
         for (int y = 0; y < Window().Height(); ++y)
@@ -443,22 +465,7 @@ TEST_P(PictureTooBigTest, ItsFirstDrawFailsAtOnce) {
     TJPEGImage* jpeg = LoadJpeg(image, WithClaimedSize(Flat(16, 16, 0x808080), 65500, 65500));
     TJPEGImage::DecodeOnLoad = false;
     ASSERT_NE(jpeg, nullptr);
-    int boxes = 0, idles = 0;
-    platform::HeadlessWindow* box = nullptr;
-    desktop.OnIdle = [&] {
-        auto windows = desktop.Windows();
-        if (windows.size() == 2 && windows[1] != box) {
-            box = windows[1];
-            ++boxes;
-            desktop.PostKey(13);
-        } else if (windows.size() == 1 && ++idles < 3) {
-            form->Invalidate();
-        } else if (windows.size() == 1) {
-            Application->Terminate();
-        }
-    };
-    Application->Run();
-    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(RunAnsweringErrorBoxes(form, 2), 1);
     EXPECT_EQ(jpeg->DecodeCount(), 1);
     EXPECT_EQ(CountOutside({0, 0, 0, 0}, Black), 320 * 240) << "drawn anyway";
 }
