@@ -30,30 +30,56 @@ bool WorthMerging(const TRect& a, const TRect& b) {
     return a.Union(b).Area() <= a.Area() + b.Area() - overlap + (a.Area() + b.Area()) / 8;
 }
 
-// Two disjoint rectangles whose union is a rectangle: side by side along a whole edge.
-bool JoinExactly(const TRect& a, const TRect& b) {
-    return (a.Left == b.Left && a.Right == b.Right && (a.Bottom == b.Top || b.Bottom == a.Top)) ||
-           (a.Top == b.Top && a.Bottom == b.Bottom && (a.Right == b.Left || b.Right == a.Left));
+// Joins the rectangles of `rects` that lie on top of each other with the same left and right
+// edges into one: sorted by edges, neighbours in the order are the ones to join. The
+// rectangles are disjoint, so each joined one is still disjoint from the rest.
+void JoinColumns(std::vector<TRect>& rects) {
+    std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) {
+        return a.Left != b.Left     ? a.Left < b.Left
+               : a.Right != b.Right ? a.Right < b.Right
+                                    : a.Top < b.Top;
+    });
+    size_t kept = 0;
+    for (size_t i = 1; i < rects.size(); ++i) {
+        TRect& last = rects[kept];
+        if (rects[i].Left == last.Left && rects[i].Right == last.Right &&
+            rects[i].Top == last.Bottom)
+            last.Bottom = rects[i].Bottom;
+        else
+            rects[++kept] = rects[i];
+    }
+    rects.resize(kept + 1);
+}
+
+// The same for rectangles side by side with the same top and bottom edges.
+void JoinRows(std::vector<TRect>& rects) {
+    std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) {
+        return a.Top != b.Top         ? a.Top < b.Top
+               : a.Bottom != b.Bottom ? a.Bottom < b.Bottom
+                                      : a.Left < b.Left;
+    });
+    size_t kept = 0;
+    for (size_t i = 1; i < rects.size(); ++i) {
+        TRect& last = rects[kept];
+        if (rects[i].Top == last.Top && rects[i].Bottom == last.Bottom &&
+            rects[i].Left == last.Right)
+            last.Right = rects[i].Right;
+        else
+            rects[++kept] = rects[i];
+    }
+    rects.resize(kept + 1);
 }
 
 // Brings the known-black rectangles back to KeptBlackRects once there are more than
-// MaxBlackRects: first joins those that make a
-// rectangle together (what text rising a few rows at a time cuts into strips), then keeps
-// the largest. Knowing less is always safe, and the slivers cost a fill little; forgetting
-// the large black around them would cost a whole-window repaint the whole window.
+// MaxBlackRects: first joins those that make a rectangle together (what text rising a few
+// rows at a time cuts into strips), then keeps the largest. Knowing less is always safe, and
+// the slivers cost a fill little; forgetting the large black around them would cost a
+// whole-window repaint the whole window.
 void KeepLargest(std::vector<TRect>& black) {
     if (black.size() <= MaxBlackRects)
         return;
-    for (size_t i = 0; i < black.size(); ++i)
-        for (size_t j = i + 1; j < black.size();)
-            if (JoinExactly(black[i], black[j])) {
-                black[i] = black[i].Union(black[j]);
-                black[j] = black.back();
-                black.pop_back();
-                j = i + 1;  // the grown one may now join one passed over
-            } else {
-                ++j;
-            }
+    JoinColumns(black);
+    JoinRows(black);
     if (black.size() <= KeptBlackRects)
         return;
     std::nth_element(black.begin(), black.begin() + KeptBlackRects - 1, black.end(),
