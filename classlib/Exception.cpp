@@ -25,9 +25,6 @@ AnsiString JpegError(int errorCode, const AnsiString& text) {
 AnsiString ThreadCreateError(const AnsiString& cause) {
     return "Thread creation error: " + cause;
 }
-AnsiString NoConversion(const AnsiString& from, const AnsiString& to) {
-    return "iconv cannot convert " + from + " to " + to;
-}
 }  // namespace Msg
 
 EJPEG::EJPEG(int errorCode, const AnsiString& text)

@@ -15,6 +15,8 @@ constexpr const char* OutOfMemory = "Out of memory";
 constexpr const char* ThreadSyncAbandoned = "Thread synchronization abandoned";
 // The glyph table built into the program does not read as the build wrote it.
 constexpr const char* GlyphTableDamaged = "The built-in glyph table is damaged";
+// Nor does the code page table that text is converted with.
+constexpr const char* CodePageTableDamaged = "The built-in code page table is damaged";
 AnsiString UnknownProperty(const AnsiString& name);
 AnsiString ClassNotFound(const AnsiString& name);
 AnsiString ErrorReading(const AnsiString& path, const AnsiString& cause);
@@ -25,7 +27,6 @@ AnsiString ResourceNotFound(const AnsiString& name);
 AnsiString JpegError(int errorCode, const AnsiString& text);
 // "Thread creation error: " followed by the system's text for the error.
 AnsiString ThreadCreateError(const AnsiString& cause);
-AnsiString NoConversion(const AnsiString& from, const AnsiString& to);
 }  // namespace Msg
 
 class Exception : public std::exception {

@@ -21,6 +21,9 @@ public:
     virtual void Draw(TCanvas* canvas, const TRect& rect) = 0;
     // Reads the picture's stored form, the part of a picture record after the class name.
     virtual void ReadData(TMemoryReader& stream);
+    // The size the picture is expected to be drawn at (0 x 0: not known), given before it is
+    // loaded, so a picture that gets ready ahead of its first draw gets ready at that size.
+    virtual void SetDrawSize(int, int) {}
 
     // Called after the picture has changed.
     std::function<void()> OnChange;

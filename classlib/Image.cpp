@@ -6,6 +6,13 @@ __fastcall TImage::TImage(TComponent* AOwner)
     Picture->OnChange = [this] { Invalidate(); };
 }
 
+void TImage::SetBounds(int left, int top, int width, int height) {
+    TGraphicControl::SetBounds(left, top, width, height);
+    // A form sets Stretch after the picture has loaded, so the frame's size is the guess
+    // even before it: a picture drawn at its own size after all is decoded again for it.
+    Picture->SetDrawSize(Width, Height);
+}
+
 void TImage::SetStretch(bool stretch) {
     stretch_ = stretch;
     Invalidate();

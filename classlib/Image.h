@@ -17,6 +17,9 @@ public:
     void SetStretch(bool stretch);
     PROPERTY(bool, Stretch, TImage, GetStretch, SetStretch);
 
+    // Tells the picture the frame's size, the size a stretched picture is drawn at.
+    void SetBounds(int left, int top, int width, int height) override;
+
     static const TTypeInfo& StaticTypeInfo();
     const TTypeInfo& ClassTypeInfo() const override { return StaticTypeInfo(); }
 

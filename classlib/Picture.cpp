@@ -43,6 +43,13 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
     Changed();
 }
 
+void TPicture::SetDrawSize(int width, int height) {
+    drawWidth_ = width;
+    drawHeight_ = height;
+    if (graphic_)
+        graphic_->SetDrawSize(width, height);
+}
+
 void TPicture::ReadData(const std::vector<uint8_t>& record) {
     TMemoryReader stream(record.data(), record.size());
     size_t length = stream.ReadByte();
@@ -55,6 +62,7 @@ void TPicture::ReadData(const std::vector<uint8_t>& record) {
         return;
     }
     std::unique_ptr<TGraphic> graphic = (*factory)();
+    graphic->SetDrawSize(drawWidth_, drawHeight_);
     graphic->ReadData(stream);
     SetGraphic(std::move(graphic));
 }

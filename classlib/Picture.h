@@ -24,6 +24,10 @@ public:
     void SetGraphic(std::unique_ptr<TGraphic> graphic);
     READONLY_PROPERTY(TGraphic*, Graphic, TPicture, GetGraphic);
 
+    // The size the picture is expected to be drawn at, handed to each graphic before it
+    // loads (TGraphic::SetDrawSize).
+    void SetDrawSize(int width, int height);
+
     // Reads a picture record: a length byte, that many characters of class name, then the
     // picture's own stored form. A name no class is registered under leaves the picture
     // empty and the rest of the record unread.
@@ -42,4 +46,5 @@ private:
     }
 
     std::unique_ptr<TGraphic> graphic_;
+    int drawWidth_ = 0, drawHeight_ = 0;
 };

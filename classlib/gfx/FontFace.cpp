@@ -113,7 +113,19 @@ TGlyph TFontFace::Record(size_t index) const {
 }
 
 TGlyph TFontFace::Glyph(char32_t code) const {
-    return Record(Find(code));
+    // Text repeats a few hundred characters of the table's thirteen thousand, drawn again on
+    // every tick: the glyph last found for each of 256 slots is kept, one set of slots a
+    // thread, so most look-ups touch none of the table's pages.
+    struct TSlot {
+        const TFontFace* Face;
+        char32_t Code;
+        TGlyph Glyph;
+    };
+    thread_local TSlot slots[256];
+    TSlot& slot = slots[(static_cast<uint32_t>(code) * 2654435761u) >> 24];
+    if (slot.Face != this || slot.Code != code)
+        slot = {this, code, Record(Find(code))};
+    return slot.Glyph;
 }
 
 int TFontFace::TextWidth(const std::u32string& text) const {

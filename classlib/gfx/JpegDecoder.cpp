@@ -144,7 +144,7 @@ void DecodeJpeg(const uint8_t* data, size_t size, const TJpegTarget& target) {
     cinfo.buffered_image = FALSE;
     jpeg.Run([&cinfo] { jpeg_start_decompress(&cinfo); });
     target.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-    constexpr int Batch = 16;
+    constexpr int Batch = TJpegTarget::RowBatch;
     JSAMPROW rows[Batch];
     while (cinfo.output_scanline < cinfo.output_height) {
         int first = static_cast<int>(cinfo.output_scanline);
@@ -154,6 +154,8 @@ void DecodeJpeg(const uint8_t* data, size_t size, const TJpegTarget& target) {
         jpeg.Run([&cinfo, &rows, count] {
             jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
         });
+        if (target.Written)
+            target.Written(first, static_cast<int>(cinfo.output_scanline) - first);
     }
     jpeg.Run([&cinfo] { jpeg_finish_decompress(&cinfo); });
 }

@@ -14,10 +14,14 @@ struct TJpegHeader {
 };
 
 // Where decoded rows go: sized once the output size is known, then one row pointer per
-// output row (blue, green, red bytes).
+// output row (blue, green, red bytes), asked for at most RowBatch rows ahead of the rows
+// written. Written, when set, hears of each run of rows once they all hold their pixels, so
+// a target may hand the same room out again for the rows after them.
 struct TJpegTarget {
+    static constexpr int RowBatch = 16;
     std::function<void(int width, int height)> SetSize;
     std::function<uint8_t*(int row)> Row;
+    std::function<void(int first, int count)> Written;
 };
 
 // Reads the header only; no pixels are decoded.

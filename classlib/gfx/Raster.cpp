@@ -51,13 +51,27 @@ void DrawBits(const platform::PixelBuffer& surface, const TRect& clip, int x, in
               int height, const uint8_t* bits, uint32_t color) {
     const ptrdiff_t rowBytes = (width + 7) / 8;
     TRect area = Bounds(x, y, width, height).Intersect(clip);
+    if (area.IsEmpty())
+        return;
+    // Text is mostly empty: a byte at a time, the blank ones passed over, and only the set
+    // bits of the rest visited. The bytes at the clip's edges lose their bits outside it.
+    const int firstByte = (area.Left - x) >> 3, lastByte = (area.Right - 1 - x) >> 3;
+    const unsigned firstMask = 0xFFu >> ((area.Left - x) & 7);
+    const unsigned lastMask = (0xFF00u >> (((area.Right - 1 - x) & 7) + 1)) & 0xFF;
     for (int py = area.Top; py < area.Bottom; ++py) {
         const uint8_t* bitRow = bits + (py - y) * rowBytes;
         uint32_t* row = surface.Row(py);
-        for (int px = area.Left; px < area.Right; ++px) {
-            const int column = px - x;
-            if (bitRow[column >> 3] & (0x80 >> (column & 7)))
-                row[px] = color;
+        for (int byte = firstByte; byte <= lastByte; ++byte) {
+            unsigned set = bitRow[byte];
+            if (byte == firstByte)
+                set &= firstMask;
+            if (byte == lastByte)
+                set &= lastMask;
+            while (set) {
+                const int bit = __builtin_clz(set) - (32 - 8);
+                row[x + byte * 8 + bit] = color;
+                set &= ~(0x80u >> bit);
+            }
         }
     }
 }

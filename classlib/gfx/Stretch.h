@@ -7,14 +7,21 @@
 
 #include "Platform.h"
 
-// Rows of blue, green, red bytes, `Stride` bytes apart. Pixels are read four bytes at a
-// time, so at least one readable byte must follow the last pixel.
+// Rows of blue, green, red bytes, `Stride` bytes apart, each pixel `PixelBytes` bytes: 3, or 4
+// with a fourth byte that is not drawn. Pixels are read four bytes at a time, so with 3 at
+// least one readable byte must follow the last pixel.
 struct TBgrImage {
     const uint8_t* Pixels = nullptr;
     int Width = 0;
     int Height = 0;
     int Stride = 0;
+    int PixelBytes = 3;
 };
+
+// The source column (or row) that destination pixel `d` of `destSize` takes: the one under
+// its center. Never more than `sourceSize` - 1; a destination the source's own size takes
+// each pixel as it is.
+int StretchSourceIndex(int d, int destSize, int sourceSize);
 
 // Scales `source` to fill `dest`, drawing only the part inside `clip` (both in surface
 // coordinates; `clip` already cut to the surface).

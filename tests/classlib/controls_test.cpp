@@ -2,6 +2,8 @@
 // mouse routing and the pointer's shape.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
 #include "support/AppFixture.h"
@@ -84,6 +86,40 @@ TEST_F(ControlsTest, AnExposureBringsBackTheWholeWindow) {
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(Window().ScreenPixel(600, 400), 0u);
     EXPECT_GT(CountColor(Window(), {100, 100, 140, 120}, Lime), 5);
+}
+
+// A many-line label rising over a black form, as a scrolling message does, leaves the black
+// around it known: a repaint of the whole form afterwards writes and presents what the label
+// covers, not the black of the whole window, and the screen still ends up right.
+TEST_F(ControlsTest, ARisingManyLineLabelLeavesTheBlackAroundItKnown) {
+    TForm* form = ShowBlackForm();
+    AnsiString lines;
+    for (int i = 0; i < 23; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    TLabel* label = AddLabel(form, 300, 200, lines, clLime);
+    Settle();
+    const TRect started = label->BoundsRect();
+    for (int tick = 0; tick < 12; ++tick) {
+        label->Top = label->Top - 3;
+        Settle();
+    }
+    Window().ClearPresents();
+    form->Refresh();
+    Settle();
+    long long presented = 0;
+    for (const std::vector<TRect>& present : Window().Presents())
+        for (const TRect& r : present)
+            presented += r.Area();
+    const TRect crossed = label->BoundsRect().Union(started);
+    EXPECT_LE(presented, crossed.Area()) << "a repaint presented unchanged black";
+    EXPECT_EQ(CountColor(Window(), {0, 0, 640, 480}, Black) +
+                  CountColor(Window(), label->BoundsRect(), Lime),
+              640 * 480);
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += Window().ScreenPixel(x, y) != Window().SurfacePixel(x, y);
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(ControlsTest, LabelIsOpaqueAndMovingItRepaintsOnlyItsOldAndNewPlace) {

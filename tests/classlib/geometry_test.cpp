@@ -1,8 +1,13 @@
-// Regions and the merging of presented rectangles.
+// Regions, the merging of presented rectangles, and the raster's glyphs and stretches.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "gfx/DirtyRects.h"
+#include "gfx/Raster.h"
 #include "gfx/Region.h"
+#include "gfx/Stretch.h"
 
 namespace {
 
@@ -110,6 +115,138 @@ TEST(MergeRectsTest, MergesOverlapsButKeepsCrossingLinesApart) {
         MergeRects(rects);
         EXPECT_EQ(rects, c.Out) << c.Name;
     }
+}
+
+// A small random generator, the same numbers on every run.
+class Numbers {
+public:
+    int Below(int bound) {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return static_cast<int>((seed_ >> 16) % static_cast<unsigned>(bound));
+    }
+
+private:
+    unsigned seed_ = 2024;
+};
+
+// Merging a pair at a time, the first pair worth merging in list order each time, after a
+// whole new pass over the list: the rule the merge must keep to, however it gets there.
+std::vector<TRect> MergedPairByPair(std::vector<TRect> rects) {
+    auto worth = [](const TRect& a, const TRect& b) {
+        const bool touch =
+            a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+        return touch && a.Union(b).Area() <=
+                            a.Area() + b.Area() - a.Intersect(b).Area() + (a.Area() + b.Area()) / 8;
+    };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j)
+                if (worth(rects[i], rects[j])) {
+                    rects[i] = rects[i].Union(rects[j]);
+                    rects.erase(rects.begin() + static_cast<ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    if (rects.size() > 32) {
+        TRect bounds;
+        for (const TRect& r : rects)
+            bounds = bounds.Union(r);
+        rects.assign(1, bounds);
+    }
+    return rects;
+}
+
+TEST(MergeRectsTest, MergesAsPairByPairInListOrderWould) {
+    Numbers numbers;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<TRect> rects;
+        const int count = 1 + numbers.Below(40);
+        for (int i = 0; i < count; ++i) {
+            // Lines across and down, text-line strips and small pieces, as repaints make.
+            const int x = numbers.Below(300), y = numbers.Below(300);
+            switch (numbers.Below(4)) {
+                case 0:
+                    rects.push_back({0, y, 300, y + 1});
+                    break;
+                case 1:
+                    rects.push_back({x, 0, x + 1, 300});
+                    break;
+                case 2:
+                    rects.push_back(Bounds(x, y, 20 + numbers.Below(150), 3 + numbers.Below(13)));
+                    break;
+                default:
+                    rects.push_back(Bounds(x, y, 1 + numbers.Below(30), 1 + numbers.Below(30)));
+            }
+        }
+        const std::vector<TRect> expected = MergedPairByPair(rects);
+        MergeRects(rects);
+        ASSERT_EQ(rects, expected) << "round " << round;
+    }
+}
+
+// Glyph bits drawn under every clip that cuts a byte anywhere: exactly the set bits inside the
+// clip are inked, and nothing else is touched.
+TEST(RasterTest, DrawBitsInksExactlyTheSetBitsInsideTheClip) {
+    constexpr int W = 40, H = 12;
+    Numbers numbers;
+    for (int round = 0; round < 300; ++round) {
+        const int width = 1 + numbers.Below(20), height = 1 + numbers.Below(8);
+        const int rowBytes = (width + 7) / 8;
+        std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * height);
+        for (uint8_t& byte : bits)
+            byte = static_cast<uint8_t>(numbers.Below(256));
+        const int x = numbers.Below(W + 10) - 15, y = numbers.Below(H + 4) - 4;
+        const int left = numbers.Below(W), top = numbers.Below(H);
+        const TRect clip{left, top, left + 1 + numbers.Below(W - left),
+                         top + 1 + numbers.Below(H - top)};
+        std::vector<uint32_t> pixels(W * H, 0x123456);
+        DrawBits({pixels.data(), W, H, W}, clip, x, y, width, height, bits.data(), 0xABCDEF);
+        int wrong = 0;
+        for (int py = 0; py < H; ++py)
+            for (int px = 0; px < W; ++px) {
+                const int column = px - x, row = py - y;
+                const bool ink = clip.Contains(px, py) && column >= 0 && column < width &&
+                                 row >= 0 && row < height &&
+                                 (bits[row * rowBytes + column / 8] & (0x80 >> column % 8));
+                wrong += pixels[py * W + px] != (ink ? 0xABCDEFu : 0x123456u);
+            }
+        ASSERT_EQ(wrong, 0) << "round " << round;
+    }
+}
+
+// A picture drawn at its own size, under clips that start and end anywhere in it, three bytes
+// a pixel or four: each pixel is its own, whole.
+TEST(RasterTest, APictureAtItsOwnSizeIsCopiedPixelForPixel) {
+    constexpr int W = 37, H = 9;
+    Numbers numbers;
+    for (int pixelBytes : {3, 4})
+        for (int round = 0; round < 200; ++round) {
+            const int width = 1 + numbers.Below(30), height = 1 + numbers.Below(8);
+            const int stride = (pixelBytes * width + 3) & ~3;
+            std::vector<uint8_t> bgr(static_cast<size_t>(stride) * height + 1);
+            for (uint8_t& byte : bgr)
+                byte = static_cast<uint8_t>(numbers.Below(256));
+            const TRect dest = Bounds(numbers.Below(W) - 5, numbers.Below(H) - 2, width, height);
+            const int left = numbers.Below(W), top = numbers.Below(H);
+            const TRect clip{left, top, left + 1 + numbers.Below(W - left),
+                             top + 1 + numbers.Below(H - top)};
+            std::vector<uint32_t> pixels(W * H, 0x123456);
+            StretchBgr({pixels.data(), W, H, W}, clip, dest,
+                       {bgr.data(), width, height, stride, pixelBytes});
+            int wrong = 0;
+            for (int py = 0; py < H; ++py)
+                for (int px = 0; px < W; ++px) {
+                    uint32_t expected = 0x123456;
+                    if (clip.Contains(px, py) && dest.Contains(px, py)) {
+                        const uint8_t* in =
+                            &bgr[(py - dest.Top) * stride + pixelBytes * (px - dest.Left)];
+                        expected = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+                    }
+                    wrong += pixels[py * W + px] != expected;
+                }
+            ASSERT_EQ(wrong, 0) << pixelBytes << " bytes a pixel, round " << round;
+        }
 }
 
 TEST(MergeRectsTest, ManyScatteredRectanglesBecomeTheirBoundingBox) {

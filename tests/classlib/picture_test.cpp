@@ -188,6 +188,28 @@ protected:
         return bitmap;
     }
 
+    // Runs the application until `form` has been repainted `repaints` more times after every
+    // error box that came up has been answered; how many boxes came up.
+    int RunAnsweringErrorBoxes(TForm* form, int repaints) {
+        int boxes = 0, idles = 0;
+        platform::HeadlessWindow* box = nullptr;
+        desktop.OnIdle = [&] {
+            auto windows = desktop.Windows();
+            if (windows.size() == 2 && windows[1] != box) {
+                box = windows[1];
+                ++boxes;
+                desktop.PostKey(13);
+            } else if (windows.size() == 1 && ++idles <= repaints) {
+                form->Invalidate();
+            } else if (windows.size() == 1) {
+                Application->Terminate();
+            }
+        };
+        Application->Run();
+        desktop.OnIdle = nullptr;
+        return boxes;
+    }
+
     int CountOutside(const TRect& inside, uint32_t color) {
         int count = 0;
         for (int y = 0; y < Window().Height(); ++y)
@@ -306,6 +328,63 @@ TEST_F(PictureDrawTest, DecodesOnceAtTheFirstPaintAndRedrawsTheKeptBitmap) {
     EXPECT_EQ(before, after);
 }
 
+// A picture keeps only what its frame shows: each size it is drawn at is decoded from the
+// stored stream once, to the pixels the full-size picture stretched to that size has, decoded
+// at the first draw or from the load on, into a frame sized before or after the load.
+TEST_F(PictureDrawTest, EachFrameSizeIsDecodedOnceToTheFullSizePicturesStretch) {
+    struct Case {
+        const char* Name;
+        bool DecodeOnLoad;
+        TRect AtLoad;      // the frame's bounds when the picture loads
+        int FirstDecodes;  // decodings after the first draw at 57 x 37
+    };
+    const Case cases[] = {
+        {"AtTheFirstDraw", false, Bounds(7, 9, 57, 37), 1},
+        {"FromTheLoadOn", true, Bounds(7, 9, 57, 37), 1},
+        // Decoded ahead at the frame's size then, which the first draw does not use.
+        {"FromTheLoadOnResizedAfter", true, Bounds(7, 9, 1, 1), 2},
+        // No size known at the load: decoded ahead at full size, stretched from there.
+        {"FromTheLoadOnAtFullSize", true, Bounds(7, 9, 0, 0), 1},
+    };
+    const std::vector<uint8_t> stream = Detailed();
+    TJPEGImage reference;
+    Load(reference, stream);
+    const TBgrImage full = reference.GetBitmap()->Pixels();
+    struct Step {
+        int Width, Height;
+        int MoreDecodes;  // since the first draw
+    };
+    const Step steps[] = {{57, 37, 0}, {57, 37, 0}, {160, 120, 1}, {31, 200, 2}, {57, 37, 3}};
+    TForm* form = ShowBlackForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJPEGImage::DecodeOnLoad = c.DecodeOnLoad;
+        TImage* image = AddImage(form, c.AtLoad);
+        TJPEGImage* jpeg = LoadJpeg(image, stream);
+        TJPEGImage::DecodeOnLoad = false;
+        ASSERT_NE(jpeg, nullptr);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.Width << " x " << step.Height);
+            image->SetBounds(7, 9, step.Width, step.Height);
+            form->Invalidate();
+            Settle();
+            EXPECT_EQ(jpeg->DecodeCount(), c.FirstDecodes + step.MoreDecodes);
+            int wrong = 0;
+            for (int y = 0; y < std::min(step.Height, 240 - 9); ++y)
+                for (int x = 0; x < std::min(step.Width, 320 - 7); ++x) {
+                    const uint8_t* bgr =
+                        full.Pixels +
+                        StretchSourceIndex(y, step.Height, full.Height) * full.Stride +
+                        3 * StretchSourceIndex(x, step.Width, full.Width);
+                    wrong += Pixel(7 + x, 9 + y) !=
+                             (uint32_t{bgr[2]} << 16 | uint32_t{bgr[1]} << 8 | bgr[0]);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+        image->Visible = false;
+    }
+}
+
 TEST_F(PictureDrawTest, AStreamCutInItsDataDrawsWithTheTopIntact) {
     std::vector<uint8_t> full = Detailed();
     TJPEGImage whole, cut;
@@ -373,6 +452,28 @@ TEST_F(PictureDrawTest, AFailedFirstDecodeShowsOneErrorBoxAndLaterPaintsGoOn) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(jpeg->DecodeCount(), 1);
 }
+
+// A picture whose header claims more pixels than a bitmap may hold is refused before any of
+// its rows is decoded, drawn into a frame of any size, decoded at the draw or from the load:
+// one error box, and the frame stays black.
+class PictureTooBigTest : public PictureDrawTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PictureTooBigTest, ItsFirstDrawFailsAtOnce) {
+    TForm* form = ShowBlackForm();
+    TImage* image = AddImage(form, Bounds(10, 10, 50, 50));
+    TJPEGImage::DecodeOnLoad = GetParam();
+    TJPEGImage* jpeg = LoadJpeg(image, WithClaimedSize(Flat(16, 16, 0x808080), 65500, 65500));
+    TJPEGImage::DecodeOnLoad = false;
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(RunAnsweringErrorBoxes(form, 2), 1);
+    EXPECT_EQ(jpeg->DecodeCount(), 1);
+    EXPECT_EQ(CountOutside({0, 0, 0, 0}, Black), 320 * 240) << "drawn anyway";
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheDrawAndFromTheLoad, PictureTooBigTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "FromTheLoadOn" : "AtTheFirstDraw";
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Decoding from the load on, on a thread of its own

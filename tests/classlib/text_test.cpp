@@ -1,13 +1,19 @@
 // Numbers, code page 950 text and the built-in glyph table.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Application.h"
 #include "StrUtils.h"
 #include "gfx/FontFace.h"
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
 
 namespace {
 
@@ -71,12 +77,132 @@ TEST(CodePageTest, OddBytesAreReplacedOneAtATime) {
     }
 }
 
+#ifndef _WIN32
+// What glibc's own code page 950 converter makes of `bytes`, read one sequence at a time:
+// each sequence it refuses (a byte, a lead without its trail) becomes U+FFFD and it goes on
+// at the next byte.
+std::u32string IconvCp950ToUnicode(iconv_t decoder, const std::string& bytes) {
+    std::u32string codes;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+        char32_t out[8];
+        char* in = const_cast<char*>(bytes.data() + at);
+        size_t inLeft = bytes.size() - at;
+        char* outPointer = reinterpret_cast<char*>(out);
+        size_t outLeft = sizeof out;
+        const size_t result = iconv(decoder, &in, &inLeft, &outPointer, &outLeft);
+        codes.append(out, reinterpret_cast<char32_t*>(outPointer));
+        at = bytes.size() - inLeft;
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            codes += U'\uFFFD';
+            ++at;
+        }
+    }
+    return codes;
+}
+
+// The same the other way: a code point it cannot write becomes '?'.
+std::string IconvUnicodeToCp950(iconv_t encoder, char32_t code) {
+    iconv(encoder, nullptr, nullptr, nullptr, nullptr);
+    char out[8];
+    char* in = reinterpret_cast<char*>(&code);
+    size_t inLeft = sizeof code;
+    char* outPointer = out;
+    size_t outLeft = sizeof out;
+    if (iconv(encoder, &in, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1))
+        return "?";
+    return std::string(out, outPointer);
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string text;
+    for (unsigned char byte : bytes) {
+        char part[4];
+        std::snprintf(part, sizeof part, "%02X ", byte);
+        text += part;
+    }
+    return text;
+}
+
+// The table built into the library converts exactly as the system's converter does, for every
+// byte and byte pair in every place (alone, before a letter, after one) and every code point.
+TEST(CodePageTest, TheBuiltInTableConvertsAsTheSystemsConverterDoes) {
+    static_assert(sizeof(wchar_t) == 4, "WCHAR_T must be UCS-4");
+    iconv_t decoder = iconv_open("WCHAR_T", "CP950");
+    iconv_t encoder = iconv_open("CP950", "WCHAR_T");
+    ASSERT_NE(decoder, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(encoder, reinterpret_cast<iconv_t>(-1));
+    int wrong = 0;
+    auto decodes = [&](const std::string& bytes) {
+        const std::u32string expected = IconvCp950ToUnicode(decoder, bytes);
+        if (Cp950ToUnicode(bytes) != expected && ++wrong <= 10)
+            ADD_FAILURE() << "decoding " << Hex(bytes);
+    };
+    for (int first = 0; first < 0x100; ++first) {
+        const char byte = static_cast<char>(first);
+        decodes(std::string(1, byte));
+        decodes(std::string("a") + byte);
+        for (int second = 0; second < 0x100; ++second)
+            decodes(std::string{byte, static_cast<char>(second), 'a'});
+    }
+    for (char32_t code = 0; code <= 0x2FFFF; ++code) {
+        if (code >= 0xD800 && code < 0xE000)
+            continue;
+        std::u16string units;
+        if (code < 0x10000) {
+            units += static_cast<char16_t>(code);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+        if (Utf16ToCp950(units) != IconvUnicodeToCp950(encoder, code) && ++wrong <= 10)
+            ADD_FAILURE() << "encoding U+" << std::hex << static_cast<unsigned>(code);
+    }
+    EXPECT_EQ(wrong, 0);
+    iconv_close(decoder);
+    iconv_close(encoder);
+}
+#endif
+
 TEST(FontFaceTest, TheWindowFontMeasuresThirteenPixels) {
     const TFontFace& face = TFontFace::ForHeight(-11);
     EXPECT_EQ(face.Ascent(), 11);
     EXPECT_EQ(face.LineHeight(), 13);
     EXPECT_EQ(face.TextWidth(U"OK"), 12);
     EXPECT_EQ(face.TextWidth(U"\u5EA7\u6A19"), 24);  // two full-width characters
+}
+
+// Glyphs looked up in turn from two faces, in every order, are each face's own: what a thread
+// that asks one face only gets.
+TEST(FontFaceTest, EachFaceGivesItsOwnGlyphsWhateverWasAskedBefore) {
+    const TFontFace& small = TFontFace::ForHeight(-11);
+    const TFontFace& large = TFontFace::ForHeight(-16);
+    ASSERT_NE(&small, &large);
+    ASSERT_NE(small.Ascent(), large.Ascent());
+    auto glyphs = [](const TFontFace& face, const std::vector<char32_t>& codes) {
+        std::vector<const uint8_t*> bits;
+        for (char32_t code : codes)
+            bits.push_back(face.Glyph(code).Bits);
+        return bits;
+    };
+    // A line's worth of characters, and the missing-glyph box.
+    std::vector<char32_t> codes;
+    for (size_t i = 0; i < small.GlyphCount(); i += small.GlyphCount() / 40)
+        codes.push_back(small.CodeAt(i));
+    codes.push_back(0x10FFFF);
+    std::vector<const uint8_t*> smallAlone, largeAlone, smallAfter, largeAfter;
+    std::thread([&] { smallAlone = glyphs(small, codes); }).join();
+    std::thread([&] { largeAlone = glyphs(large, codes); }).join();
+    std::thread([&] {
+        for (int round = 0; round < 2; ++round) {
+            largeAfter = glyphs(large, codes);
+            smallAfter = glyphs(small, codes);
+        }
+    }).join();
+    EXPECT_TRUE(smallAfter == smallAlone);
+    EXPECT_TRUE(largeAfter == largeAlone);
+    EXPECT_FALSE(smallAlone == largeAlone);
 }
 
 // Whatever code page 950 text the library is given draws from the table: every character the

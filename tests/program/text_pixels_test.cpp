@@ -4,6 +4,7 @@
 // pixel.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -190,5 +191,29 @@ TEST(GlyphTableTest, TheProgramsTextsDrawAsTheFontDrewThem) {
         }
     }
 }
+
+#ifdef __linux__
+// The saver's texts, its title and the status line as the pointer moves are converted without
+// loading a converter module of the C library (the code page's own is a large one).
+TEST(GlyphTableTest, TheProgramsTextsLoadNoConverterModule) {
+    using namespace program_harness;
+    {
+        platform::HeadlessPlatform desktop(1920, 1080);
+        ShownProgram program(desktop);
+        ASSERT_TRUE(program.FirstStepRan);
+        desktop.PostMouseMove(1234, 567);
+        Application->ProcessMessages();
+        ASSERT_NE(AnsiString(Form1->Panel1->Caption).find("1234"), AnsiString::npos);
+        StopPictureSteps();
+    }
+    std::ifstream maps("/proc/self/maps");
+    ASSERT_TRUE(maps.is_open());
+    std::vector<std::string> modules;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/gconv/") != std::string::npos)
+            modules.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_TRUE(modules.empty()) << testing::PrintToString(modules);
+}
+#endif
 
 }  // namespace
