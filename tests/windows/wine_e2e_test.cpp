@@ -832,6 +832,68 @@ TEST_F(WineTest, TheFramesCycleTheMessageKeepsItsPaceAndThePanelTakesNoPress) {
     PressToEnd(*saver);
 }
 
+// A screen so low that the message's cycle is short, under half a minute, and so narrow that
+// the status line lies left of the message's column: there the message shows down to the
+// bottom edge.
+constexpr Head LowHead = {0, 0, 640, 120};
+
+class WineLowScreenTest : public WineTest {
+protected:
+    WineLowScreenTest() : WineTest({LowHead}) {}
+};
+
+// Once the message has left the top it starts again from the bottom edge: the first rows seen
+// of it again are its first line's top rows just above that edge, and it rises from there at
+// its pace.
+TEST_F(WineLowScreenTest, TheMessageLeavesTheTopAndComesBackFromTheBottomEdge) {
+    constexpr Area Column = {"column", MessageColumns.X, 0, LowHead.Width - MessageColumns.X,
+                             LowHead.Height};
+    auto saver = StartSaver();
+    std::optional<testsupport::XWindowInfo> window;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            window = X().FindWindow(WindowName);
+            return (window && window->Width == LowHead.Width && window->Height == LowHead.Height) ||
+                   !saver->Running();
+        },
+        StartDeadlineMs, 50))
+        << "no window covering the screen; see " << LogPath();
+    ASSERT_TRUE(saver->Running()) << "the saver ended before it was shown; see " << LogPath();
+    // Focused before any press, as AwaitReadySaver says why.
+    ASSERT_TRUE(WaitUntil([&] { return X().FocusedWindow() == window->Id; }, DrawDeadlineMs))
+        << "the saver's window never got the focus";
+    // The crosshair's lines clear of the column but for one row in its middle.
+    constexpr Point Aside = {300, LowHead.Height / 2};
+    X().MovePointer(Aside.X, Aside.Y);
+    auto top = [&] { return testsupport::MessageTop(X(), Column.X, Column.Width, Column.Height); };
+    ASSERT_TRUE(WaitUntil([&] { return top() >= 0; }, DrawDeadlineMs, 20))
+        << "the message never came up";
+    // Gone once no lime has shown for a tenth of a second: a look may fall between the puts
+    // of one present, never for that long.
+    std::optional<Clock::time_point> emptySince;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (top() >= 0)
+                emptySince.reset();
+            else if (!emptySince)
+                emptySince = Clock::now();
+            return emptySince && Clock::now() - *emptySince >= std::chrono::milliseconds(100);
+        },
+        45000, 2))
+        << "the message never left the top";
+    int back = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (back = top()) >= 0; }, 5000, 2))
+        << "the message did not come back";
+    RecordProperty("BackAtRow", back);
+    // Its first move after the wrap puts its top 3 rows above the bottom edge; a look that
+    // comes up to five ticks late sees it up to 15 rows higher.
+    EXPECT_GE(back, LowHead.Height - 3 - 15) << "the message came back above the bottom edge";
+    EXPECT_LT(back, LowHead.Height);
+    EXPECT_TRUE(
+        testsupport::RisesThreePixelsEveryTwoHundredMs(X(), Column.X, Column.Width, Column.Height));
+    PressToEnd(*saver, Aside);
+}
+
 // Two monitors, the primary one as the other tests' screen. Wine is told to read them through
 // Xinerama: through RandR it would see the screen's one output, a single monitor.
 class WineTwoMonitorsTest : public WineTest {
