@@ -4,15 +4,15 @@
 // shows: the pictures, the status line and its readout as the pointer moves, the crosshair,
 // the rising message with its Chinese text, and the error box of a picture that cannot be
 // read. It is held to what the X11 tests hold the Linux saver to as well: the frames cycle in
-// their order at about three seconds a step, the message rises 3 pixels every 200 ms, the
-// readout is as designed, and the error box is laid out as designed with the program's name
-// in its caption as the font file draws it. Started each way Windows starts a screen saver, it
-// covers the screen, a press on the status line ends nothing, and a press elsewhere ends it
-// with status 0. At a display scale of
-// 150 % it shows the same pixels: the window covers the screen in its real pixels and the
-// readout counts them. With a second monitor it draws the same on the primary one, the other
-// is black from the saver's first pictures on, and a press there ends it with status 0.
-// In a stand-in for the screen-saver settings (preview_host.exe) it draws the preview into the
+// their order at about three seconds a step, the message rises 3 pixels every 200 ms and, on a
+// low screen, comes back from the bottom edge once it has left the top, the readout is as
+// designed, and the error box is laid out as designed with the program's name in its caption
+// as the font file draws it. Started each way Windows starts a screen saver, it covers the
+// screen, a press on the status line ends nothing, and a press elsewhere ends it with status
+// 0. At a display scale of 150 % it shows the same pixels: the window covers the screen in its
+// real pixels and the readout counts them. With a second monitor it draws the same on the primary
+// one, the other is black from the saver's first pictures on, and a press there ends it with status
+// 0. In a stand-in for the screen-saver settings (preview_host.exe) it draws the preview into the
 // dialog's little screen as the Linux build draws a screen of that size in memory, with no
 // window of its own, follows a resize, ignores presses and ends with the dialog; Settings gets
 // the system's box saying there are none.
@@ -331,15 +331,17 @@ std::optional<testsupport::XWindowInfo> AwaitBox(XClient& x) {
     return box && box->Width < ScreenWidth ? box : std::nullopt;
 }
 
-// The error box's caption bar inside its frame, 19 rows of navy, with the program's name in
-// white, in the window font, 6 pixels in from the box's edge and 4 down from its top: drawn by
-// FreeType from the font file, not by the class library's glyph table.
+// The error box's caption bar inside its one-pixel frame, 19 rows of navy, with the program's
+// name in white in the window font, its line's top left corner 6 pixels in from the box's edge
+// and 4 down from its top (a line of 13 rows centred on the 20 of the bar, and one lower):
+// drawn by FreeType from the font file, not by the class library's glyph table.
 std::vector<uint32_t> DesignedCaptionBar(int boxWidth) {
     using namespace testsupport::error_box;
     static const testsupport::ReferenceFont font(SAVER_FONT_FILE, SAVER_FONT_FAMILY, -11);
-    constexpr int BarHeight = 20;
-    testsupport::TextImage bar(boxWidth - 2, BarHeight - 1, Navy);
-    font.Draw(bar, 6 - 1, (BarHeight - LineHeight) / 2 + 1 - 1, U"TavroSaver01", White);
+    constexpr int BarHeight = 20, Frame = 1;
+    constexpr int CaptionLeft = 6, CaptionTop = (BarHeight - LineHeight) / 2 + 1;
+    testsupport::TextImage bar(boxWidth - 2 * Frame, BarHeight - Frame, Navy);
+    font.Draw(bar, CaptionLeft - Frame, CaptionTop - Frame, U"TavroSaver01", White);
     return bar.Pixels;
 }
 
@@ -786,8 +788,6 @@ TEST_F(WineTest, TheFramesCycleTheMessageKeepsItsPaceAndThePanelTakesNoPress) {
     Clock::time_point shown;
     ASSERT_TRUE(AwaitReadySaver(*saver, &shown));
 
-    // From the start: all shown for two steps, then Image2, Image3, Image1 hidden in turn,
-    // then all shown again.
     const std::vector<CycleChange> changes = WatchTheCycle(X(), shown);
     std::vector<int> order;
     for (const CycleChange& change : changes)
@@ -837,9 +837,23 @@ TEST_F(WineTest, TheFramesCycleTheMessageKeepsItsPaceAndThePanelTakesNoPress) {
 // bottom edge.
 constexpr Head LowHead = {0, 0, 640, 120};
 
+// Wine keeps the screen's size it found as a session started for the whole session: a saver
+// started into the session of a larger screen's test lays itself out for that screen. This
+// test's saver starts a session of its own, and the next test's saver another.
 class WineLowScreenTest : public WineTest {
 protected:
     WineLowScreenTest() : WineTest({LowHead}) {}
+
+    void SetUp() override {
+        WineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(EndWineSession());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(EndWineSession());
+        WineTest::TearDown();
+    }
 };
 
 // Once the message has left the top it starts again from the bottom edge: the first rows seen
