@@ -608,15 +608,16 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Waits until what is shown of an area is `expected`; if it never is, says how much
-    // differs and keeps both pictures in the log folder.
+    // Waits until what is shown of an area is `expected`, the Linux saver's pixels unless
+    // `whose` names others; if it never is, says how much differs and keeps both pictures in
+    // the log folder.
     void ExpectShown(const Area& area, const std::vector<uint32_t>& expected,
-                     const std::string& what) {
+                     const std::string& what, const std::string& whose = "the Linux saver's") {
         if (WaitUntil([&] { return Grab(X(), area) == expected; }, DrawDeadlineMs, 20))
             return;
         const std::vector<uint32_t> shown = Grab(X(), area);
-        ADD_FAILURE() << Differences(shown, expected) << " pixels of " << what
-                      << " differ from the Linux saver's";
+        ADD_FAILURE() << Differences(shown, expected) << " pixels of " << what << " differ from "
+                      << whose;
         Keep(what, shown, expected, area.Width);
         KeepScreen(what);
     }
@@ -826,7 +827,7 @@ TEST_F(WineTest, TheFramesCycleTheMessageKeepsItsPaceAndThePanelTakesNoPress) {
     // after it, the press has been handled, and the window is still there to show it.
     X().MovePointer(Moves[0].X, Moves[0].Y);
     ExpectShown(StatusLine, e2e::DesignedReadout({Moves[0].X, Moves[0].Y}, ScreenHeight),
-                "readout after the press");
+                "readout after the press", "the designed readout");
     EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
     EXPECT_TRUE(X().FindWindow(WindowName)) << "the window went";
     PressToEnd(*saver);
