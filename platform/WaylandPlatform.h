@@ -113,7 +113,10 @@ private:
     std::vector<WaylandWindow*> windows_;
     std::deque<Event> queue_;
     bool rearrange_ = false;
-    // The pointer and keyboard state the events carry.
+    // The pointer and keyboard state the events carry, of the seat's pointer and keyboard
+    // last over (or on) one of our surfaces.
+    wl_pointer* pointer_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
     wl_surface* pointerFocus_ = nullptr;
     uint32_t pointerSerial_ = 0;
     int pointerX_ = 0;

@@ -44,6 +44,7 @@ wayland_protocol_library(wayland_protocols
   ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
   ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml
   ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml
+  ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml
   ${WAYLAND_WLR_PROTOCOLS_DIR}/wlr-layer-shell-unstable-v1.xml)
 
 add_library(platform_wayland STATIC
