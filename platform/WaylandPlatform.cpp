@@ -700,9 +700,12 @@ bool WaylandPlatform::TakePending(Event& event) {
         if (wl_display_dispatch_pending(display_) < 0)
             Lost();
         // Outside the compositor's callbacks, as it may give back the surfaces that called.
-        if (std::exchange(rearrange_, false))
+        if (std::exchange(rearrange_, false)) {
             for (WaylandWindow* window : windows_)
                 window->Rearrange();
+            for (WaylandWindow* window : windows_)
+                window->FollowFullScreen();
+        }
         // What the events' handlers committed (the next frame after a frame callback).
         Flush();
     }

@@ -150,6 +150,7 @@ void Sheet::MapAbove(Sheet& parent, int x, int y) {
     // In the parent's units, which it is shown at.
     wl_surface_set_buffer_scale(surface_, viewport_ ? 1 : Scale());
     ShowAt(parent.LogicalX(width_), parent.LogicalY(height_));
+    parent_ = &parent;
     subsurface_ =
         wl_subcompositor_get_subsurface(globals_->Subcompositor, surface_, parent.surface_);
     wl_subsurface_set_position(subsurface_, parent.LogicalX(x), parent.LogicalY(y));

@@ -56,6 +56,8 @@ public:
     int Height() const { return height_; }
     // Shown as part of another sheet's surface.
     bool OverParent() const { return subsurface_ != nullptr; }
+    // The sheet it was last shown over (compared only: it may be gone).
+    const Sheet* Parent() const { return parent_; }
 
     // Gives the surface its role and asks the compositor to place it; the first picture
     // goes up once the compositor has answered.
@@ -107,6 +109,7 @@ private:
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
     wl_subsurface* subsurface_ = nullptr;
+    const Sheet* parent_ = nullptr;
     xdg_surface* xdg_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     wl_callback* frame_ = nullptr;

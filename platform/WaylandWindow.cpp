@@ -159,8 +159,18 @@ void WaylandWindow::Rearrange() {
         return;
     wl::Output* main = outputs.front();
     const TRect place = ClientPlacement(options_, {0, 0, main->Width, main->Height});
-    if (main_->On() != main || place.Width() != main_->Width() ||
-        place.Height() != main_->Height()) {
+    if (main_->On() != main) {
+        // A surface of its own on the new output, not the old one given a new role there:
+        // mutter configures a surface made full screen again, but then never draws it nor
+        // sends it input. Dialogs over the old one come over this one (FollowFullScreen).
+        const bool sameSize = place.Width() == width_ && place.Height() == height_;
+        main_ = std::make_unique<wl::Sheet>(platform_->Globals(), this, wl::Sheet::Kind::FullScreen,
+                                            main, place.Width(), place.Height(), options_.Title);
+        if (sameSize && !stale_)
+            main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
+        if (shown_)
+            main_->Map();
+    } else if (place.Width() != main_->Width() || place.Height() != main_->Height()) {
         main_->MoveTo(main, place.Width(), place.Height());
         if (shown_)
             main_->Map();
@@ -194,6 +204,16 @@ void WaylandWindow::Rearrange() {
         }
     }
     platform_->Flush();
+}
+
+void WaylandWindow::FollowFullScreen() {
+    if (!platform_ || !shown_ || !main_->OverParent())
+        return;
+    wl::Sheet* parent = platform_->FullScreenSheet();
+    if (parent && main_->Parent() == parent)
+        return;
+    main_->Unmap();
+    Show();
 }
 
 void WaylandWindow::NoteRearrange() {

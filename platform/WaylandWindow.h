@@ -55,6 +55,9 @@ public:
     // shows, its own surface on the main one (moved there, at its size, when that changed),
     // a cover on each other. Called outside the compositor's callbacks.
     void Rearrange();
+    // A dialog shown over a full-screen surface that has since been replaced goes over the
+    // one shown now. Called after every window has rearranged itself.
+    void FollowFullScreen();
     // A surface of it was taken off its output: the windows must be rearranged.
     void NoteRearrange();
     // Called when the platform goes away first.
