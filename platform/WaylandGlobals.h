@@ -42,6 +42,11 @@ struct Output {
     // Its top left corner in the compositor's layout of all outputs, in logical units.
     int X = 0;
     int Y = 0;
+    // Told by xdg-output, which wins over wl_output's geometry.
+    bool XdgPlaced = false;
+    // Its size in the layout, in logical units, where xdg-output tells it; else 0.
+    int LogicalWidth = 0;
+    int LogicalHeight = 0;
     // Told to the windows once its first description is complete.
     bool Announced = false;
     // The compositor closed a surface of ours there: it no longer shows the output, so none

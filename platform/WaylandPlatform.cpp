@@ -246,8 +246,19 @@ struct WaylandInput {
         output.Xdg = zxdg_output_manager_v1_get_xdg_output(manager, output.Proxy);
         zxdg_output_v1_add_listener(output.Xdg, &xdgOutputListener, &output);
     }
-    static void XdgPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
-    static void XdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+    // The output's place in the layout, as a client may rely on (wl_output's geometry
+    // gives 0, 0 for every output on some compositors: cage).
+    static void XdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+        auto* output = static_cast<wl::Output*>(data);
+        output->X = x;
+        output->Y = y;
+        output->XdgPlaced = true;
+    }
+    static void XdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+        auto* output = static_cast<wl::Output*>(data);
+        output->LogicalWidth = width;
+        output->LogicalHeight = height;
+    }
     static void XdgDone(void*, zxdg_output_v1*) {}
     static void XdgName(void* data, zxdg_output_v1*, const char* name) {
         // wl_output's own name, where it tells one, is the same.
@@ -260,8 +271,10 @@ struct WaylandInput {
     static void OutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t,
                                int32_t, const char*, const char*, int32_t) {
         auto* output = static_cast<wl::Output*>(data);
-        output->X = x;
-        output->Y = y;
+        if (!output->XdgPlaced) {
+            output->X = x;
+            output->Y = y;
+        }
     }
     static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height,
                            int32_t) {
@@ -347,10 +360,12 @@ struct WaylandInput {
                             static_cast<int>(wl_fixed_to_double(y))};
         p.pointerX_ = at.X;
         p.pointerY_ = at.Y;
+        p.pointerOnCover_ =
+            window && window->OnCover(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
     }
     static void PostMove(WaylandPlatform& p) {
         WaylandWindow* window = p.OwnerOf(p.pointerFocus_);
-        if (!window || window->IsCover(p.pointerFocus_))
+        if (!window || p.pointerOnCover_)
             return;
         Event event;
         event.Type = EventType::MouseMove;
@@ -412,7 +427,7 @@ struct WaylandInput {
         // A press on the black of another output, or of a button the program has no name
         // for (a side button) on its full-screen window, asks the program to end, as closing
         // its window would: any button ends the saver. A dialog takes its own three only.
-        const bool cover = window->IsCover(p.pointerFocus_);
+        const bool cover = p.pointerOnCover_;
         if (cover || mapped == std::end(MouseButtons)) {
             if (down && (cover || window->ShownFullScreen())) {
                 event.Type = EventType::CloseRequest;

@@ -121,6 +121,8 @@ private:
     uint32_t pointerSerial_ = 0;
     int pointerX_ = 0;
     int pointerY_ = 0;
+    // Over black the program does not own: a cover, or a surface's part off its output.
+    bool pointerOnCover_ = false;
     unsigned buttons_ = 0;
     unsigned modifiers_ = 0;
     wl_surface* keyboardFocus_ = nullptr;

@@ -39,6 +39,7 @@ Sheet::Sheet(Globals& globals, WaylandWindow* owner, Kind kind, Output* output, 
       width_(width),
       height_(height),
       title_(title),
+      picture_{0, 0, width, height},
       buffers_(std::make_unique<BufferPair>(globals.Shm, width, height, [this] { Commit(); })) {
     surface_ = wl_compositor_create_surface(globals.Compositor);
     wl_surface_set_user_data(surface_, owner);
@@ -179,16 +180,35 @@ void Sheet::DamageAll() {
 void Sheet::MoveTo(Output* output, int width, int height) {
     Unmap();
     output_ = output;
-    if (width == width_ && height == height_)
+    spanWidth_ = 0;
+    spanHeight_ = 0;
+    if (width == width_ && height == height_ && picture_ == TRect{0, 0, width, height})
         return;
     width_ = width;
     height_ = height;
+    picture_ = {0, 0, width, height};
     // Buffers the compositor still holds may go: it keeps what it has shown, and they are
     // not written again.
     buffers_ = std::make_unique<BufferPair>(globals_->Shm, width, height, [this] { Commit(); });
     // The picture it was given is of the old size; black until the next one.
     source_ = nullptr;
     pitch_ = width;
+}
+
+int Sheet::RealLength(int logical) const {
+    return viewport_ ? (logical * Scale120() + 60) / 120 : logical * Scale();
+}
+
+void Sheet::SpanLayout(int width, int height, const TRect& picture) {
+    if (width == width_ && height == height_ && picture == picture_)
+        return;
+    width_ = width;
+    height_ = height;
+    picture_ = picture;
+    buffers_ = std::make_unique<BufferPair>(globals_->Shm, width, height, [this] { Commit(); });
+    buffers_->SetPicture(picture);
+    DamageAll();
+    Commit();
 }
 
 void Sheet::Unmap() {
@@ -218,9 +238,14 @@ void Sheet::Unmap() {
     }
 }
 
-void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects) {
+void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>& parts) {
     source_ = source;
     pitch_ = pitch;
+    // In the picture's place in the surface.
+    std::vector<TRect> rects;
+    for (const TRect& part : parts)
+        rects.push_back(part.Intersect({0, 0, picture_.Width(), picture_.Height()})
+                            .Offset(picture_.Left, picture_.Top));
     buffers_->Changed(rects);
     const TRect area{0, 0, width_, height_};
     for (const TRect& rect : rects) {
@@ -287,6 +312,14 @@ void Sheet::NoteSize(int width, int height) {
     if (kind_ == Kind::Dialog || width <= 0 || height <= 0 ||
         (width == logicalWidth_ && height == logicalHeight_))
         return;
+    // More than the output, by more than rounding: the compositor places it over others too.
+    // Without xdg-output's logical size, the real one bounds it (no scale is below 1).
+    const int outputWidth = output_->LogicalWidth > 0 ? output_->LogicalWidth : output_->Width;
+    const int outputHeight = output_->LogicalHeight > 0 ? output_->LogicalHeight : output_->Height;
+    const bool spans =
+        kind_ == Kind::FullScreen && (width > outputWidth + 1 || height > outputHeight + 1);
+    spanWidth_ = spans ? width : 0;
+    spanHeight_ = spans ? height : 0;
     ShowAt(width, height);
     owner_->NoteRearrange();
 }

@@ -54,6 +54,19 @@ public:
     Output* On() const { return output_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // Where the pixels presented go in it: all of it, unless the compositor gave a
+    // full-screen surface more than its output (see SpanLayout).
+    const TRect& Picture() const { return picture_; }
+    // The compositor sized the full-screen surface to more than its output (cage gives
+    // each one the whole layout of all outputs): its logical size then, else 0 x 0.
+    bool Spans() const { return spanWidth_ > 0; }
+    int SpanWidth() const { return spanWidth_; }
+    int SpanHeight() const { return spanHeight_; }
+    // The real length of `logical` units at its scale.
+    int RealLength(int logical) const;
+    // Makes it `width` x `height` real pixels, the pixels presented at `picture` in it and
+    // black around them.
+    void SpanLayout(int width, int height, const TRect& picture);
     // Shown as part of another sheet's surface.
     bool OverParent() const { return subsurface_ != nullptr; }
     // The sheet it was last shown over (compared only: it may be gone).
@@ -120,6 +133,9 @@ private:
     // What it is shown at, in the compositor's units; 0 until known.
     int logicalWidth_ = 0;
     int logicalHeight_ = 0;
+    TRect picture_;
+    int spanWidth_ = 0;
+    int spanHeight_ = 0;
     std::unique_ptr<BufferPair> buffers_;
     const uint32_t* source_ = nullptr;
     int pitch_ = 0;

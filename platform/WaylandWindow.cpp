@@ -135,12 +135,23 @@ bool WaylandWindow::IsCover(wl_surface* surface) const {
 }
 
 TPoint WaylandWindow::RealPoint(wl_surface* surface, double x, double y) const {
-    if (main_ && main_->Surface() == surface)
-        return main_->RealPoint(x, y);
+    if (main_ && main_->Surface() == surface) {
+        const TPoint at = main_->RealPoint(x, y);
+        return {at.X - main_->Picture().Left, at.Y - main_->Picture().Top};
+    }
     for (const auto& cover : covers_)
         if (cover->Surface() == surface)
             return cover->RealPoint(x, y);
     return {static_cast<int>(x), static_cast<int>(y)};
+}
+
+bool WaylandWindow::OnCover(wl_surface* surface, double x, double y) const {
+    if (IsCover(surface))
+        return true;
+    if (!main_ || main_->Surface() != surface || !main_->Spans())
+        return false;
+    const TPoint at = main_->RealPoint(x, y);
+    return !main_->Picture().Contains(at.X, at.Y);
 }
 
 void WaylandWindow::Rearrange() {
@@ -170,7 +181,8 @@ void WaylandWindow::Rearrange() {
             main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
         if (shown_)
             main_->Map();
-    } else if (place.Width() != main_->Width() || place.Height() != main_->Height()) {
+    } else if (place.Width() != main_->Picture().Width() ||
+               place.Height() != main_->Picture().Height()) {
         main_->MoveTo(main, place.Width(), place.Height());
         if (shown_)
             main_->Map();
@@ -186,6 +198,27 @@ void WaylandWindow::Rearrange() {
         event.X = width_;
         event.Y = height_;
         platform_->Post(event);
+    }
+    if (main_->Spans()) {
+        // Sized over every output (cage): laid out on the part over the main output, as a
+        // host's window over several monitors is, and black on the rest, which covers the
+        // other outputs; a cover of its own there would lie over the window.
+        int left = main->X, top = main->Y;
+        for (const wl::Output* output : outputs) {
+            left = std::min(left, output->X);
+            top = std::min(top, output->Y);
+        }
+        const int x = std::max(0, main_->RealLength(main->X - left));
+        const int y = std::max(0, main_->RealLength(main->Y - top));
+        const int width = main_->RealLength(main_->SpanWidth());
+        const int height = main_->RealLength(main_->SpanHeight());
+        main_->SpanLayout(std::max(width, x + width_), std::max(height, y + height_),
+                          {x, y, x + width_, y + height_});
+        if (!stale_)
+            main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
+        covers_.clear();
+        platform_->Flush();
+        return;
     }
     for (size_t i = 1; i < outputs.size(); ++i) {
         wl::Output* output = outputs[i];

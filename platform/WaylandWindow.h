@@ -42,6 +42,9 @@ public:
     bool Owns(wl_surface* surface) const;
     // A black surface on another output, not the program's.
     bool IsCover(wl_surface* surface) const;
+    // Black at that place of the surface: a cover, or a full-screen surface's part off
+    // the main output.
+    bool OnCover(wl_surface* surface, double x, double y) const;
     // Its main surface while it is shown full screen, else null.
     wl::Sheet* ShownFullScreen() const;
     // A dialog shown as part of a full-screen window's surface.
