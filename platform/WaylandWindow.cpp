@@ -1,6 +1,7 @@
 #include "WaylandWindow.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "WaylandGlobals.h"
@@ -26,6 +27,10 @@ WaylandWindow::WaylandWindow(WaylandPlatform* platform, const WindowOptions& opt
     main_ = std::make_unique<wl::Sheet>(
         globals, this, options.FullScreen ? wl::Sheet::Kind::FullScreen : wl::Sheet::Kind::Dialog,
         main, width_, height_, options.Title);
+    // At the start the program has nothing to show instead: it cannot begin.
+    if (main_->Starved())
+        throw Error("cannot make shared memory for a window of " + std::to_string(width_) + " x " +
+                    std::to_string(height_));
     if (options.FullScreen)
         for (size_t i = 1; i < outputs.size(); ++i)
             covers_.push_back(std::make_unique<wl::Sheet>(globals, this, wl::Sheet::Kind::Cover,
@@ -50,6 +55,12 @@ void WaylandWindow::Detach() {
 PixelBuffer WaylandWindow::Surface() {
     if (!platform_)
         return {};
+    // The new size's memory could not be had: its output is covered black meanwhile, the
+    // program keeps its pixels of the old size (what it draws there is not shown), and the
+    // error is its to show, over the window on that output.
+    if (stale_ && main_->Starved())
+        throw Error(main_->StarvedMessage() + " (" + std::to_string(width_) + " x " +
+                    std::to_string(height_) + ")");
     if (std::exchange(stale_, false)) {
         pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
         firstSurface_ = true;
@@ -177,12 +188,13 @@ void WaylandWindow::Rearrange() {
         const bool sameSize = place.Width() == width_ && place.Height() == height_;
         main_ = std::make_unique<wl::Sheet>(platform_->Globals(), this, wl::Sheet::Kind::FullScreen,
                                             main, place.Width(), place.Height(), options_.Title);
-        if (sameSize && !stale_)
+        if (sameSize && !stale_ && !main_->Starved())
             main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
         if (shown_)
             main_->Map();
     } else if (place.Width() != main_->Picture().Width() ||
                place.Height() != main_->Picture().Height()) {
+        // A size whose memory cannot be had is not asked for again until the size changes.
         main_->MoveTo(main, place.Width(), place.Height());
         if (shown_)
             main_->Map();
@@ -214,7 +226,7 @@ void WaylandWindow::Rearrange() {
         const int height = main_->RealLength(main_->SpanHeight());
         main_->SpanLayout(std::max(width, x + width_), std::max(height, y + height_),
                           {x, y, x + width_, y + height_});
-        if (!stale_)
+        if (!stale_ && !main_->Starved())
             main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
         covers_.clear();
         platform_->Flush();
@@ -243,7 +255,7 @@ void WaylandWindow::FollowFullScreen() {
     if (!platform_ || !shown_ || !main_->OverParent())
         return;
     wl::Sheet* parent = platform_->FullScreenSheet();
-    if (parent && main_->Parent() == parent)
+    if (parent && main_->Parent() == parent && !main_->ParentResized(*parent))
         return;
     main_->Unmap();
     Show();

@@ -7,6 +7,8 @@
 #include <linux/input-event-codes.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -256,6 +258,91 @@ TEST_F(InputOnSwayTest, AKeyboardPluggedInAgainDismissesTheErrorBox) {
         EndDeadlineMs, 50))
         << "the box is still up";
     ASSERT_TRUE(saver->Running()) << saver->Describe() << errors.Read();
+    pointer->MoveTo(OnTheSaver.X, OnTheSaver.Y);
+    pointer->Click();
+    const auto status = saver->Wait(EndDeadlineMs);
+    ASSERT_TRUE(status) << "the press did not end the saver";
+    EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
+}
+
+// What a look at an output found of the error box: its caption bar's extent, and how many
+// pixels outside the box (with a margin for its frame) are not black, but for the pointer's
+// cursor, which sway draws into its screenshots, around `pointer`.
+struct BoxOnBlack {
+    bool Found = false;
+    int NotBlackOutside = 0;
+};
+
+BoxOnBlack ReadBoxOnBlack(const testsupport::Shot& shot, Place pointer) {
+    using namespace testsupport::error_box;
+    int left = shot.Width, right = -1, top = shot.Height;
+    for (int y = 0; y < shot.Height; ++y)
+        for (int x = 0; x < shot.Width; ++x)
+            if (shot.At(x, y) == Navy) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    BoxOnBlack read;
+    read.Found = right - left + 1 >= MinWidth;
+    if (!read.Found)
+        return read;
+    constexpr int Frame = 4;
+    for (int y = 0; y < shot.Height; ++y)
+        for (int x = 0; x < shot.Width; ++x) {
+            const bool inside = x >= left - Frame && x <= right + Frame && y >= top - Frame &&
+                                y < top + HeightOfShortText + Frame;
+            constexpr int Cursor = 16;
+            const bool cursor =
+                std::abs(x - pointer.X) <= Cursor && std::abs(y - pointer.Y) <= Cursor;
+            read.NotBlackOutside += !inside && !cursor && shot.At(x, y) != Black;
+        }
+    return read;
+}
+
+// The saver's output switches to a mode whose buffers the saver cannot have (here each file
+// it may make is held to 8 MB: 1024 x 768 fits, 2560 x 1600 does not): the output stays
+// covered, black, the error box saying so is on it, above the saver, and takes the key; back
+// at the old mode the saver draws again and a press ends it.
+TEST_F(InputOnSwayTest, AModeTooBigForItsMemoryLeavesTheOutputCoveredAndTheBoxOnIt) {
+    auto keyboard = std::make_unique<testsupport::VirtualKeyboard>(sway->Environment());
+    pointer->MoveTo(OnTheSaver.X, OnTheSaver.Y);
+    Subprocess::Options options;
+    // Past the limit a file's growth fails (EFBIG) instead of raising SIGXFSZ.
+    options.Argv = {"sh", "-c", "trap '' XFSZ; ulimit -f 8192 && exec \"$0\"", SAVER_EXECUTABLE};
+    options.SetEnv = sway->Environment();
+    options.StderrPath = errors.Path();
+    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    saver = std::make_unique<Subprocess>(options);
+    ASSERT_TRUE(WaitForSaver());
+
+    ASSERT_TRUE(sway->Command({"output", Main, "mode", "2560x1600"})) << sway->Log();
+    BoxOnBlack read;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto shot = Look(*sway, Main);
+            if (!shot || shot->Width != 2560)
+                return false;
+            read = ReadBoxOnBlack(*shot, OnTheSaver);
+            return read.Found && read.NotBlackOutside == 0;
+        },
+        ReadyDeadlineMs, 50))
+        << "box found: " << read.Found << ", pixels not black around it: " << read.NotBlackOutside
+        << "\n"
+        << errors.Read();
+    // Until the box has the keyboard a key may come before it: typed again each look.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            keyboard->Tap(KEY_ENTER);
+            const auto shot = Look(*sway, Main);
+            return shot && !ReadBoxOnBlack(*shot, OnTheSaver).Found;
+        },
+        EndDeadlineMs, 50))
+        << "the box is still up";
+    ASSERT_TRUE(saver->Running()) << saver->Describe() << errors.Read();
+
+    ASSERT_TRUE(sway->Command({"output", Main, "mode", "1024x768"})) << sway->Log();
+    EXPECT_TRUE(WaitForSaver());
     pointer->MoveTo(OnTheSaver.X, OnTheSaver.Y);
     pointer->Click();
     const auto status = saver->Wait(EndDeadlineMs);
