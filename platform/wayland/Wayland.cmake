@@ -55,3 +55,15 @@ add_library(platform_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../WaylandWindow.cpp)
 target_link_libraries(platform_wayland PUBLIC platform_posix PRIVATE wayland_protocols)
 target_compile_definitions(platform_wayland INTERFACE SAVER_HAVE_WAYLAND=1)
+
+# The launcher that starts the saver on idle in a GNOME session, through mutter's idle
+# monitor on the session bus (sd-bus). Built where libsystemd is there to talk to the bus.
+pkg_check_modules(SYSTEMD IMPORTED_TARGET GLOBAL libsystemd)
+if(SYSTEMD_FOUND)
+  add_executable(TavroSave01-gnome-idle ${CMAKE_CURRENT_LIST_DIR}/GnomeIdle.cpp)
+  target_link_libraries(TavroSave01-gnome-idle PRIVATE PkgConfig::SYSTEMD)
+  include(GNUInstallDirs)
+  install(TARGETS TavroSave01-gnome-idle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  message(STATUS "The GNOME idle launcher is not built: it needs libsystemd-dev")
+endif()

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -239,6 +240,57 @@ TEST_F(SaverOnMutterTest, AMonitorThatGoesLeavesTheSaverDrawingAndListening) {
         saver.reset();
         mutter.reset();
     }
+}
+
+// The pids of `parent`'s children now.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                     "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; in >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// GNOME's way to start the saver on idle: the launcher watches mutter's idle monitor. Idle for
+// a second, the saver starts; a press ends it; idle again, it starts again.
+TEST_F(SaverOnMutterTest, TheIdleLauncherStartsItWhenIdleAndAgainAfterAPress) {
+    Subprocess::Options options;
+    options.Argv = {SAVER_IDLE_LAUNCHER, "1", SAVER_EXECUTABLE};
+    options.SetEnv = mutter->Environment();
+    // The saver's trace, which it writes to the standard error it inherits.
+    options.SetEnv["WAYLAND_DEBUG"] = "1";
+    options.StderrPath = trace.Path();
+    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    Subprocess launcher(options);
+    pid_t last = -1;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const long before = Read().Count(".attach(wl_buffer@");
+        pid_t started = -1;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto children = ChildrenOf(launcher.Pid());
+                started = children.empty() ? -1 : children.front();
+                return started > 0 && started != last;
+            },
+            ReadyDeadlineMs, 50))
+            << "the launcher started no saver\n"
+            << trace.Read() << mutter->Log();
+        // Its frames go up.
+        EXPECT_TRUE(WaitUntil([&] { return Read().Count(".attach(wl_buffer@") >= before + 12; },
+                              ReadyDeadlineMs, 50));
+        ASSERT_TRUE(ThePointerReachesIt());
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                mutter->Click();
+                return ChildrenOf(launcher.Pid()).empty();
+            },
+            EndDeadlineMs, 100))
+            << "the press did not end the saver";
+        last = started;
+    }
+    ASSERT_TRUE(launcher.Running()) << launcher.Describe() << trace.Read();
 }
 
 }  // namespace
