@@ -20,7 +20,7 @@ test_packages=(
   dpkg-dev file desktop-file-utils appstream groff-base libxml2-utils
   xautolock xscreensaver openbox
   sway grim weston swayidle xwayland
-  mutter dbus-daemon cage
+  mutter dbus-daemon cage kwin-wayland
 )
 # The Windows .scr: the cross compiler, nasm for libjpeg-turbo, and what the Windows leg of
 # ./test reads the .scr and its ZIP with (icoutils, unzip) and runs it under (Wine).
