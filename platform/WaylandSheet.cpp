@@ -77,7 +77,13 @@ int Sheet::Scale() const {
 }
 
 int Sheet::Scale120() const {
-    return scale120_ > 0 ? scale120_ : Scale() * 120;
+    if (scale120_ > 0)
+        return scale120_;
+    // Without the fractional-scale protocol wl_output rounds a scale of 1.5 up to 2: the
+    // output's real and logical widths (xdg-output) tell the true one.
+    if (viewport_ && output_->LogicalWidth > 0 && output_->Width > 0)
+        return (output_->Width * 120 + output_->LogicalWidth / 2) / output_->LogicalWidth;
+    return Scale() * 120;
 }
 
 int Sheet::LogicalX(int real) const {
