@@ -67,6 +67,19 @@ struct Trace {
             count += Lines[i].find(text) != std::string::npos;
         return count;
     }
+    // How many of its toplevels are there now: made and not destroyed.
+    long LiveToplevels() const {
+        return Count(".get_toplevel(new id xdg_toplevel@") -
+               Count("xdg_toplevel@", 0, ".destroy()");
+    }
+    long Count(const std::string& text, size_t from, const std::string& also) const {
+        long count = 0;
+        for (size_t i = from; i < Lines.size(); ++i)
+            count += Lines[i].find(text) != std::string::npos &&
+                     Lines[i].find(also) != std::string::npos &&
+                     Lines[i].find(" -> ") != std::string::npos;
+        return count;
+    }
     // The name the compositor gave the output the saver's first toplevel (its own window)
     // went full screen on, through wl_output or xdg-output.
     std::string MainOutputName() const {
@@ -235,6 +248,9 @@ TEST_F(SaverOnMutterTest, AMonitorThatGoesLeavesTheSaverDrawingAndListening) {
                     ? -1
                     : seen.Count(".attach(wl_buffer@",
                                  static_cast<size_t>(seen.Index(".global_remove("))));
+        // Its own window went over to the monitor left, and no cover of its own lies over it
+        // there: one toplevel is left.
+        EXPECT_EQ(seen.LiveToplevels(), 1);
         EXPECT_TRUE(APressEndsItWithZero());
         // Both monitors again for the next case.
         saver.reset();
