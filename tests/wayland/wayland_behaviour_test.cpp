@@ -4,6 +4,7 @@
 // the compositor's included.
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "Subprocess.h"
 #include "Sway.h"
 #include "TempFile.h"
+#include "VirtualKeyboard.h"
 #include "VirtualPointer.h"
 
 namespace {
@@ -193,6 +195,27 @@ TEST_F(SwayBehaviourTest, ShowsTheFramesAsInMemoryAndTheCrosshairAndReadoutOfEac
         before = at;
     }
     saver->Signal(SIGTERM);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
+// As on X: a press on the status line and a key end nothing (the readout of a move after
+// them shows they were handled and the saver still runs), another button elsewhere ends it.
+TEST_F(SwayBehaviourTest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
+    testsupport::VirtualKeyboard keyboard(sway->Environment());
+    pointer->MoveTo(Width / 2, Height / 2);
+    auto saver = Start(sway->Environment());
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read();
+    const e2e::ScreenReader main = OnOutput(*sway, Main);
+    pointer->MoveTo(500, 755);
+    pointer->Click();
+    keyboard.Tap(KEY_ESC);
+    pointer->MoveTo(900, 650);
+    EXPECT_TRUE(e2e::Shows(main, StatusLine, e2e::DesignedReadout({900, 650}, Height)))
+        << "no readout of a move after the press; the saver "
+        << (saver->Running() ? "runs" : "has ended");
+    EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
+    pointer->MoveTo(20, 20);
+    pointer->Click(BTN_RIGHT);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
