@@ -21,6 +21,7 @@
 #include "SaverExit.h"
 #include "Subprocess.h"
 #include "TempFile.h"
+#include "WaylandTrace.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-// What comes between `before` and `after` in `line`, or nothing.
-std::string Between(const std::string& line, const std::string& before, const std::string& after) {
-    const size_t start = line.find(before);
-    if (start == std::string::npos)
-        return {};
-    const size_t from = start + before.size();
-    const size_t end = line.find(after, from);
-    return end == std::string::npos ? std::string() : line.substr(from, end - from);
 }
 
 // What the saver's connection carried, as libwayland logs it.
@@ -83,21 +74,13 @@ struct Trace {
     // The name the compositor gave the output the saver's first toplevel (its own window)
     // went full screen on, through wl_output or xdg-output.
     std::string MainOutputName() const {
-        std::map<std::string, std::string> names, xdgOf;
-        std::string first;
+        std::string text, first;
         for (const std::string& line : Lines) {
-            const std::string xdg = Between(line, "get_xdg_output(new id ", ", ");
-            if (!xdg.empty())
-                xdgOf[xdg] = Between(line, ", ", ")");
-            for (const auto& [object, output] : xdgOf)
-                if (line.find("] " + object + ".name(\"") != std::string::npos)
-                    names[output] = Between(line, ".name(\"", "\")");
-            if (line.find("] wl_output@") != std::string::npos &&
-                line.find(".name(\"") != std::string::npos)
-                names[Between(line, "] ", ".name(")] = Between(line, ".name(\"", "\")");
+            text += line + "\n";
             if (first.empty() && line.find(".set_fullscreen(wl_output@") != std::string::npos)
-                first = Between(line, ".set_fullscreen(", ")");
+                first = testsupport::Between(line, ".set_fullscreen(", ")");
         }
+        auto names = testsupport::OutputNames(text);
         return names.count(first) ? names[first] : "no name for " + first;
     }
 };
@@ -207,6 +190,7 @@ TEST_F(SaverOnMutterTest, ShowsOnTheMonitorNamedAndAPressEndsIt) {
         Start({{"TAVROSAVER_OUTPUT", chosen}});
         ASSERT_TRUE(WaitForSaver());
         EXPECT_EQ(Read().MainOutputName(), chosen);
+        EXPECT_EQ(testsupport::BufferReusedBeforeRelease(trace.Read()), "");
         EXPECT_TRUE(APressEndsItWithZero());
     }
 }

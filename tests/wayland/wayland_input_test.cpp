@@ -25,6 +25,7 @@
 #include "TempFile.h"
 #include "VirtualKeyboard.h"
 #include "VirtualPointer.h"
+#include "WaylandTrace.h"
 
 namespace {
 
@@ -351,34 +352,6 @@ TEST_F(InputOnSwayTest, AModeTooBigForItsMemoryLeavesTheOutputCoveredAndTheBoxOn
     EXPECT_TRUE(status->Exited && status->Code == 0) << status->ToString();
 }
 
-// Whether a libwayland trace (WAYLAND_DEBUG=1) of a client shows a buffer attached again
-// while the compositor still held it: between its attach and its release, which is when the
-// client may write into it again, a buffer is neither attached nor (as the trace cannot show
-// writes, what a client attaches it has written) drawn on. Empty when none is; else the line.
-std::string BufferReusedBeforeRelease(const std::string& trace) {
-    std::map<std::string, bool> held;  // "wl_buffer@21": attached and not released since
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        const size_t attach = line.find(".attach(wl_buffer@");
-        if (attach != std::string::npos) {
-            const size_t from = line.find("wl_buffer@", attach);
-            const std::string buffer = line.substr(from, line.find(',', from) - from);
-            if (held[buffer])
-                return line;
-            held[buffer] = true;
-            continue;
-        }
-        const size_t at = line.find("] wl_buffer@");
-        if (at == std::string::npos)
-            continue;
-        const std::string buffer = line.substr(at + 2, line.find('.', at) - at - 2);
-        if (line.find(".release()") != std::string::npos ||
-            line.find(".destroy()") != std::string::npos)
-            held[buffer] = false;
-    }
-    return {};
-}
-
 // Frame after frame while the pointer moves, the saver never takes back a buffer sway still
 // shows: read at the protocol level, as a screenshot cannot see it.
 TEST_F(InputOnSwayTest, NoBufferIsAttachedAgainBeforeItsRelease) {
@@ -395,12 +368,8 @@ TEST_F(InputOnSwayTest, NoBufferIsAttachedAgainBeforeItsRelease) {
     for (int step = 0; step < 20; ++step)
         ASSERT_TRUE(FollowsThePointerTo({step % 2 ? 850 : 900, step % 2 ? 600 : 650}));
     const std::string trace = errors.Read();
-    long attaches = 0;
-    for (size_t at = trace.find(".attach(wl_buffer@"); at != std::string::npos;
-         at = trace.find(".attach(wl_buffer@", at + 1))
-        ++attaches;
-    EXPECT_GE(attaches, 20);
-    EXPECT_EQ(BufferReusedBeforeRelease(trace), "");
+    EXPECT_GE(testsupport::CountOf(trace, ".attach(wl_buffer@"), 20);
+    EXPECT_EQ(testsupport::BufferReusedBeforeRelease(trace), "");
     saver->Signal(SIGTERM);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }

@@ -19,6 +19,7 @@
 #include "SaverExit.h"
 #include "Subprocess.h"
 #include "TempFile.h"
+#include "WaylandTrace.h"
 
 namespace {
 
@@ -27,36 +28,12 @@ using testsupport::WaitUntil;
 
 constexpr int ReadyDeadlineMs = 20000;
 
-long Count(const std::string& text, const std::string& what) {
-    long count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-// What comes between `before` and `after` in `line`, or nothing.
-std::string Between(const std::string& line, const std::string& before, const std::string& after) {
-    const size_t start = line.find(before);
-    if (start == std::string::npos)
-        return {};
-    const size_t from = start + before.size();
-    const size_t end = line.find(after, from);
-    return end == std::string::npos ? std::string() : line.substr(from, end - from);
-}
-
 // The name of the output the saver's first overlay surface (its own window) went on.
 std::string MainOutputName(const std::string& trace) {
-    std::map<std::string, std::string> names;
-    std::string first;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("] wl_output@") != std::string::npos &&
-            line.find(".name(\"") != std::string::npos)
-            names[Between(line, "] ", ".name(")] = Between(line, ".name(\"", "\")");
-        if (first.empty() && line.find(".get_layer_surface(") != std::string::npos)
-            first = Between(Between(line, ".get_layer_surface(", ")"), ", wl_output@", ",");
-    }
-    return first.empty() ? "no overlay surface" : names["wl_output@" + first];
+    const std::string first = testsupport::Between(
+        testsupport::Between(trace, ".get_layer_surface(", ")"), ", wl_output@", ",");
+    return first.empty() ? "no overlay surface"
+                         : testsupport::OutputNames(trace)["wl_output@" + first];
 }
 
 class SaverOnKwinTest : public ::testing::Test {
@@ -100,15 +77,16 @@ protected:
         const bool up = WaitUntil(
             [&] {
                 seen = trace.Read();
-                return Count(seen, ".get_layer_surface(") >= 2 &&
-                       Count(seen, ".attach(wl_buffer@") >= 12;
+                return testsupport::CountOf(seen, ".get_layer_surface(") >= 2 &&
+                       testsupport::CountOf(seen, ".attach(wl_buffer@") >= 12;
             },
             ReadyDeadlineMs, 50);
         if (up)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "the saver is not up: " << Count(seen, ".get_layer_surface(")
-               << " overlay surfaces, " << Count(seen, ".attach(wl_buffer@") << " pictures\n"
+               << "the saver is not up: " << testsupport::CountOf(seen, ".get_layer_surface(")
+               << " overlay surfaces, " << testsupport::CountOf(seen, ".attach(wl_buffer@")
+               << " pictures\n"
                << kwin->Log();
     }
 
@@ -128,6 +106,7 @@ TEST_F(SaverOnKwinTest, CoversBothOutputsOnTheOneNamedAndEndsWithZeroOnSigterm) 
         Subprocess saver(options);
         ASSERT_TRUE(WaitForSaver());
         EXPECT_EQ(MainOutputName(trace.Read()), chosen);
+        EXPECT_EQ(testsupport::BufferReusedBeforeRelease(trace.Read()), "");
         saver.Signal(SIGTERM);
         EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
     }
