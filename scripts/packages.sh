@@ -6,7 +6,7 @@ build_packages=(
   cmake g++ make pkg-config
   libx11-dev libxext-dev libxrandr-dev libxrender-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-arphic-uming
-  libwayland-dev wayland-protocols libwayland-bin
+  libwayland-dev wayland-protocols libwayland-bin libsystemd-dev
 )
 # ./run with no display: a private Xvfb, the pointer moved and pressed with xdotool, and the
 # screenshot tool (XTest, libpng).
@@ -20,6 +20,7 @@ test_packages=(
   dpkg-dev file desktop-file-utils appstream groff-base libxml2-utils
   xautolock xscreensaver openbox
   sway grim weston swayidle xwayland
+  mutter dbus-daemon cage kwin-wayland
 )
 # The Windows .scr: the cross compiler, nasm for libjpeg-turbo, and what the Windows leg of
 # ./test reads the .scr and its ZIP with (icoutils, unzip) and runs it under (Wine).
