@@ -33,6 +33,14 @@ bool Report(X11Window* window, X11Window::Change change, Event& out) {
 }
 
 constexpr unsigned Buttons = LeftButton | RightButton | MiddleButton;
+// A mouse's side buttons, as X numbers them after the wheel's four directions.
+constexpr unsigned SideBack = 8, SideForward = 9;
+
+// A press of a real button, not a step of the wheel: X reports both as buttons.
+bool IsPress(const XButtonEvent& e) {
+    return e.type == ButtonPress &&
+           (e.button <= Button3 || (e.button >= SideBack && e.button <= SideForward));
+}
 constexpr unsigned Modifiers = ShiftKey | AltKey | CtrlKey;
 
 }  // namespace
@@ -130,8 +138,14 @@ bool EventTranslator::TranslateButton(const X11Window& target, XEvent& in, Event
             out.MouseButton = Button::Right;
             flag = RightButton;
             break;
+        case SideBack:
+            out.MouseButton = Button::Extra1;
+            break;
+        case SideForward:
+            out.MouseButton = Button::Extra2;
+            break;
         default:
-            return false;  // the wheel (4-5) and side buttons (6-7) are not mouse buttons
+            return false;  // the wheel, turned (4-5) or tilted (6-7), is no button
     }
     // Like the classic message flags: a press includes its own button, a release no longer
     // does. X reports the state before the event.
@@ -189,9 +203,10 @@ bool EventTranslator::TranslateClientMessage(XEvent& in, Event& out) {
 }
 
 // A press on a cover is a person asking to leave the program: it reaches the window as the
-// window manager's close button does. Nothing but presses is selected on a cover.
+// window manager's close button does; a turn of the wheel there is not. Nothing but presses
+// is selected on a cover.
 bool EventTranslator::TranslateCoverEvent(XEvent& in, Event& out) {
-    if (in.type != ButtonPress)
+    if (!IsPress(in.xbutton))
         return false;
     X11Window* owner = windows_.FindCoverOwner(in.xbutton.window);
     if (!owner)
