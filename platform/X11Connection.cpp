@@ -123,7 +123,9 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
                      const_cast<char*>("_MOTIF_WM_HINTS"),
                      const_cast<char*>("_NET_WM_WINDOW_TYPE"),
                      const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
-                     const_cast<char*>("_NET_WM_BYPASS_COMPOSITOR")};
+                     const_cast<char*>("_NET_WM_BYPASS_COMPOSITOR"),
+                     const_cast<char*>("_NET_ACTIVE_WINDOW"),
+                     const_cast<char*>("_NET_WM_USER_TIME")};
     static_assert(sizeof(Atoms) == sizeof names / sizeof names[0] * sizeof(Atom));
     XInternAtoms(display_, names, sizeof names / sizeof names[0], False,
                  reinterpret_cast<Atom*>(&atoms_));
@@ -144,6 +146,31 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
             display_, root_,
             RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     ReadMonitors();
+    // The root's children coming, going and restacked: how a full-screen window learns that
+    // another one went over it.
+    XSelectInput(display_, root_, SubstructureNotifyMask);
+}
+
+Time Connection::ServerTime(::Window window) {
+    const Atom stamp = atoms_.NetWmPid;
+    // Appending nothing changes nothing but still tells of a change, with the server's time.
+    XChangeProperty(display_, window, stamp, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    XSync(display_, False);
+    XEvent event;
+    struct Match {
+        ::Window Window;
+        Atom Property;
+    } match{window, stamp};
+    auto isStamp = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        const Match& m = *reinterpret_cast<Match*>(arg);
+        return e->type == PropertyNotify && e->xproperty.window == m.Window &&
+               e->xproperty.atom == m.Property;
+    };
+    Time time = CurrentTime;
+    // Events come before the reply that ended the sync: the change's is queued by now.
+    while (XCheckIfEvent(display_, &event, isStamp, reinterpret_cast<XPointer>(&match)))
+        time = event.xproperty.time;
+    return time;
 }
 
 bool Connection::FormatOf(Visual* visual, int depth, VisualFormat& format) const {

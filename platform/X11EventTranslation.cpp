@@ -56,6 +56,10 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
         return monitorsChanged && FollowMonitors(out);
     if (completions_.Note(in))
         return false;
+    if (in.xany.window == connection_.Root()) {
+        KeepOnTop(in);
+        return false;
+    }
     X11Window* target = windows_.Find(in.xany.window);
     if (!target)
         return TranslateCoverEvent(in, out);
@@ -89,11 +93,16 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
             return Report(target, target->NoteSize(in.xconfigure.width, in.xconfigure.height), out);
         case ClientMessage:
             return TranslateClientMessage(in, out);
+        case UnmapNotify:
+            if (in.xunmap.window == target->Handle())
+                target->NoteUnmapped();
+            return false;
         case DestroyNotify:
-            if (!target->Hosted() || in.xdestroywindow.window != target->Handle())
+            if (in.xdestroywindow.window != target->Handle())
                 return false;
-            // The host took its window away: there is nothing left to draw into, and the puts
-            // still in flight failed there without a completion to wait for.
+            // Another program took the window away (the host its own, or anyone ours, which
+            // only we destroy otherwise): there is nothing left to draw into or to press,
+            // and the puts still in flight failed there without a completion to wait for.
             completions_.Forget(target->Handle());
             out = Event{};
             out.Type = EventType::Quit;
@@ -214,6 +223,38 @@ bool EventTranslator::TranslateCoverEvent(XEvent& in, Event& out) {
     out.Type = EventType::CloseRequest;
     out.Target = owner;
     return true;
+}
+
+void EventTranslator::KeepOnTop(const XEvent& in) {
+    // What can put another window over ours: a window mapped, restacked or taken into a frame.
+    if (in.type != MapNotify && in.type != ConfigureNotify && in.type != CirculateNotify &&
+        in.type != ReparentNotify)
+        return;
+    // Changes of our own windows' stacking tell nothing: they come from our own requests
+    // or lie under the ones that matter.
+    std::vector<::Window> ours;
+    for (X11Window* window : windows_.All()) {
+        if (window->Hosted())
+            continue;
+        ours.push_back(window->TopLevel());
+        for (::Window cover : window->Covers())
+            ours.push_back(cover);
+    }
+    for (X11Window* window : windows_.All()) {
+        if (!window->Covered(ours))
+            continue;
+        if (connection_.ManagerBypassed()) {
+            // Our own windows, the error box above the full-screen one, keep their order.
+            window->Raise(false);
+            for (X11Window* shown : windows_.Shown())
+                if (shown != window)
+                    shown->Raise(shown == windows_.KeyboardTarget());
+        } else if (!window->AskToBeRaised()) {
+            connection_.BypassManager();
+            for (X11Window* each : windows_.All())
+                each->TakeFromManager();
+        }
+    }
 }
 
 bool EventTranslator::FollowMonitors(Event& out) {

@@ -33,6 +33,8 @@ private:
     bool TranslateClientMessage(_XEvent& in, Event& out);
     bool TranslateCoverEvent(_XEvent& in, Event& out);
     bool FollowMonitors(Event& out);
+    // Another program's window may have come over a full-screen one of ours.
+    void KeepOnTop(const _XEvent& in);
 
     Connection& connection_;
     const WindowList& windows_;

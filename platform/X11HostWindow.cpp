@@ -30,14 +30,18 @@ std::unique_ptr<HostWindow> ReadHostWindow(Connection& connection, ::Window id) 
     return host;
 }
 
-TRect DrawnArea(Connection& connection, ::Window id, int width, int height) {
+TRect ScreenPlace(Connection& connection, ::Window id, int width, int height) {
     int left = 0, top = 0;
     ::Window child = 0;
     // A window that is gone meanwhile reads as lying at the root's corner: its destruction
     // is on its way and ends the program.
     if (!XTranslateCoordinates(connection.Raw(), id, connection.Root(), 0, 0, &left, &top, &child))
         left = top = 0;
-    return HostedArea(Bounds(left, top, width, height), connection.Monitor());
+    return Bounds(left, top, width, height);
+}
+
+TRect DrawnArea(Connection& connection, ::Window id, int width, int height) {
+    return HostedArea(ScreenPlace(connection, id, width, height), connection.Monitor());
 }
 
 }  // namespace platform::x11
