@@ -56,6 +56,24 @@ e2e::Area StatusLine(int left, int width, int height) {
     return {left + (width - StatusWidth) / 2, height - StatusHeight, StatusWidth, StatusHeight};
 }
 
+// Moves the pointer there until the status line shows its readout: whenever the window is
+// where it stays (a manager may map it, then make it full screen, or hide and show it), a
+// move after that reaches it. The saver counts the readout from `startHeight`.
+::testing::AssertionResult ReadoutFollows(testsupport::XClient& x, const e2e::Area& statusLine,
+                                          e2e::PointerMove pointer, int startHeight) {
+    const auto readout = e2e::DesignedReadout(pointer, startHeight);
+    ::testing::AssertionResult last = ::testing::AssertionFailure();
+    WaitUntil(
+        [&] {
+            x.MovePointer(pointer.X + 1, pointer.Y);
+            x.MovePointer(pointer.X, pointer.Y);
+            last = e2e::Shows(x, statusLine, readout, 300);
+            return static_cast<bool>(last);
+        },
+        DeadlineMs);
+    return last;
+}
+
 std::vector<uint32_t> Black(const e2e::Area& area) {
     return std::vector<uint32_t>(static_cast<size_t>(area.Width) * area.Height, 0);
 }
@@ -207,9 +225,7 @@ TEST_P(OnTopTest, TheSaverCoversThePanelsAndAWindowKeptOnTop) {
     auto onTop = desktop->StartOnTopWindow(c.KeepsAbove);
     auto saver = desktop->StartSaver();
     ASSERT_TRUE(x.WaitForWindow(Title, DeadlineMs)) << "no window";
-    x.MovePointer(Pointer.X, Pointer.Y);
-    EXPECT_TRUE(e2e::Shows(x, StatusLine(0, Width, Height), e2e::DesignedReadout(Pointer, Height),
-                           DeadlineMs));
+    EXPECT_TRUE(ReadoutFollows(x, StatusLine(0, Width, Height), Pointer, Height));
     EXPECT_TRUE(e2e::FramesShowAsInMemory(x, InMemory(Width, Height, Pointer), Width, DeadlineMs));
     EXPECT_TRUE(e2e::Shows(x, UnderTheOnTopWindow, Black(UnderTheOnTopWindow), DeadlineMs))
         << "the window kept on top shows over the saver";
@@ -268,9 +284,8 @@ TEST_P(SpreadTest, TheSaverIsLaidOutOnThePrimaryMonitor) {
     auto saver = desktop->StartSaver();
     ASSERT_TRUE(x.WaitForWindow(Title, DeadlineMs)) << "no window";
     const e2e::PointerMove middle = {MonitorA.Width / 2, MonitorA.Height / 2};
-    x.MovePointer(middle.X, middle.Y);
-    EXPECT_TRUE(e2e::Shows(x, StatusLine(0, MonitorA.Width, MonitorA.Height),
-                           e2e::DesignedReadout(middle, MonitorA.Height), DeadlineMs));
+    EXPECT_TRUE(
+        ReadoutFollows(x, StatusLine(0, MonitorA.Width, MonitorA.Height), middle, MonitorA.Height));
     EXPECT_TRUE(e2e::FramesShowAsInMemory(x, InMemory(MonitorA.Width, MonitorA.Height, middle),
                                           MonitorA.Width, DeadlineMs));
     const e2e::Area other = {MonitorB.X, MonitorB.Y, MonitorB.Width, MonitorB.Height};
@@ -318,18 +333,14 @@ TEST_P(HiddenWindowTest, AHiddenWindowComesBackAndADestroyedOneEndsTheSaver) {
     auto saver = desktop->StartSaver();
     const auto window = x.WaitForWindow(Title, DeadlineMs);
     ASSERT_TRUE(window) << "no window";
-    x.MovePointer(Pointer.X, Pointer.Y);
-    ASSERT_TRUE(e2e::Shows(x, StatusLine(0, Width, Height), e2e::DesignedReadout(Pointer, Height),
-                           DeadlineMs));
+    ASSERT_TRUE(ReadoutFollows(x, StatusLine(0, Width, Height), Pointer, Height));
     c.Hide(*desktop, window->Id);
     if (c.Ends) {
         EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
         return;
     }
     const e2e::PointerMove later = {900, 700};
-    x.MovePointer(later.X, later.Y);
-    EXPECT_TRUE(e2e::Shows(x, StatusLine(0, Width, Height), e2e::DesignedReadout(later, Height),
-                           DeadlineMs))
+    EXPECT_TRUE(ReadoutFollows(x, StatusLine(0, Width, Height), later, Height))
         << "the window did not come back";
     EXPECT_TRUE(e2e::FramesShowAsInMemory(x, InMemory(Width, Height, later), Width, DeadlineMs));
     x.ClickAt(later.X, later.Y);
@@ -363,29 +374,37 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The window grown (as a manager or another client may grow it) past the memory the saver may
-// take, on a server without shared memory, so its image comes from the saver's own heap: the
-// error box says so while the loop goes on, and once the window is back to its size the saver
-// draws it again and ends on a press.
-TEST(MemoryLimitTest, AWindowGrownPastTheMemoryShowsTheErrorAndGoesOn) {
-    Desktop desktop(nullptr, {"-extension", "MIT-SHM"});
-    testsupport::XClient& x = *desktop.x;
-    Subprocess::Options options = desktop.InSession({SAVER_EXECUTABLE});
-    options.StderrPath = "/tmp/memlimit.log";
+// The screen grown (RandR, as a settings tool grows it) past the memory the saver may take,
+// on a server without shared memory, so the window's image comes from the saver's own heap:
+// the error box says so while the loop goes on, and once the screen is back to its size the
+// saver draws it again and ends on a press.
+TEST(MemoryLimitTest, AScreenGrownPastTheMemoryShowsTheErrorAndGoesOn) {
+    // A server's screen grows only up to the size it started with.
+    constexpr int LargeWidth = 7680, LargeHeight = 4320;
+    testsupport::Xvfb::Options server;
+    server.Width = LargeWidth;
+    server.Height = LargeHeight;
+    server.ExtraArgs = {"-extension", "MIT-SHM"};
+    testsupport::Xvfb xvfb(server);
+    testsupport::XClient x(xvfb.Display());
+    testsupport::RandrMonitors randr(x);
+    randr.SetSize(Width, Height);
+    Subprocess::Options options;
+    options.Argv = {SAVER_EXECUTABLE};
+    options.SetEnv["DISPLAY"] = xvfb.Display();
+    options.StdoutPath = options.StderrPath = "/dev/null";
 #ifdef SAVER_SANITIZED
     // AddressSanitizer keeps its own books of memory and will not start under a limit of the
     // address space: its allocator's limit stands in, and a failed allocation returns null.
-    options.SetEnv["ASAN_OPTIONS"] = "allocator_may_return_null=1:max_allocation_size_mb=128";
+    options.SetEnv["ASAN_OPTIONS"] = "allocator_may_return_null=1:max_allocation_size_mb=100";
 #else
-    options.Argv = {"sh", "-c", "ulimit -v 262144 && exec \"$0\"", SAVER_EXECUTABLE};
+    options.Argv = {"sh", "-c", "ulimit -v 204800 && exec \"$0\"", SAVER_EXECUTABLE};
 #endif
     Subprocess saver(options);
     const auto window = x.WaitForTopLevel(Title, DeadlineMs);
     ASSERT_TRUE(window) << "no window";
-    x.MovePointer(Pointer.X, Pointer.Y);
-    ASSERT_TRUE(e2e::Shows(x, StatusLine(0, Width, Height), e2e::DesignedReadout(Pointer, Height),
-                           DeadlineMs));
-    x.MoveResizeWindow(window->Id, 0, 0, 8000, 8000);
+    ASSERT_TRUE(ReadoutFollows(x, StatusLine(0, Width, Height), Pointer, Height));
+    randr.SetSize(LargeWidth, LargeHeight);
     std::optional<testsupport::XWindowInfo> box;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -402,12 +421,14 @@ TEST(MemoryLimitTest, AWindowGrownPastTheMemoryShowsTheErrorAndGoesOn) {
     x.TapKey(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return !x.Describe(box->Id) || !saver.Running(); }, DeadlineMs));
     ASSERT_TRUE(saver.Running());
-    x.MoveResizeWindow(window->Id, 0, 0, Width, Height);
+    // Back to a size it has memory for (another than before: RandR keeps that mode).
+    constexpr int SmallerWidth = 1600, SmallerHeight = 900;
+    randr.SetSize(SmallerWidth, SmallerHeight);
     const e2e::PointerMove later = {900, 700};
-    x.MovePointer(later.X, later.Y);
-    EXPECT_TRUE(e2e::Shows(x, StatusLine(0, Width, Height), e2e::DesignedReadout(later, Height),
-                           DeadlineMs));
-    EXPECT_TRUE(e2e::FramesShowAsInMemory(x, InMemory(Width, Height, later), Width, DeadlineMs));
+    // The readout counts from the bottom of the screen the saver started on.
+    EXPECT_TRUE(ReadoutFollows(x, StatusLine(0, SmallerWidth, SmallerHeight), later, Height));
+    EXPECT_TRUE(e2e::FramesShowAsInMemory(x, InMemory(SmallerWidth, SmallerHeight, later),
+                                          SmallerWidth, DeadlineMs));
     x.ClickAt(later.X, later.Y);
     EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
 }
