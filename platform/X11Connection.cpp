@@ -14,6 +14,7 @@
 
 #include "Platform.h"
 #include "ProcessDeadline.h"
+#include "SystemText.h"
 
 namespace platform::x11 {
 
@@ -47,7 +48,7 @@ int OnConnectionLost(Display*) {
 }
 
 std::string Quoted(const std::string& name) {
-    return "\"" + name + "\"";
+    return QuotedText(name);
 }
 
 // The bits of `mask` as a channel: where it starts and how wide it is.
@@ -91,9 +92,17 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
                                     " did not answer within " +
                                     std::to_string(StartDeadlineSeconds) + " seconds\n");
     deadline.Start(StartDeadlineSeconds * 1000);
+    errno = 0;
     display_ = XOpenDisplay(nullptr);
-    if (!display_)
-        throw Error("cannot open the X display " + Quoted(name_));
+    if (!display_) {
+        // Out of descriptors, the socket to the server is what could not be had: the name is
+        // not at fault, and the limit is what to raise.
+        const int error = errno;
+        std::string text = "cannot open the X display " + Quoted(name_);
+        if (error == EMFILE || error == ENFILE)
+            text += ": " + SystemReason(error);
+        throw Error(text);
+    }
 
     const int screen = DefaultScreen(display_);
     root_ = RootWindow(display_, screen);

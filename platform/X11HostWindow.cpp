@@ -5,6 +5,7 @@
 
 #include "MonitorLayout.h"
 #include "Platform.h"
+#include "SystemText.h"
 
 namespace platform::x11 {
 
@@ -15,8 +16,8 @@ std::unique_ptr<HostWindow> ReadHostWindow(Connection& connection, ::Window id) 
     {
         Connection::ErrorTrap trap(connection);
         if (!XGetWindowAttributes(connection.Raw(), id, &attributes) || trap.Sync() != 0)
-            throw Error(std::string("there is no window ") + name + " on the X display \"" +
-                        connection.DisplayName() + "\" to draw into");
+            throw Error(std::string("there is no window ") + name + " on the X display " +
+                        QuotedText(connection.DisplayName()) + " to draw into");
     }
     auto host = std::make_unique<HostWindow>();
     if (!connection.FormatOf(attributes.visual, attributes.depth, host->Format))
