@@ -239,10 +239,14 @@ bool Connection::HandleRandrEvent(XEvent& event, bool& changed) {
         return false;
     // Keeps Xlib's idea of the screen size (DisplayWidth) up to date.
     XRRUpdateConfiguration(&event);
+    changed = RereadMonitors();
+    return true;
+}
+
+bool Connection::RereadMonitors() {
     const MonitorLayout before = layout_;
     ReadMonitors();
-    changed = !(before.Main == layout_.Main) || before.Covers != layout_.Covers;
-    return true;
+    return !(before.Main == layout_.Main) || before.Covers != layout_.Covers;
 }
 
 Connection::ErrorTrap::ErrorTrap(Connection& connection) : connection_(connection) {

@@ -78,6 +78,11 @@ public:
     // Whether `event` is RandR's; if so the monitors are read again and `changed` tells
     // whether any of them came, went, moved or changed its size.
     bool HandleRandrEvent(XEvent& event, bool& changed);
+    // Reads the monitors again; whether any came, went, moved or changed its size. A monitor
+    // set or removed alone (xrandr --setmonitor) comes with no event of RandR's: the port
+    // looks again whenever the root's windows change, which a desktop's settings tool does
+    // right after.
+    bool RereadMonitors();
     // The server's time now, for requests a window manager weighs by how recent they are
     // (activation), read from a change of the _NET_WM_PID of `window`, which selects
     // PropertyChangeMask: one round trip, CurrentTime if the answer does not come with it

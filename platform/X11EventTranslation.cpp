@@ -57,8 +57,10 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
     if (completions_.Note(in))
         return false;
     if (in.xany.window == connection_.Root()) {
-        KeepOnTop(in);
-        return false;
+        if (!ChangesTheStack(in))
+            return false;
+        KeepOnTop();
+        return connection_.RereadMonitors() && FollowMonitors(out);
     }
     X11Window* target = windows_.Find(in.xany.window);
     if (!target)
@@ -225,11 +227,13 @@ bool EventTranslator::TranslateCoverEvent(XEvent& in, Event& out) {
     return true;
 }
 
-void EventTranslator::KeepOnTop(const XEvent& in) {
+bool EventTranslator::ChangesTheStack(const XEvent& in) {
     // What can put another window over ours: a window mapped, restacked or taken into a frame.
-    if (in.type != MapNotify && in.type != ConfigureNotify && in.type != CirculateNotify &&
-        in.type != ReparentNotify)
-        return;
+    return in.type == MapNotify || in.type == ConfigureNotify || in.type == CirculateNotify ||
+           in.type == ReparentNotify;
+}
+
+void EventTranslator::KeepOnTop() {
     // Changes of our own windows' stacking tell nothing: they come from our own requests
     // or lie under the ones that matter.
     std::vector<::Window> ours;

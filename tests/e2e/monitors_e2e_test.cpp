@@ -230,6 +230,19 @@ TEST_F(MonitorsTest, TheCoversFollowMonitorsThatComeAndGo) {
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
+// Monitors set as xrandr --setmonitor sets them, which the server tells nobody of: the saver
+// follows them once the screen's windows change, as they do when anything opens or closes.
+TEST_F(MonitorsTest, MonitorsSetWithoutAnEventAreFollowedOnceTheWindowsChange) {
+    auto saver = Start();
+    ASSERT_TRUE(x.WaitForTopLevel("TavroSaver01", 15000));
+    SetMonitors({Left, Middle}, 0);
+    ExposeAgain({Middle.X + 100, 100, 50, 50});
+    ExpectSaverOn(Left, ScreenHeight);
+    EXPECT_TRUE(Fills(Middle, 0)) << "the monitor set meanwhile is not covered";
+    x.ClickAt(Middle.X + 100, Middle.Y + 100);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
 // Where a button is pressed: on the saver's window or on the black cover of another monitor.
 struct ButtonCase {
     const char* Name;
