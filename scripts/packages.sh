@@ -20,8 +20,10 @@ test_packages=(
   dpkg-dev file desktop-file-utils appstream groff-base libxml2-utils
   xautolock xscreensaver openbox
   sway grim weston swayidle xwayland
-  # The window managers of the desktops users run, with their panels, an always-on-top
-  # window (xterm, set above with wmctrl) and the session bus they start on.
+)
+# The window managers of the desktops users run, with their panels, an always-on-top window
+# (xterm, set above with wmctrl) and the session bus they start on, for the tests under each.
+test_packages+=(
   xfwm4 xfce4-panel marco mate-panel mate-settings-daemon-common metacity gnome-panel mutter
   kwin-x11 awesome fvwm fluxbox icewm i3 tint2 xterm wmctrl dbus-daemon
 )
