@@ -22,6 +22,12 @@ test_packages=(
   sway grim weston swayidle xwayland
   mutter dbus-daemon cage kwin-wayland
 )
+# The window managers of the desktops users run, with their panels, an always-on-top window
+# (xterm, set above with wmctrl) and the session bus they start on, for the tests under each.
+test_packages+=(
+  xfwm4 xfce4-panel marco mate-panel mate-settings-daemon-common metacity gnome-panel mutter
+  kwin-x11 awesome fvwm fluxbox icewm i3 tint2 xterm wmctrl dbus-daemon
+)
 # The Windows .scr: the cross compiler, nasm for libjpeg-turbo, and what the Windows leg of
 # ./test reads the .scr and its ZIP with (icoutils, unzip) and runs it under (Wine).
 windows_packages=(
