@@ -97,7 +97,12 @@ constexpr struct {
     unsigned Flag;
 } MouseButtons[] = {{BTN_LEFT, Button::Left, LeftButton},
                     {BTN_MIDDLE, Button::Middle, MiddleButton},
-                    {BTN_RIGHT, Button::Right, RightButton}};
+                    {BTN_RIGHT, Button::Right, RightButton},
+                    // Mice name their two side buttons either way; neither has a flag.
+                    {BTN_SIDE, Button::Extra1, 0},
+                    {BTN_BACK, Button::Extra1, 0},
+                    {BTN_EXTRA, Button::Extra2, 0},
+                    {BTN_FORWARD, Button::Extra2, 0}};
 
 int KeyOf(uint32_t code) {
     for (const auto& entry : KeyCodes)
@@ -424,17 +429,19 @@ struct WaylandInput {
         if (!window)
             return;
         event.Target = window;
-        // A press on the black of another output, or of a button the program has no name
-        // for (a side button) on its full-screen window, asks the program to end, as closing
-        // its window would: any button ends the saver. A dialog takes its own three only.
+        // A press of any button on the black of another output asks the program to end, as
+        // closing its window would. On the window itself the program sees the buttons it has
+        // names for, as on every port; a button without one (a mouse's task button) is none.
         const bool cover = p.pointerOnCover_;
-        if (cover || mapped == std::end(MouseButtons)) {
-            if (down && (cover || window->ShownFullScreen())) {
+        if (cover) {
+            if (down) {
                 event.Type = EventType::CloseRequest;
                 p.Post(event);
             }
             return;
         }
+        if (mapped == std::end(MouseButtons))
+            return;
         event.Type = down ? EventType::MouseDown : EventType::MouseUp;
         event.X = p.pointerX_;
         event.Y = p.pointerY_;

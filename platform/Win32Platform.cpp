@@ -361,12 +361,12 @@ bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, 
         case WM_XBUTTONDOWN:
         case WM_XBUTTONDBLCLK:
         case WM_XBUTTONUP: {
-            // The library names three buttons, as the classic one does. A side button's press
-            // is a press all the same, which the control under the pointer must see: it comes
-            // as the middle button's, the one button no other meaning is tied to.
+            // A side button's press is a press all the same, which the control under the
+            // pointer must see, as on every port.
             const bool down = message != WM_XBUTTONUP;
             event.Type = down ? EventType::MouseDown : EventType::MouseUp;
-            event.MouseButton = Button::Middle;
+            event.MouseButton =
+                GET_XBUTTON_WPARAM(wParam) == XBUTTON2 ? Button::Extra2 : Button::Extra1;
             event.X = GET_X_LPARAM(lParam);
             event.Y = GET_Y_LPARAM(lParam);
             event.Shift = MouseFlags(wParam);
