@@ -1,88 +1,17 @@
 #include "Win32Platform.h"
 
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include <algorithm>
 
 #include "EventWait.h"
-#include "ModifierFlags.h"
+#include "Win32Covers.h"
+#include "Win32Monitors.h"
 #include "Win32Text.h"
-#include "Win32Window.h"
 
 namespace platform {
 
 namespace {
-
-// Whether a virtual-key code is one the layer reports: the named keys, letters and digits.
-bool IsReportedKey(int key) {
-    static const int named[] = {
-        Keys::Back,   Keys::Tab,      Keys::Return, Keys::Shift,    Keys::Control, Keys::Menu,
-        Keys::Pause,  Keys::Escape,   Keys::Space,  Keys::Prior,    Keys::Next,    Keys::End,
-        Keys::Home,   Keys::Left,     Keys::Up,     Keys::Right,    Keys::Down,    Keys::Insert,
-        Keys::Delete, Keys::Multiply, Keys::Add,    Keys::Subtract, Keys::Decimal, Keys::Divide};
-    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
-        return true;
-    if ((key >= Keys::NumPad0 && key <= Keys::NumPad0 + 9) || (key >= Keys::F1 && key <= Keys::F24))
-        return true;
-    return std::find(std::begin(named), std::end(named), key) != std::end(named);
-}
-
-bool KeyHeld(unsigned long key) {
-    return GetKeyState(static_cast<int>(key)) < 0;
-}
-
-constexpr FlagMapping KeyboardFlags[] = {
-    {VK_SHIFT, ShiftKey},
-    {VK_MENU, AltKey},
-    {VK_CONTROL, CtrlKey},
-};
-
-// The MK_ flags of a mouse message describe the buttons after the event: a press includes
-// its own button, a release no longer does. They have no bit for Alt.
-constexpr FlagMapping MouseMessageFlags[] = {
-    {MK_SHIFT, ShiftKey},      {MK_CONTROL, CtrlKey},      {MK_LBUTTON, LeftButton},
-    {MK_RBUTTON, RightButton}, {MK_MBUTTON, MiddleButton},
-};
-
-// The keyboard's modifiers as they stand while the message is handled.
-unsigned KeyFlags() {
-    return FlagsWhere(KeyboardFlags, KeyHeld);
-}
-
-unsigned MouseFlags(WPARAM wParam) {
-    const unsigned alt = KeyHeld(VK_MENU) ? unsigned{AltKey} : 0u;
-    return FlagsOfBits(static_cast<unsigned long>(wParam), MouseMessageFlags) | alt;
-}
-
-// The monitors in the order the system lists them, and which of them it calls primary.
-struct MonitorListing {
-    std::vector<TRect> Monitors;
-    int Primary = -1;
-};
-
-BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-    auto listing = reinterpret_cast<MonitorListing*>(data);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(monitor, &info))
-        return TRUE;
-    if (info.dwFlags & MONITORINFOF_PRIMARY)
-        listing->Primary = static_cast<int>(listing->Monitors.size());
-    const RECT& r = info.rcMonitor;
-    listing->Monitors.push_back({r.left, r.top, r.right, r.bottom});
-    return TRUE;
-}
-
-// The window object a window's messages are for: the one its creation was given, kept with
-// the window from its first message on; null once the object has let the window go.
-Win32Window* WindowOf(HWND hwnd, UINT message, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    return reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
 
 // The window a preview is to be drawn into, or null when the command names none there is.
 HWND PreviewHost(const SaverCommand& command) {
@@ -156,51 +85,49 @@ std::string Win32Platform::ErrorText(DWORD code) {
 }
 
 Win32Platform::Win32Platform(const Options& options)
-    : instance_(GetModuleHandleW(nullptr)),
-      className_(Utf8ToWide(options.WindowClass)),
-      coverClassName_(className_ + L"Cover"),
-      arrowCursor_(LoadCursorW(nullptr, IDC_ARROW)),
-      crossCursor_(LoadCursorW(nullptr, IDC_CROSS)) {
+    : className_(Utf8ToWide(options.WindowClass)), coverClassName_(className_ + L"Cover") {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    classes_.Instance = instance;
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     // No CS_DBLCLKS: a double click arrives as two presses, as the library expects.
-    windowClass.lpfnWndProc = WindowProcedure;
-    windowClass.hInstance = instance_;
+    windowClass.lpfnWndProc = Win32Window::Procedure;
+    windowClass.hInstance = instance;
     windowClass.hCursor = nullptr;  // WM_SETCURSOR sets the window's own
     // Black where nothing has been presented yet, as the surface's first contents promise.
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = className_.c_str();
     // The executable's own icon, for the task switcher before the program sets one.
-    windowClass.hIcon = LoadIconW(instance_, L"MAINICON");
-    windowClass_ = RegisterClassExW(&windowClass);
-    if (!windowClass_)
+    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+    classes_.Window = RegisterClassExW(&windowClass);
+    if (!classes_.Window)
         throw Error("cannot register the window class: " + ErrorText(GetLastError()));
     // A cover shows nothing but its class's black, from the moment it is shown.
     WNDCLASSEXW coverClass{};
     coverClass.cbSize = sizeof coverClass;
-    coverClass.lpfnWndProc = CoverProcedure;
-    coverClass.hInstance = instance_;
+    coverClass.lpfnWndProc = win32::Covers::Procedure;
+    coverClass.hInstance = instance;
     coverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     coverClass.lpszClassName = coverClassName_.c_str();
-    coverClass_ = RegisterClassExW(&coverClass);
-    if (!coverClass_) {
+    classes_.Cover = RegisterClassExW(&coverClass);
+    if (!classes_.Cover) {
         const DWORD code = GetLastError();
-        UnregisterClassW(className_.c_str(), instance_);
+        UnregisterClassW(className_.c_str(), classes_.Instance);
         throw Error("cannot register the window class: " + ErrorText(code));
     }
     wakeEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!wakeEvent_) {
         const DWORD code = GetLastError();
-        UnregisterClassW(coverClassName_.c_str(), instance_);
-        UnregisterClassW(className_.c_str(), instance_);
+        UnregisterClassW(coverClassName_.c_str(), classes_.Instance);
+        UnregisterClassW(className_.c_str(), classes_.Instance);
         throw Error("cannot create an event: " + ErrorText(code));
     }
     if (options.Command.Kind == SaverCommand::Mode::Preview) {
         host_ = PreviewHost(options.Command);
         if (!host_) {
             CloseHandle(wakeEvent_);
-            UnregisterClassW(coverClassName_.c_str(), instance_);
-            UnregisterClassW(className_.c_str(), instance_);
+            UnregisterClassW(coverClassName_.c_str(), classes_.Instance);
+            UnregisterClassW(className_.c_str(), classes_.Instance);
             throw Error(NoHostText(options.Command));
         }
     }
@@ -210,50 +137,35 @@ Win32Platform::~Win32Platform() {
     for (Win32Window* window : std::vector<Win32Window*>(windows_))
         window->Detach();
     CloseHandle(wakeEvent_);
-    UnregisterClassW(coverClassName_.c_str(), instance_);
-    UnregisterClassW(className_.c_str(), instance_);
-}
-
-TRect Win32Platform::PrimaryMonitor() {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    if (!monitor || !GetMonitorInfoW(monitor, &info))
-        return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
-}
-
-MonitorLayout Win32Platform::Monitors() {
-    MonitorListing listing;
-    EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&listing));
-    return ArrangeMonitors(listing.Monitors, listing.Primary, PrimaryMonitor());
+    UnregisterClassW(coverClassName_.c_str(), classes_.Instance);
+    UnregisterClassW(className_.c_str(), classes_.Instance);
 }
 
 TPoint Win32Platform::ScreenSize() {
     // A preview's screen is the part of the host's window it draws on.
     if (preview_)
-        return {preview_->width_, preview_->height_};
+        return preview_->ClientSize();
     if (host_) {
-        const TRect area = Win32Window::PreviewArea(host_);
+        const TRect area = win32::PreviewArea(host_);
         return {area.Width(), area.Height()};
     }
-    const TRect monitor = PrimaryMonitor();
+    const TRect monitor = win32::PrimaryMonitor();
     return {monitor.Width(), monitor.Height()};
 }
 
 std::unique_ptr<Window> Win32Platform::CreateWindow(const WindowOptions& options) {
     if (options.FullScreen && host_ && !preview_) {
-        std::unique_ptr<Win32Window> window(new Win32Window(this, host_));
+        std::unique_ptr<Win32Window> window(new Win32Window(this, classes_, host_));
         windows_.push_back(window.get());
         preview_ = window.get();
         return window;
     }
-    std::unique_ptr<Win32Window> window(new Win32Window(this, options));
+    std::unique_ptr<Win32Window> window(new Win32Window(this, classes_, options));
     windows_.push_back(window.get());
     return window;
 }
 
-void Win32Platform::Unregister(Win32Window* window) {
+void Win32Platform::Forget(Win32Window* window) {
     if (preview_ == window) {
         preview_ = nullptr;
         host_ = nullptr;  // handed back: the host's window is not ours to draw into again
@@ -263,220 +175,6 @@ void Win32Platform::Unregister(Win32Window* window) {
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                                 [&](const Event& e) { return e.Target == window; }),
                  queue_.end());
-}
-
-HCURSOR Win32Platform::CursorFor(Cursor cursor) const {
-    return cursor == Cursor::Cross ? crossCursor_ : arrowCursor_;
-}
-
-LRESULT CALLBACK Win32Platform::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam,
-                                                LPARAM lParam) {
-    Win32Window* window = WindowOf(hwnd, message, lParam);
-    LRESULT result = 0;
-    if (window && window->platform_ &&
-        window->platform_->Translate(window, message, wParam, lParam, result))
-        return result;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Win32Platform::CoverProcedure(HWND hwnd, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-    Win32Window* owner = WindowOf(hwnd, message, lParam);
-    switch (message) {
-        case WM_MOUSEACTIVATE:
-            // The keys stay with the full-screen window.
-            return MA_NOACTIVATE;
-        case WM_SETCURSOR:
-            if (owner && LOWORD(lParam) == HTCLIENT) {
-                ::SetCursor(owner->cursor_);
-                return TRUE;
-            }
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-        case WM_XBUTTONDOWN:
-            // The library never sees a cover: a press on one is the user asking the
-            // full-screen window to go.
-            if (owner && owner->platform_) {
-                Event event;
-                event.Type = EventType::CloseRequest;
-                event.Target = owner;
-                owner->platform_->Queue(event);
-            }
-            return message == WM_XBUTTONDOWN ? TRUE : 0;
-        case WM_CLOSE:
-            // Only the full-screen window's end takes its covers away.
-            return 0;
-        default:
-            break;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-bool Win32Platform::Translate(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam,
-                              LRESULT& result) {
-    Event event;
-    event.Target = window;
-    if (window->preview_ && TranslatePreview(window, message, result))
-        return true;
-    switch (message) {
-        case WM_MOUSEMOVE:
-            event.Type = EventType::MouseMove;
-            event.X = GET_X_LPARAM(lParam);
-            event.Y = GET_Y_LPARAM(lParam);
-            event.Shift = MouseFlags(wParam);
-            Queue(event);
-            return true;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONDBLCLK:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP: {
-            const bool down =
-                message != WM_LBUTTONUP && message != WM_RBUTTONUP && message != WM_MBUTTONUP;
-            if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_LBUTTONUP)
-                event.MouseButton = Button::Left;
-            else if (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK ||
-                     message == WM_RBUTTONUP)
-                event.MouseButton = Button::Right;
-            else
-                event.MouseButton = Button::Middle;
-            event.Type = down ? EventType::MouseDown : EventType::MouseUp;
-            event.X = GET_X_LPARAM(lParam);
-            event.Y = GET_Y_LPARAM(lParam);
-            event.Shift = MouseFlags(wParam);
-            // Moves and the release still reach a window the pointer left while pressed.
-            if (down)
-                SetCapture(window->window_);
-            else if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)))
-                ReleaseCapture();
-            Queue(event);
-            return true;
-        }
-        case WM_XBUTTONDOWN:
-        case WM_XBUTTONDBLCLK:
-        case WM_XBUTTONUP: {
-            // A side button's press is a press all the same, which the control under the
-            // pointer must see, as on every port.
-            const bool down = message != WM_XBUTTONUP;
-            event.Type = down ? EventType::MouseDown : EventType::MouseUp;
-            event.MouseButton =
-                GET_XBUTTON_WPARAM(wParam) == XBUTTON2 ? Button::Extra2 : Button::Extra1;
-            event.X = GET_X_LPARAM(lParam);
-            event.Y = GET_Y_LPARAM(lParam);
-            event.Shift = MouseFlags(wParam);
-            if (down)
-                SetCapture(window->window_);
-            else if (!(GET_KEYSTATE_WPARAM(wParam) &
-                       (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)))
-                ReleaseCapture();
-            Queue(event);
-            // Windows asks for TRUE from a procedure that handled these.
-            result = TRUE;
-            return true;
-        }
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-        case WM_KEYUP:
-        case WM_SYSKEYUP: {
-            const int key = static_cast<int>(wParam);
-            if (!IsReportedKey(key))
-                return false;
-            event.Type = message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? EventType::KeyDown
-                                                                           : EventType::KeyUp;
-            event.Key = key;
-            event.Shift = KeyFlags();
-            Queue(event);
-            // Windows' own meaning of system keys stays: Alt+F4 asks the window to close.
-            return message == WM_KEYDOWN || message == WM_KEYUP;
-        }
-        case WM_CLOSE:
-            event.Type = EventType::CloseRequest;
-            Queue(event);
-            return true;  // the library decides; DefWindowProc would destroy the window
-        case WM_QUERYENDSESSION:
-            result = TRUE;
-            return true;
-        case WM_ENDSESSION:
-            if (wParam) {
-                event.Type = EventType::Quit;
-                event.Target = nullptr;
-                Queue(event);
-            }
-            return true;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            BeginPaint(window->window_, &paint);  // validates the update region
-            EndPaint(window->window_, &paint);
-            const RECT& r = paint.rcPaint;
-            if (r.right > r.left && r.bottom > r.top) {
-                event.Type = EventType::Exposed;
-                event.X = r.left;
-                event.Y = r.top;
-                event.Width = r.right - r.left;
-                event.Height = r.bottom - r.top;
-                Queue(event);
-            }
-            return true;
-        }
-        case WM_ERASEBKGND:
-            // Only parts never presented are black; the rest is drawn again on Exposed.
-            if (!window->firstSurface_) {
-                result = 1;
-                return true;
-            }
-            return false;
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED && window->NoteSize(LOWORD(lParam), HIWORD(lParam))) {
-                event.Type = EventType::Resized;
-                event.Width = LOWORD(lParam);
-                event.Height = HIWORD(lParam);
-                Queue(event);
-            }
-            return true;
-        case WM_DISPLAYCHANGE:
-            // Windows sends it to every top-level window: each full-screen one arranges itself
-            // and its covers on the monitors anew, and the covers leave it to Windows.
-            window->FollowMonitors();
-            return false;
-        case WM_SETCURSOR:
-            if (LOWORD(lParam) == HTCLIENT) {
-                ::SetCursor(window->cursor_);
-                result = TRUE;
-                return true;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
-bool Win32Platform::TranslatePreview(Win32Window* window, UINT message, LRESULT& result) {
-    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-        (message >= WM_KEYFIRST && message <= WM_KEYLAST)) {
-        // The dialog's: the preview only shows.
-        result = 0;
-        return true;
-    }
-    switch (message) {
-        case WM_MOUSEACTIVATE:
-            result = MA_NOACTIVATE;
-            return true;
-        case WM_DESTROY:
-            // Windows destroys a child with its parent: the host's window is going.
-            window->HostGone();
-            return true;
-        case WM_NCDESTROY:
-            window->window_ = nullptr;
-            return false;
-        default:
-            return false;
-    }
 }
 
 bool Win32Platform::WaitEvent(Event& event, int timeoutMs) {
@@ -497,10 +195,8 @@ bool Win32Platform::TakePending(Event& event) {
         }
         // A preview's look at its host comes on the thread's own timer, for no window.
         if (message.message == WM_TIMER && !message.hwnd && preview_ &&
-            message.wParam == preview_->hostTimer_) {
-            preview_->FollowHost();
+            preview_->TakeTimer(message.wParam))
             continue;
-        }
         DispatchMessageW(&message);
     }
     if (queue_.empty())

@@ -27,15 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "MonitorLayout.h"
 #include "Platform.h"
 #include "Win32Command.h"
+#include "Win32Window.h"
 
 namespace platform {
 
-class Win32Window;
-
-class Win32Platform : public Platform {
+class Win32Platform : public Platform, private Win32WindowOwner {
 public:
     struct Options {
         // The name the program's windows are registered under, which other programs (and
@@ -60,10 +58,6 @@ public:
     void Wake() override;
     uint64_t NowMs() override;
 
-    // The primary monitor's rectangle in screen coordinates.
-    static TRect PrimaryMonitor();
-    // Where a full-screen window and its covers go on the monitors as they are now.
-    static MonitorLayout Monitors();
     // The system's text for an error code of GetLastError, in UTF-8.
     static std::string ErrorText(DWORD code);
     // What Windows asked of this process on its command line.
@@ -76,37 +70,22 @@ public:
     static constexpr const char* NoSettingsText = "This screen saver has no settings.";
 
 private:
-    friend class Win32Window;
-    static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    // A cover's messages: never activated, the cursor of the window it belongs to, and a
-    // press of any button asks that window to close.
-    static LRESULT CALLBACK CoverProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    // Turns a message into events on the queue; false when Windows should handle it.
-    bool Translate(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam,
-                   LRESULT& result);
-    // A preview's messages that differ from a window's of its own; false for the others.
-    bool TranslatePreview(Win32Window* window, UINT message, LRESULT& result);
-    void Queue(const Event& event) { queue_.push_back(event); }
+    void Queue(const Event& event) override { queue_.push_back(event); }
+    void Forget(Win32Window* window) override;
     // The steps of the wait: one event the messages have for the caller, without blocking;
     // a sleep until a message or a wake-up comes, or timeoutMs (< 0: no limit) pass.
     bool TakePending(Event& event);
     void Block(int timeoutMs);
-    void Unregister(Win32Window* window);
-    HCURSOR CursorFor(Cursor cursor) const;
 
-    HINSTANCE instance_;
     std::wstring className_;
-    ATOM windowClass_ = 0;
     std::wstring coverClassName_;
-    ATOM coverClass_ = 0;
+    Win32Classes classes_;
     HANDLE wakeEvent_ = nullptr;
     HWND host_ = nullptr;             // a preview's window, until its child is gone
     Win32Window* preview_ = nullptr;  // the child drawn into
     std::atomic<bool> wakePending_{false};
     std::deque<Event> queue_;
     std::vector<Win32Window*> windows_;
-    HCURSOR arrowCursor_;
-    HCURSOR crossCursor_;
 };
 
 }  // namespace platform

@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "MonitorLayout.h"
+#include "Win32Input.h"
+#include "Win32Monitors.h"
 #include "Win32Platform.h"
 #include "Win32Text.h"
+#include "Win32WindowData.h"
 #include "WindowPlacement.h"
 
 namespace platform {
@@ -61,23 +64,21 @@ HICON MakeIcon(const std::vector<uint32_t>& argb, int width, int height) {
     return icon;
 }
 
-void ShowCover(HWND cover) {
-    ShowWindow(cover, SW_SHOWNOACTIVATE);
-    // Painted black now, not when the messages come to its turn: the black is on its monitor
-    // no later than the window's first pixels are on theirs.
-    UpdateWindow(cover);
-}
-
-void DestroyCover(HWND cover) {
-    // Its procedure must not reach the window it belonged to while it goes.
-    SetWindowLongPtrW(cover, GWLP_USERDATA, 0);
-    DestroyWindow(cover);
+HCURSOR CursorFor(Cursor cursor) {
+    // The system's own cursors are shared: loaded once, never destroyed.
+    static const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    static const HCURSOR cross = LoadCursorW(nullptr, IDC_CROSS);
+    return cursor == Cursor::Cross ? cross : arrow;
 }
 
 }  // namespace
 
-Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
-    : platform_(platform), fullScreen_(options.FullScreen), cursor_(platform->arrowCursor_) {
+Win32Window::Win32Window(Win32WindowOwner* owner, const Win32Classes& classes,
+                         const WindowOptions& options)
+    : owner_(owner),
+      covers_(classes.Instance, classes.Cover, [this] { CoverPressed(); }),
+      fullScreen_(options.FullScreen),
+      cursor_(CursorFor(Cursor::Arrow)) {
     DWORD style = WS_POPUP | WS_CLIPCHILDREN;
     // A full-screen window and its error box stay above every other window.
     DWORD exStyle = options.FullScreen || options.Dialog ? WS_EX_TOPMOST : 0;
@@ -85,32 +86,31 @@ Win32Window::Win32Window(Win32Platform* platform, const WindowOptions& options)
         style |= WS_CAPTION | WS_SYSMENU;
     else if (!options.FullScreen && !options.Borderless)
         style = WS_OVERLAPPEDWINDOW;
-    const MonitorLayout layout = options.FullScreen
-                                     ? Win32Platform::Monitors()
-                                     : MonitorLayout{Win32Platform::PrimaryMonitor(), {}};
+    const MonitorLayout layout =
+        options.FullScreen ? win32::Monitors() : MonitorLayout{win32::PrimaryMonitor(), {}};
     const RECT place = Placement(options, layout.Main, style, exStyle);
     const std::wstring title = Utf8ToWide(options.Title);
-    window_ =
-        CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(platform->windowClass_), title.c_str(),
-                        style, place.left, place.top, place.right - place.left,
-                        place.bottom - place.top, nullptr, nullptr, platform->instance_, this);
+    window_ = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(classes.Window), title.c_str(),
+                              style, place.left, place.top, place.right - place.left,
+                              place.bottom - place.top, nullptr, nullptr, classes.Instance, this);
     TakeWindow("cannot create a window: ");
-    PlaceCovers(layout.Covers);
+    covers_.Place(window_, layout.Covers);
 }
 
-Win32Window::Win32Window(Win32Platform* platform, HWND host)
-    : platform_(platform),
+Win32Window::Win32Window(Win32WindowOwner* owner, const Win32Classes& classes, HWND host)
+    : owner_(owner),
+      covers_(classes.Instance, classes.Cover, nullptr),
       fullScreen_(false),
       preview_(true),
       host_(host),
-      place_(PreviewArea(host)),
-      cursor_(platform->arrowCursor_) {
+      place_(win32::PreviewArea(host)),
+      cursor_(CursorFor(Cursor::Arrow)) {
     // Disabled, so that Windows hands the presses on it to the dialog below, as it does for
     // the dialog's own preview picture; never activated, it takes no keys either.
     window_ =
-        CreateWindowExW(WS_EX_NOPARENTNOTIFY, reinterpret_cast<LPCWSTR>(platform->windowClass_),
-                        L"", WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS, place_.Left, place_.Top,
-                        place_.Width(), place_.Height(), host, nullptr, platform->instance_, this);
+        CreateWindowExW(WS_EX_NOPARENTNOTIFY, reinterpret_cast<LPCWSTR>(classes.Window), L"",
+                        WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS, place_.Left, place_.Top,
+                        place_.Width(), place_.Height(), host, nullptr, classes.Instance, this);
     TakeWindow("cannot create a window in the preview's: ");
     // The thread's timer, not the window's: a host whose process dies takes the child, and a
     // timer of the child's with it, away without a word.
@@ -120,7 +120,7 @@ Win32Window::Win32Window(Win32Platform* platform, HWND host)
 void Win32Window::TakeWindow(const char* failure) {
     if (!window_) {
         const DWORD code = GetLastError();
-        platform_ = nullptr;
+        owner_ = nullptr;
         throw Error(failure + Win32Platform::ErrorText(code));
     }
     RECT client;
@@ -130,23 +130,21 @@ void Win32Window::TakeWindow(const char* failure) {
     MakeSurface();
 }
 
-TRect Win32Window::PreviewArea(HWND host) {
-    RECT client{};
-    GetClientRect(host, &client);
-    POINT corner{0, 0};
-    ClientToScreen(host, &corner);
-    return HostedArea(Bounds(corner.x, corner.y, client.right, client.bottom),
-                      Win32Platform::PrimaryMonitor());
+bool Win32Window::TakeTimer(UINT_PTR timer) {
+    if (!hostTimer_ || timer != hostTimer_)
+        return false;
+    FollowHost();
+    return true;
 }
 
 void Win32Window::FollowHost() {
-    if (!platform_ || hostGone_)
+    if (!owner_ || hostGone_)
         return;
     if (!IsWindow(host_) || !IsWindow(window_)) {
         HostGone();
         return;
     }
-    const TRect place = PreviewArea(host_);
+    const TRect place = win32::PreviewArea(host_);
     if (place == place_)
         return;
     place_ = place;
@@ -156,17 +154,30 @@ void Win32Window::FollowHost() {
 }
 
 void Win32Window::HostGone() {
-    if (!platform_ || hostGone_)
+    if (!owner_ || hostGone_)
         return;
     hostGone_ = true;
     Event event;
     event.Type = EventType::Quit;
-    platform_->Queue(event);
+    owner_->Queue(event);
+}
+
+void Win32Window::CoverPressed() {
+    Event event;
+    event.Type = EventType::CloseRequest;
+    Queue(event);
+}
+
+void Win32Window::Queue(Event event) {
+    if (!owner_)
+        return;
+    event.Target = this;
+    owner_->Queue(event);
 }
 
 Win32Window::~Win32Window() {
-    if (platform_)
-        platform_->Unregister(this);
+    if (owner_)
+        owner_->Forget(this);
     Detach();
 }
 
@@ -175,19 +186,17 @@ void Win32Window::Detach() {
         KillTimer(nullptr, hostTimer_);
     hostTimer_ = 0;
     FreeSurface();
-    DestroyCovers();
-    if (window_) {
-        // The procedure must not reach a window object that is going.
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    covers_.Clear();
+    // The procedure must not reach a window object that is going.
+    if (window_)
+        win32::LetWindowGo(window_);
     if (bigIcon_)
         DestroyIcon(bigIcon_);
     if (smallIcon_)
         DestroyIcon(smallIcon_);
     bigIcon_ = smallIcon_ = nullptr;
     window_ = nullptr;
-    platform_ = nullptr;
+    owner_ = nullptr;
 }
 
 void Win32Window::MakeSurface() {
@@ -243,51 +252,14 @@ bool Win32Window::NoteSize(int width, int height) {
 void Win32Window::FollowMonitors() {
     if (!fullScreen_ || !window_)
         return;
-    const MonitorLayout layout = Win32Platform::Monitors();
+    const MonitorLayout layout = win32::Monitors();
     SetWindowPos(window_, HWND_TOPMOST, layout.Main.Left, layout.Main.Top, layout.Main.Width(),
                  layout.Main.Height(), SWP_NOACTIVATE);
-    PlaceCovers(layout.Covers);
-}
-
-void Win32Window::PlaceCovers(const std::vector<TRect>& places) {
-    while (covers_.size() > places.size()) {
-        DestroyCover(covers_.back());
-        covers_.pop_back();
-    }
-    for (size_t i = 0; i < covers_.size(); ++i) {
-        const TRect& place = places[i];
-        SetWindowPos(covers_[i], nullptr, place.Left, place.Top, place.Width(), place.Height(),
-                     SWP_NOACTIVATE | SWP_NOZORDER);
-    }
-    // Above other windows as the full-screen window is; never activated, and no button in
-    // the task bar.
-    const DWORD exStyle =
-        WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW |
-        (static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)) & WS_EX_TOPMOST);
-    const bool shown = IsWindowVisible(window_);
-    for (size_t i = covers_.size(); i < places.size(); ++i) {
-        const TRect& place = places[i];
-        // Owned by the full-screen window, so Windows keeps them together. A cover Windows
-        // refuses is left out: the program still runs, and that monitor shows the desktop.
-        HWND cover = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(platform_->coverClass_),
-                                     L"", WS_POPUP, place.Left, place.Top, place.Width(),
-                                     place.Height(), window_, nullptr, platform_->instance_, this);
-        if (!cover)
-            continue;
-        covers_.push_back(cover);
-        if (shown)
-            ShowCover(cover);
-    }
-}
-
-void Win32Window::DestroyCovers() {
-    for (HWND cover : covers_)
-        DestroyCover(cover);
-    covers_.clear();
+    covers_.Place(window_, layout.Covers);
 }
 
 PixelBuffer Win32Window::Surface() {
-    if (!platform_)
+    if (!owner_)
         return {};
     if (!pixels_ || surfaceWidth_ != std::max(width_, 1) || surfaceHeight_ != std::max(height_, 1))
         MakeSurface();
@@ -305,7 +277,7 @@ PixelBuffer Win32Window::Surface() {
 }
 
 void Win32Window::Show() {
-    if (!platform_)
+    if (!owner_)
         return;
     // The dialog keeps the foreground and its focus.
     if (preview_) {
@@ -313,23 +285,21 @@ void Win32Window::Show() {
         return;
     }
     // The other monitors are dark before the window itself appears.
-    for (HWND cover : covers_)
-        ShowCover(cover);
+    covers_.Show();
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
 }
 
 void Win32Window::Hide() {
-    if (!platform_)
+    if (!owner_)
         return;
     ShowWindow(window_, SW_HIDE);
-    for (HWND cover : covers_)
-        ShowWindow(cover, SW_HIDE);
+    covers_.Hide();
 }
 
 void Win32Window::Present(const std::vector<TRect>& rects) {
     // Without a window GetDC would give the whole screen.
-    if (!platform_ || !window_ || !pixels_ || stale_)
+    if (!owner_ || !window_ || !pixels_ || stale_)
         return;
     const TRect area{0, 0, surfaceWidth_, surfaceHeight_};
     HDC dc = GetDC(window_);
@@ -347,14 +317,15 @@ void Win32Window::Present(const std::vector<TRect>& rects) {
 }
 
 void Win32Window::SetCursor(Cursor cursor) {
-    if (!platform_)
+    if (!owner_)
         return;
-    cursor_ = platform_->CursorFor(cursor);
+    cursor_ = CursorFor(cursor);
+    covers_.SetCursor(cursor_);
     POINT pointer;
     if (!GetCursorPos(&pointer))
         return;
     HWND under = WindowFromPoint(pointer);
-    if (under == window_ || std::find(covers_.begin(), covers_.end(), under) != covers_.end())
+    if (under == window_ || covers_.Has(under))
         ::SetCursor(cursor_);
 }
 
@@ -366,7 +337,7 @@ void Win32Window::SetTitle(const std::string& utf8) {
 
 void Win32Window::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {
     // A child window shows no icon.
-    if (!platform_ || preview_ || width <= 0 || height <= 0 ||
+    if (!owner_ || preview_ || width <= 0 || height <= 0 ||
         argb.size() != static_cast<size_t>(width) * height)
         return;
     HICON icon = MakeIcon(argb, width, height);
@@ -386,6 +357,104 @@ void Win32Window::SetIcon(const std::vector<uint32_t>& argb, int width, int heig
         DestroyIcon(smallIcon_);
     bigIcon_ = icon;
     smallIcon_ = small;
+}
+
+LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Win32Window* window = win32::ObjectOf<Win32Window>(hwnd, message, lParam);
+    LRESULT result = 0;
+    if (window && window->owner_ && window->Translate(message, wParam, lParam, result))
+        return result;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool Win32Window::Translate(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (preview_ && TranslatePreview(message, result))
+        return true;
+    const win32::InputTranslation input = win32::TranslateInput(window_, message, wParam, lParam);
+    if (input.Input) {
+        if (input.Out)
+            Queue(*input.Out);
+        result = input.Result;
+        return input.Handled;
+    }
+    Event event;
+    switch (message) {
+        case WM_CLOSE:
+            event.Type = EventType::CloseRequest;
+            Queue(event);
+            return true;  // the library decides; DefWindowProc would destroy the window
+        case WM_QUERYENDSESSION:
+            result = TRUE;
+            return true;
+        case WM_ENDSESSION:
+            // The session's end is the whole program's, for no window in particular.
+            if (wParam) {
+                event.Type = EventType::Quit;
+                owner_->Queue(event);
+            }
+            return true;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window_, &paint);  // validates the update region
+            EndPaint(window_, &paint);
+            const RECT& r = paint.rcPaint;
+            if (r.right > r.left && r.bottom > r.top) {
+                event.Type = EventType::Exposed;
+                event.X = r.left;
+                event.Y = r.top;
+                event.Width = r.right - r.left;
+                event.Height = r.bottom - r.top;
+                Queue(event);
+            }
+            return true;
+        }
+        case WM_ERASEBKGND:
+            // Only parts never presented are black; the rest is drawn again on Exposed.
+            if (!firstSurface_) {
+                result = 1;
+                return true;
+            }
+            return false;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED && NoteSize(LOWORD(lParam), HIWORD(lParam))) {
+                event.Type = EventType::Resized;
+                event.Width = LOWORD(lParam);
+                event.Height = HIWORD(lParam);
+                Queue(event);
+            }
+            return true;
+        case WM_DISPLAYCHANGE:
+            // Windows sends it to every top-level window: each full-screen one arranges itself
+            // and its covers on the monitors anew, and the covers leave it to Windows.
+            FollowMonitors();
+            return false;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                ::SetCursor(cursor_);
+                result = TRUE;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool Win32Window::TranslatePreview(UINT message, LRESULT& result) {
+    // The dialog's: the preview only shows.
+    if (win32::SwallowPreviewInput(message, result))
+        return true;
+    switch (message) {
+        case WM_DESTROY:
+            // Windows destroys a child with its parent: the host's window is going.
+            HostGone();
+            return true;
+        case WM_NCDESTROY:
+            window_ = nullptr;
+            return false;
+        default:
+            return false;
+    }
 }
 
 }  // namespace platform

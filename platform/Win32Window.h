@@ -6,8 +6,8 @@
 // settings dialog's window, over the area HostedArea gives of the host's client area; it
 // looks at the host now and then, as Windows tells a child nothing of its parent's size, nor
 // of its going when the parent's process dies, and asks the program to end when the host is
-// gone. Every call belongs to the UI thread. A
-// window that outlives its platform becomes an empty shell.
+// gone. Every call belongs to the UI thread. A window that outlives its platform becomes an
+// empty shell.
 #pragma once
 
 #include <windows.h>
@@ -17,13 +17,39 @@
 #include <vector>
 
 #include "Platform.h"
+#include "Win32Covers.h"
 
 namespace platform {
 
-class Win32Platform;
+class Win32Window;
+
+// What a window needs of the platform that made it. The platform detaches its windows
+// (Detach) before it goes, so a window never calls one that is gone.
+class Win32WindowOwner {
+public:
+    // One event for the library, in the order the messages came.
+    virtual void Queue(const Event& event) = 0;
+    // The window is going: it and its queued events are forgotten.
+    virtual void Forget(Win32Window* window) = 0;
+
+protected:
+    ~Win32WindowOwner() = default;
+};
+
+// The classes the platform registered, and the module they belong to. The window class's
+// procedure is Win32Window::Procedure, the cover class's win32::Covers::Procedure.
+struct Win32Classes {
+    HINSTANCE Instance = nullptr;
+    ATOM Window = 0;
+    ATOM Cover = 0;
+};
 
 class Win32Window : public Window {
 public:
+    // Creates the window; throws platform::Error with the system's text when Windows refuses.
+    Win32Window(Win32WindowOwner* owner, const Win32Classes& classes, const WindowOptions& options);
+    // A preview's window: a child of `host`. Throws as the other constructor does.
+    Win32Window(Win32WindowOwner* owner, const Win32Classes& classes, HWND host);
     ~Win32Window() override;
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
@@ -37,18 +63,28 @@ public:
     void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override;
 
     HWND Handle() const { return window_; }
+    // The client size Windows last reported.
+    TPoint ClientSize() const { return {width_, height_}; }
+    // A timer of the thread's has fired: true when it is this preview's look at its host,
+    // which it then takes.
+    bool TakeTimer(UINT_PTR timer);
+    // The platform is going: the window lets go of everything and becomes an empty shell.
+    void Detach();
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    friend class Win32Platform;
-    // Creates the window; throws platform::Error with the system's text when Windows refuses.
-    Win32Window(Win32Platform* platform, const WindowOptions& options);
-    // A preview's window: a child of `host`. Throws as the other constructor does.
-    Win32Window(Win32Platform* platform, HWND host);
+    // Turns a message into events for the owner; false when Windows should handle it.
+    bool Translate(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // A preview's messages that differ from a window's of its own; false for the others.
+    bool TranslatePreview(UINT message, LRESULT& result);
+    // Queues an event for this window, while the platform is there.
+    void Queue(Event event);
+    // A press on a cover: the user asks the window to close.
+    void CoverPressed();
     // After CreateWindowExW: throws platform::Error starting with `failure` when it made no
     // window, else takes the client size and makes the surface for it.
     void TakeWindow(const char* failure);
-    // Where a preview lies in that window's client area, as the window is now.
-    static TRect PreviewArea(HWND host);
     // A preview's look at its host: gone, the program is asked to end; moved or resized, the
     // preview goes with it.
     void FollowHost();
@@ -61,15 +97,10 @@ private:
     bool NoteSize(int width, int height);
     // A full-screen window goes to the main monitor as it is now, its covers to the others.
     void FollowMonitors();
-    // One cover for each of these rectangles: those it has are moved, then made or
-    // destroyed to the number needed. New ones are shown when the window is.
-    void PlaceCovers(const std::vector<TRect>& places);
-    void DestroyCovers();
-    void Detach();
 
-    Win32Platform* platform_;
+    Win32WindowOwner* owner_;
     HWND window_ = nullptr;
-    std::vector<HWND> covers_;
+    win32::Covers covers_;
     HDC memoryDc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ oldBitmap_ = nullptr;

@@ -1,16 +1,18 @@
 // What every desktop port shares, checked without a desktop: where a window goes, what
-// covers the other monitors, how a
-// desktop's modifier bits read as ours, and the wait's account of its timeout.
+// covers the other monitors and how the covers follow them, how a desktop's modifier bits
+// read as ours, and the wait's account of its timeout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "CoverSet.h"
 #include "EventWait.h"
 #include "ModifierFlags.h"
 #include "MonitorLayout.h"
@@ -194,6 +196,165 @@ INSTANTIATE_TEST_SUITE_P(
         HostedCase{"HalfOnTheMonitor", {1800, 100, 2100, 400}, Primary, {0, 0, 120, 300}},
         HostedCase{"OffTheMonitorDrawsWhole", {2000, 100, 2300, 400}, Primary, {0, 0, 300, 300}}),
     [](const auto& info) { return info.param.Name; });
+
+// The covers a window has, the covers its monitors now ask for, and what must be done to
+// the covers: each is named by the number it was made with, the first ones 1, 2, ... in the
+// order of `Before`, the new ones from 100 on. `Refused` is a place the desktop gives no
+// cover for.
+struct CoverCase {
+    const char* Name;
+    std::vector<TRect> Before;
+    std::vector<TRect> After;
+    std::vector<std::pair<int, TRect>> Expected;
+    int Made;
+    int Moved;
+    int Destroyed;
+    TRect Refused{};
+};
+
+void PrintTo(const CoverCase& covers, std::ostream* os) {
+    *os << covers.Name;
+}
+
+// The desktop's side of the cover set: which covers exist and where, and what was done.
+struct FakeCovers {
+    std::vector<std::pair<int, TRect>> Live;
+    int NextId = 1;
+    int Made = 0;
+    int Moved = 0;
+    int Destroyed = 0;
+    TRect Refused{};
+
+    void Reconcile(platform::CoverSet<int>& set, const std::vector<TRect>& places) {
+        set.Reconcile(
+            places,
+            [&](const TRect& place) -> std::optional<int> {
+                if (!Refused.IsEmpty() && place == Refused)
+                    return std::nullopt;
+                ++Made;
+                Live.emplace_back(NextId, place);
+                return NextId++;
+            },
+            [&](int cover, const TRect& place) {
+                ++Moved;
+                Find(cover)->second = place;
+            },
+            [&](int cover) {
+                ++Destroyed;
+                Live.erase(Find(cover));
+            });
+    }
+
+    std::vector<std::pair<int, TRect>>::iterator Find(int cover) {
+        auto found = std::find_if(Live.begin(), Live.end(),
+                                  [&](const auto& live) { return live.first == cover; });
+        if (found == Live.end())
+            throw std::logic_error("a cover that does not exist was used");
+        return found;
+    }
+};
+
+class CoverSetTest : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(CoverSetTest, KeepsWhatStayedAndChangesOnlyTheRest) {
+    const CoverCase& given = GetParam();
+    platform::CoverSet<int> set;
+    FakeCovers desktop;
+    desktop.Reconcile(set, given.Before);
+    desktop = FakeCovers{desktop.Live, 100, 0, 0, 0, given.Refused};
+    desktop.Reconcile(set, given.After);
+
+    EXPECT_EQ(desktop.Made, given.Made);
+    EXPECT_EQ(desktop.Moved, given.Moved);
+    EXPECT_EQ(desktop.Destroyed, given.Destroyed);
+    std::vector<std::pair<int, TRect>> kept;
+    for (const auto& entry : set.Entries())
+        kept.emplace_back(entry.Handle, entry.Place);
+    EXPECT_EQ(kept, given.Expected);
+    // The set holds exactly the covers that exist, each where it really is.
+    auto live = desktop.Live;
+    const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(live.begin(), live.end(), byId);
+    std::sort(kept.begin(), kept.end(), byId);
+    EXPECT_EQ(kept, live);
+}
+
+constexpr TRect Third{3200, 0, 4480, 1024};
+constexpr TRect RightLarger{1920, 0, 3840, 1080};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoverSetTest,
+    ::testing::Values(
+        CoverCase{"FirstCovers", {}, {Right, AboveLeft}, {{100, Right}, {101, AboveLeft}}, 2, 0, 0},
+        CoverCase{"NothingChanged",
+                  {Right, AboveLeft},
+                  {Right, AboveLeft},
+                  {{1, Right}, {2, AboveLeft}},
+                  0,
+                  0,
+                  0},
+        CoverCase{"OneAdded", {Right}, {Right, Third}, {{1, Right}, {100, Third}}, 1, 0, 0},
+        CoverCase{
+            "OneAddedFirst", {Right}, {AboveLeft, Right}, {{100, AboveLeft}, {1, Right}}, 1, 0, 0},
+        CoverCase{"MiddleRemoved",
+                  {Right, AboveLeft, Third},
+                  {Right, Third},
+                  {{1, Right}, {3, Third}},
+                  0,
+                  0,
+                  1},
+        CoverCase{"OneMoved",
+                  {Right, AboveLeft},
+                  {RightLarger, AboveLeft},
+                  {{1, RightLarger}, {2, AboveLeft}},
+                  0,
+                  1,
+                  0},
+        CoverCase{"Reordered",
+                  {Right, AboveLeft, Third},
+                  {Third, Right, AboveLeft},
+                  {{3, Third}, {1, Right}, {2, AboveLeft}},
+                  0,
+                  0,
+                  0},
+        CoverCase{
+            "OneGoneAnotherMoved", {Right, AboveLeft}, {RightLarger}, {{1, RightLarger}}, 0, 1, 1},
+        CoverCase{"MirrorsEachKeepTheirOwn",
+                  {Right, Right},
+                  {Right, Right},
+                  {{1, Right}, {2, Right}},
+                  0,
+                  0,
+                  0},
+        CoverCase{"AMirrorGone", {Right, Right}, {Right}, {{1, Right}}, 0, 0, 1},
+        CoverCase{"AMirrorCame", {Right}, {Right, Right}, {{1, Right}, {100, Right}}, 1, 0, 0},
+        CoverCase{"NoneLeft", {Right, AboveLeft}, {}, {}, 0, 0, 2},
+        CoverCase{"NoneBeforeNorAfter", {}, {}, {}, 0, 0, 0},
+        CoverCase{"ARefusedCoverIsLeftOut", {Right}, {Right, Third}, {{1, Right}}, 0, 0, 0, Third}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(CoverSetLifeTest, ACoverRefusedOnceIsMadeOnTheNextChange) {
+    platform::CoverSet<int> set;
+    FakeCovers desktop;
+    desktop.Refused = Third;
+    desktop.Reconcile(set, {Right, Third});
+    ASSERT_EQ(set.Entries().size(), 1u);
+    desktop.Refused = {};
+    desktop.Reconcile(set, {Right, Third});
+    ASSERT_EQ(set.Entries().size(), 2u);
+    EXPECT_EQ(set.Entries()[1].Place, Third);
+    EXPECT_EQ(desktop.Made, 2);
+    EXPECT_EQ(desktop.Destroyed, 0);
+}
+
+TEST(CoverSetLifeTest, ClearDestroysEveryCover) {
+    platform::CoverSet<int> set;
+    FakeCovers desktop;
+    desktop.Reconcile(set, {Right, AboveLeft});
+    set.Clear([&](int cover) { desktop.Live.erase(desktop.Find(cover)); });
+    EXPECT_TRUE(set.Empty());
+    EXPECT_TRUE(desktop.Live.empty());
+}
 
 // A desktop whose bits come in another order than our flags, with one far up in a 64-bit
 // word and bits of its own that mean nothing to us (lock keys, other buttons).
