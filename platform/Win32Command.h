@@ -1,8 +1,8 @@
-// What Windows asks of a screen saver on its command line, read without any call of Windows
-// so that the reading is the same wherever it is tested. Windows starts a saver with "/s" to
-// run it, "/p HWND" (or "/p:HWND") to draw a preview into a window of its settings dialog,
-// and "/c" (or "/c:HWND") when the user presses Settings; "-" may stand for "/" and the letter
-// may be upper case. The window is written in decimal.
+// What Windows asks of a screen saver on its command line, read without any call of Windows,
+// so the words alone decide and the reading is the same on every system. Windows starts a saver
+// with "/s" to run it, "/p HWND" (or "/p:HWND") to draw a preview into a window of its settings
+// dialog, and "/c" (or "/c:HWND") when the user presses Settings; "-" may stand for "/" and the
+// letter may be upper case. The window is written in decimal.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,11 @@
 // The Win32 port of the windowing layer: top-level windows whose surface is a DIB section,
 // presented with BitBlt. The wait takes the thread's messages, Wake's event and the caller's
-// deadline together (MsgWaitForMultipleObjects); the window procedure turns each message into
-// one of our events and queues it, since Windows delivers some messages (WM_SIZE, WM_CLOSE)
-// by calling the procedure from inside other calls. The screen is the primary monitor. A
-// full-screen window lies on the main monitor and darkens every other one with a cover of
-// its own (MonitorLayout), and follows the monitors when the display changes.
+// deadline together (MsgWaitForMultipleObjects); each window's procedure (Win32Window, its
+// input read by Win32Input) turns a message into one of our events and queues it here, since
+// Windows delivers some messages (WM_SIZE, WM_CLOSE) by calling the procedure from inside
+// other calls. The screen is the primary monitor. A full-screen window lies on the main
+// monitor and darkens every other one with a cover of its own (MonitorLayout, Win32Covers),
+// and follows the monitors when the display changes.
 //
 // Started by the screen-saver settings to show a preview ("/p HWND"), the full-screen window
 // is instead a child of the window named, laid over its client area as a hosted window is on
@@ -36,8 +37,8 @@ namespace platform {
 class Win32Platform : public Platform, private Win32WindowOwner {
 public:
     struct Options {
-        // The name the program's windows are registered under, which other programs (and
-        // tests) find them by. The covers of a full-screen window are registered under this
+        // The name the program's windows are registered under, which other programs find
+        // them by. The covers of a full-screen window are registered under this
         // name followed by "Cover".
         std::string WindowClass = "PlatformWindow";
         // How Windows started the program: a preview draws into the window it names.
