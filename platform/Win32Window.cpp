@@ -127,7 +127,15 @@ void Win32Window::TakeWindow(const char* failure) {
     GetClientRect(window_, &client);
     width_ = client.right - client.left;
     height_ = client.bottom - client.top;
-    MakeSurface();
+    try {
+        MakeSurface();
+    } catch (...) {
+        // No object is left for the window's messages to reach once this has thrown.
+        win32::LetWindowGo(window_);
+        window_ = nullptr;
+        owner_ = nullptr;
+        throw;
+    }
 }
 
 bool Win32Window::TakeTimer(UINT_PTR timer) {

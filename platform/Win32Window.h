@@ -83,7 +83,8 @@ private:
     // A press on a cover: the user asks the window to close.
     void CoverPressed();
     // After CreateWindowExW: throws platform::Error starting with `failure` when it made no
-    // window, else takes the client size and makes the surface for it.
+    // window, else takes the client size and makes the surface for it; a window whose
+    // surface cannot be made is destroyed before the error goes on.
     void TakeWindow(const char* failure);
     // A preview's look at its host: gone, the program is asked to end; moved or resized, the
     // preview goes with it.
