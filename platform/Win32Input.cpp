@@ -71,30 +71,31 @@ void FollowCapture(HWND window, bool down, WPARAM held) {
         ReleaseCapture();
 }
 
+// The messages of the three main buttons. The window class asks for no double clicks; one
+// that came all the same would read as a press.
+struct ButtonMessages {
+    UINT Down;
+    UINT DoubleClick;
+    UINT Up;
+    Button Which;
+};
+
+constexpr ButtonMessages MainButtons[] = {
+    {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, Button::Left},
+    {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_RBUTTONUP, Button::Right},
+    {WM_MBUTTONDOWN, WM_MBUTTONDBLCLK, WM_MBUTTONUP, Button::Middle},
+};
+
 // One of the three main buttons' messages: which button, and whether it went down.
 bool MainButton(UINT message, Button& button, bool& down) {
-    switch (message) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-        case WM_LBUTTONUP:
-            button = Button::Left;
-            down = message != WM_LBUTTONUP;
+    for (const ButtonMessages& messages : MainButtons) {
+        if (message == messages.Down || message == messages.DoubleClick || message == messages.Up) {
+            button = messages.Which;
+            down = message != messages.Up;
             return true;
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK:
-        case WM_RBUTTONUP:
-            button = Button::Right;
-            down = message != WM_RBUTTONUP;
-            return true;
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONDBLCLK:
-        case WM_MBUTTONUP:
-            button = Button::Middle;
-            down = message != WM_MBUTTONUP;
-            return true;
-        default:
-            return false;
+        }
     }
+    return false;
 }
 
 }  // namespace
