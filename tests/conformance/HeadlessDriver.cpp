@@ -55,7 +55,7 @@ public:
     Unable AddMonitor(TRect&) override {
         return "the headless port has one screen and no monitors beside it";
     }
-    std::optional<uint32_t> RemoveMonitor() override { return {}; }
+    Unable RemoveMonitor(uint32_t&) override { return "the headless port has no monitors"; }
 
     Unable WhyNoQuitSignal() const override {
         return "the headless port takes no signals: a test scripts the session's Quit";

@@ -30,6 +30,9 @@ struct ScreenPixels {
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
+// What ReadScreen gives where the screen has no monitor: no colour a program presents.
+constexpr uint32_t NoMonitor = 0xFF000000;
+
 // Why a port cannot do what a case asks: the case skips with it.
 using Unable = std::optional<std::string>;
 
@@ -42,6 +45,9 @@ public:
     static constexpr int MainWidth = 640;
     static constexpr int MainHeight = 480;
 
+    // Why this port's desktop cannot run here (a program missing), or nothing: every case
+    // then skips with it.
+    virtual Unable WhyNoDesktop() const { return {}; }
     // Sets the desktop back to one main monitor, the pointer on it, the pointer device
     // plugged in, before a case.
     virtual void ResetDesktop() = 0;
@@ -67,9 +73,10 @@ public:
     // The main monitor takes a new size; full-screen windows follow it.
     virtual Unable ResizeMainMonitor(int width, int height) = 0;
     // A second monitor beside the main one, and its area on the screen; then it goes, and
-    // what its area shows afterwards where it stays on the screen (the desktop beneath).
+    // what its area shows afterwards: the desktop beneath where it stays on the screen,
+    // NoMonitor where it leaves it.
     virtual Unable AddMonitor(TRect& area) = 0;
-    virtual std::optional<uint32_t> RemoveMonitor() = 0;
+    virtual Unable RemoveMonitor(uint32_t& beneath) = 0;
 
     // The session's quit signal (SIGTERM) sent to this process, where the port has them.
     virtual Unable WhyNoQuitSignal() const = 0;
@@ -77,7 +84,8 @@ public:
 
     // A fault of this port that a case has found and that is not mended yet, as the case
     // says it: the case skips with it instead of failing, so the rest of the suite still
-    // holds the port to its contracts. Empty: none.
+    // holds the port to its contracts (CONFORMANCE_KNOWN_FAULTS=run runs it all the same).
+    // Empty: none.
     virtual std::string KnownFault(const std::string& testName) const {
         (void)testName;
         return {};

@@ -29,8 +29,8 @@ public:
     }
 
     void ResetDesktop() override {
-        if (side_)
-            RemoveMonitor();
+        uint32_t beneath = 0;
+        RemoveMonitor(beneath);
         randr_.Set("MAIN", {0, 0, MainWidth, MainHeight}, true, /*showsOutput=*/true);
         x_.MovePointer(MainWidth / 2, MainHeight / 2);
     }
@@ -70,14 +70,15 @@ public:
         side_ = true;
         return {};
     }
-    std::optional<uint32_t> RemoveMonitor() override {
+    Unable RemoveMonitor(uint32_t& beneath) override {
         // The server refuses to remove a monitor it does not have.
         if (side_)
             randr_.Remove("SIDE");
         side_ = false;
         randr_.Announce();
         // The area stays on the one screen Xvfb has, with the desktop beneath.
-        return Desktop;
+        beneath = Desktop;
+        return {};
     }
 
     Unable WhyNoQuitSignal() const override { return {}; }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "Conformance.h"
@@ -37,8 +38,12 @@ TPoint Centre(const TRect& r) {
 void Conformance::SetUp() {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     driver_ = &GetParam().Driver();
+    if (Unable why = driver_->WhyNoDesktop())
+        GTEST_SKIP() << *why;
     const std::string fault = driver_->KnownFault(name.substr(0, name.find('/')));
-    if (!fault.empty())
+    // CONFORMANCE_KNOWN_FAULTS=run holds a port to those cases too, to see a mend pass.
+    const char* run = std::getenv("CONFORMANCE_KNOWN_FAULTS");
+    if (!fault.empty() && !(run && std::string(run) == "run"))
         GTEST_SKIP() << "a fault of this port not mended yet: " << fault;
     driver_->ResetDesktop();
     platform_ = driver_->MakePlatform();
@@ -152,7 +157,6 @@ TEST_P(Conformance, APressOnACoverIsACloseRequestForItsWindow) {
     EXPECT_EQ(close.Target, window.get());
     for (const Event& e : Events().Seen())
         EXPECT_NE(e.Type, EventType::MouseDown) << "the press also reached a window";
-    Driver().RemoveMonitor();
 }
 
 // A monitor that comes is covered black at once, one that goes takes its cover with it,
@@ -173,12 +177,12 @@ TEST_P(Conformance, MonitorsThatComeAndGoAreCoveredWhileTheyAreThere) {
         EXPECT_TRUE(Shows(
             Driver(), Events(), MainMonitor, [](int, int) { return Teal; }, wrong))
             << "the main monitor lost the window: " << wrong;
-        const std::optional<uint32_t> beneath = Driver().RemoveMonitor();
-        if (beneath) {
-            EXPECT_TRUE(Shows(
-                Driver(), Events(), side, [&](int, int) { return *beneath; }, wrong))
-                << "the cover outlived its monitor: " << wrong;
-        }
+        uint32_t beneath = 0;
+        if (Unable why = Driver().RemoveMonitor(beneath))
+            GTEST_SKIP() << "the monitor came and was covered; " << *why;
+        EXPECT_TRUE(Shows(
+            Driver(), Events(), side, [&](int, int) { return beneath; }, wrong))
+            << "the cover outlived its monitor: " << wrong;
         EXPECT_TRUE(Shows(
             Driver(), Events(), MainMonitor, [](int, int) { return Teal; }, wrong))
             << "the main monitor lost the window: " << wrong;
@@ -216,17 +220,18 @@ TEST_P(Conformance, AQuitSignalBecomesQuit) {
 // a press on the saver's window that was already on its way when the window went must not
 // press a button of the error box beneath.
 TEST_P(Conformance, EventsOfADestroyedWindowAreDropped) {
+    auto window = Shown(Teal);
+    ASSERT_FALSE(HasFailure());
+    // A small window over it, wherever the desktop puts it, and away from the press.
     platform::WindowOptions options;
     options.Title = "beneath";
     options.Bounds = {0, 0, 200, 150};
     std::unique_ptr<Window> beneath = Port().CreateWindow(options);
     beneath->Show();
-    auto window = Shown(Teal);
-    ASSERT_FALSE(HasFailure());
     Events().Drain(50);
     Events().Forget();
 
-    Driver().MovePointer(320, 240);
+    Driver().MovePointer(600, 440);
     Driver().Press();
     Driver().Release();
     const Window* gone = window.get();
@@ -244,15 +249,21 @@ TEST_P(Conformance, EventsOfADestroyedWindowAreDropped) {
 TEST_P(Conformance, APointerThatGoesAndComesBackStillDelivers) {
     auto window = Shown(Teal);
     ASSERT_FALSE(HasFailure());
+    // A device that comes back may take the desktop a moment to announce: the person
+    // presses again until the press arrives, within the deadline.
     const auto pressAt = [&](int x, int y) {
         Events().Forget();
-        Driver().MovePointer(x, y);
-        Driver().Press();
-        Driver().Release();
         Event down;
-        ASSERT_TRUE(
-            Events().Take([](const Event& e) { return e.Type == EventType::MouseDown; }, down))
-            << "no press at (" << x << ", " << y << ")";
+        bool delivered = false;
+        for (const uint64_t end = Events().Now() + DeadlineMs;
+             !delivered && Events().Now() < end;) {
+            Driver().MovePointer(x, y);
+            Driver().Press();
+            Driver().Release();
+            delivered = Events().Take([](const Event& e) { return e.Type == EventType::MouseDown; },
+                                      down, 250);
+        }
+        ASSERT_TRUE(delivered) << "no press at (" << x << ", " << y << ")";
         EXPECT_EQ(down.Target, window.get());
         EXPECT_EQ(down.X, x);
         EXPECT_EQ(down.Y, y);
