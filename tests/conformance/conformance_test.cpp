@@ -31,8 +31,6 @@ TPoint Centre(const TRect& r) {
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
-// Another thread's Wake ends a wait without limit, whether it comes before the wait or
-// during it: a worker that has finished a picture must reach the loop.
 }  // namespace
 
 void Conformance::SetUp() {
@@ -64,6 +62,8 @@ std::unique_ptr<Window> Conformance::Shown(uint32_t rgb) {
 
 namespace {
 
+// Another thread's Wake ends a wait without limit, whether it comes before the wait or
+// during it: a worker that has finished a picture must reach the loop.
 TEST_P(Conformance, WakeFromAnotherThreadEndsAnUnlimitedWait) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
@@ -71,10 +71,12 @@ TEST_P(Conformance, WakeFromAnotherThreadEndsAnUnlimitedWait) {
         // A wait that never ends is a failure of its own, not a stuck run.
         testsupport::Watchdog watchdog(DeadlineMs);
         Event event;
+        bool waited = false;
         do
-            ASSERT_TRUE(Port().WaitEvent(event, -1)) << "an unlimited wait ran out";
-        while (event.Type != EventType::Wake);
+            waited = Port().WaitEvent(event, -1);
+        while (waited && event.Type != EventType::Wake);
         waker.join();
+        ASSERT_TRUE(waited) << "an unlimited wait ran out";
         EXPECT_EQ(event.Target, nullptr);
     }
 }
