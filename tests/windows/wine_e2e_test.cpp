@@ -3,12 +3,16 @@
 // and libjpeg, so what the .scr shows is compared pixel for pixel with what the Linux build
 // shows: the pictures, the status line and its readout as the pointer moves, the crosshair,
 // the rising message with its Chinese text, and the error box of a picture that cannot be
-// read. Started each way Windows starts a screen saver, it covers the screen, a press on the
-// status line ends nothing, and a press elsewhere ends it with status 0. At a display scale of
-// 150 % it shows the same pixels: the window covers the screen in its real pixels and the
-// readout counts them. With a second monitor it draws the same on the primary one, the other
-// is black from the saver's first pictures on, and a press there ends it with status 0.
-// In a stand-in for the screen-saver settings (preview_host.exe) it draws the preview into the
+// read. It is held to what the X11 tests hold the Linux saver to as well: the frames cycle in
+// their order at about three seconds a step, the message rises 3 pixels every 200 ms and, on a
+// low screen, comes back from the bottom edge once it has left the top, the readout is as
+// designed, and the error box is laid out as designed with the program's name in its caption
+// as the font file draws it. Started each way Windows starts a screen saver, it covers the
+// screen, a press on the status line ends nothing, and a press elsewhere ends it with status
+// 0. At a display scale of 150 % it shows the same pixels: the window covers the screen in its
+// real pixels and the readout counts them. With a second monitor it draws the same on the primary
+// one, the other is black from the saver's first pictures on, and a press there ends it with status
+// 0. In a stand-in for the screen-saver settings (preview_host.exe) it draws the preview into the
 // dialog's little screen as the Linux build draws a screen of that size in memory, with no
 // window of its own, follows a resize, ignores presses and ends with the dialog; Settings gets
 // the system's box saying there are none.
@@ -24,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -39,6 +45,7 @@
 #include "ExpectedPixels.h"
 #include "Heads.h"
 #include "MessagePace.h"
+#include "ReferenceText.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -51,6 +58,7 @@ using testsupport::Subprocess;
 using testsupport::WaitUntil;
 using testsupport::XClient;
 using windowstest::Head;
+using Clock = std::chrono::steady_clock;
 
 constexpr int ScreenWidth = 1280;
 constexpr int ScreenHeight = 720;
@@ -96,6 +104,9 @@ constexpr Area Frames = {"frames", 0, 32, 513, 553};
 constexpr Area MessageColumns = {"Message", 550, 0, 440, ScreenHeight - 25};
 // How many rows of the message, from its topmost lime pixel, are compared: its first line.
 constexpr int MessageBandRows = 13;
+// Where the message's pace is read: from left of its column, where lime would be a message
+// drawn out of place, to short of Rest's vertical line.
+constexpr Area PaceColumns = {"pace", 520, 0, 470, ScreenHeight - 25};
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -246,6 +257,67 @@ bool AwaitSecondHidden(XClient& x) {
         DrawDeadlineMs, 20);
 }
 
+// Lime left of the message's column, where the message never is.
+size_t LimeBesideTheMessage(XClient& x) {
+    const std::vector<uint32_t> left =
+        x.GetImage(x.Root(), PaceColumns.X, 0, MessageColumns.X - PaceColumns.X, PaceColumns.Height)
+            .Pixels;
+    return static_cast<size_t>(std::count(left.begin(), left.end(), Lime));
+}
+
+// Which frames show their pictures: a tenth of each frame's own area at least is lit, from
+// one look at all three. The pointer at Rest draws no line across them.
+std::array<bool, 3> FramesShowing(XClient& x) {
+    constexpr int Left = 10, Top = 40;
+    const testsupport::XPixels pixels = x.GetImage(x.Root(), Left, Top, 490, 540);
+    std::array<bool, 3> showing{};
+    for (size_t i = 0; i < showing.size(); ++i) {
+        const e2e::Area& own = e2e::FrameAreas[i];
+        size_t lit = 0;
+        for (int py = own.Y; py < own.Y + own.Height; ++py)
+            for (int px = own.X; px < own.X + own.Width; ++px)
+                lit += (pixels.At(px - Left, py - Top) & 0xFFFFFF) != 0;
+        showing[i] = lit * 10 > static_cast<size_t>(own.Width) * own.Height;
+    }
+    return showing;
+}
+
+// A change of which frame the picture cycle hides.
+struct CycleChange {
+    int Hidden;  // 0: none; 1 to 3: that frame; -2: more than one
+    double AtS;  // seconds after the pictures appeared
+};
+// From the start: all shown for two steps, then Image2, Image3 and Image1 hidden in turn, then
+// all shown again.
+const std::vector<int> ExpectedCycle = {0, 2, 3, 1, 0};
+
+// Follows which frame is hidden, timed from `shown`, until the changes make ExpectedCycle,
+// or have gone another way, or a cycle and a half has passed. A state counts once two looks in
+// a row agree, as one look may fall between a step's paints.
+std::vector<CycleChange> WatchTheCycle(XClient& x, Clock::time_point shown) {
+    std::vector<CycleChange> changes;
+    int seen = -1, hidden = -1;
+    WaitUntil(
+        [&] {
+            const std::array<bool, 3> showing = FramesShowing(x);
+            int now = 0;
+            for (size_t i = 0; i < showing.size(); ++i)
+                if (!showing[i])
+                    now = now == 0 ? static_cast<int>(i) + 1 : -2;
+            const bool settled = now == seen;
+            seen = now;
+            if (settled && now != hidden) {
+                const std::chrono::duration<double> at = Clock::now() - shown;
+                changes.push_back({now, at.count()});
+                hidden = now;
+            }
+            return changes.size() == ExpectedCycle.size() ||
+                   (!changes.empty() && changes.back().Hidden != ExpectedCycle[changes.size() - 1]);
+        },
+        25000, 50);
+    return changes;
+}
+
 // The error box of a program whose window could not be made: a viewable window of the
 // program's name smaller than the screen.
 std::optional<testsupport::XWindowInfo> AwaitBox(XClient& x) {
@@ -257,6 +329,20 @@ std::optional<testsupport::XWindowInfo> AwaitBox(XClient& x) {
         },
         StartDeadlineMs, 50);
     return box && box->Width < ScreenWidth ? box : std::nullopt;
+}
+
+// The error box's caption bar inside its one-pixel frame, 19 rows of navy, with the program's
+// name in white in the window font, its line's top left corner 6 pixels in from the box's edge
+// and 4 down from its top (a line of 13 rows centred on the 20 of the bar, and one lower):
+// drawn by FreeType from the font file, not by the class library's glyph table.
+std::vector<uint32_t> DesignedCaptionBar(int boxWidth) {
+    using namespace testsupport::error_box;
+    static const testsupport::ReferenceFont font(SAVER_FONT_FILE, SAVER_FONT_FAMILY, -11);
+    constexpr int BarHeight = 20, Frame = 1;
+    constexpr int CaptionLeft = 6, CaptionTop = (BarHeight - LineHeight) / 2 + 1;
+    testsupport::TextImage bar(boxWidth - 2 * Frame, BarHeight - Frame, Navy);
+    font.Draw(bar, CaptionLeft - Frame, CaptionTop - Frame, U"TavroSaver01", White);
+    return bar.Pixels;
 }
 
 // The box's own pixels, once two looks agree; empty if they never did.
@@ -498,10 +584,14 @@ protected:
     // the desktop: openbox opens its root menu, and the saver never sees a press again. A
     // user meets the saver already focused; the test waits for the same. The readout then
     // shows that Wine has taken the focus change, which comes before the move in its events.
-    ::testing::AssertionResult AwaitReadySaver(Subprocess& saver) {
+    // `shownAt`, if given, gets the moment the pictures were first seen.
+    ::testing::AssertionResult AwaitReadySaver(Subprocess& saver,
+                                               Clock::time_point* shownAt = nullptr) {
         ::testing::AssertionResult shown = AwaitSaver(X(), saver);
         if (!shown)
             return shown << "; see " << LogPath();
+        if (shownAt)
+            *shownAt = Clock::now();
         std::optional<testsupport::XWindowInfo> window = X().FindWindow(WindowName);
         if (!window ||
             !WaitUntil([&] { return X().FocusedWindow() == window->Id; }, DrawDeadlineMs))
@@ -518,15 +608,16 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Waits until what is shown of an area is `expected`; if it never is, says how much
-    // differs and keeps both pictures in the log folder.
+    // Waits until what is shown of an area is `expected`, the Linux saver's pixels unless
+    // `whose` names others; if it never is, says how much differs and keeps both pictures in
+    // the log folder.
     void ExpectShown(const Area& area, const std::vector<uint32_t>& expected,
-                     const std::string& what) {
+                     const std::string& what, const std::string& whose = "the Linux saver's") {
         if (WaitUntil([&] { return Grab(X(), area) == expected; }, DrawDeadlineMs, 20))
             return;
         const std::vector<uint32_t> shown = Grab(X(), area);
-        ADD_FAILURE() << Differences(shown, expected) << " pixels of " << what
-                      << " differ from the Linux saver's";
+        ADD_FAILURE() << Differences(shown, expected) << " pixels of " << what << " differ from "
+                      << whose;
         Keep(what, shown, expected, area.Width);
         KeepScreen(what);
     }
@@ -689,25 +780,32 @@ INSTANTIATE_TEST_SUITE_P(DisplayScales, WineScaleTest,
                              return info.param.Name;
                          });
 
-TEST_F(WineTest, APressOnTheStatusLineEndsNothing) {
+// One run of the saver held to what the X11 tests hold the Linux one to, in turn: the frames
+// cycle in their order at about three seconds a step, the message's first line is drawn as on
+// Linux and rises at its pace, and a press on the status line, with the other button and a
+// key, ends nothing.
+TEST_F(WineTest, TheFramesCycleTheMessageKeepsItsPaceAndThePanelTakesNoPress) {
     auto saver = StartSaver();
-    ASSERT_TRUE(AwaitReadySaver(*saver));
-    X().MovePointer(OnStatusLine.X, OnStatusLine.Y);
-    X().ClickButton(1);
-    X().ClickButton(3);
-    X().TapKey(0xff1b);  // Escape
-    // The saver takes what comes after the press in turn: once the readout shows a move made
-    // after it, the press has been handled, and the window is still there to show it.
-    X().MovePointer(Moves[0].X, Moves[0].Y);
-    ExpectShown(StatusLine, Linux().Readouts[0], "readout after the press");
-    EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
-    EXPECT_TRUE(X().FindWindow(WindowName)) << "the window went";
-    PressToEnd(*saver);
-}
+    Clock::time_point shown;
+    ASSERT_TRUE(AwaitReadySaver(*saver, &shown));
 
-TEST_F(WineTest, TheMessageRisesWithItsChineseTextAsOnLinux) {
-    auto saver = StartSaver();
-    ASSERT_TRUE(AwaitReadySaver(*saver));
+    const std::vector<CycleChange> changes = WatchTheCycle(X(), shown);
+    std::vector<int> order;
+    for (const CycleChange& change : changes)
+        order.push_back(change.Hidden);
+    EXPECT_EQ(order, ExpectedCycle) << "which frame was hidden, in turn (0: none, -2: several)";
+    if (order == ExpectedCycle) {
+        // About three seconds apart (the margins cover the sampling): the first hidden frame
+        // two steps after the first one, which came as the pictures appeared.
+        EXPECT_GT(changes[1].AtS, 4.5);
+        EXPECT_LT(changes[1].AtS, 8.0);
+        for (size_t i = 2; i < changes.size(); ++i) {
+            const double gap = changes[i].AtS - changes[i - 1].AtS;
+            EXPECT_GT(gap, 2.5) << "step " << i;
+            EXPECT_LT(gap, 4.5) << "step " << i;
+        }
+    }
+
     // The first line in the same pixels as on Linux: its characters drawn, not boxes.
     std::vector<uint32_t> band;
     if (!WaitUntil([&] { return (band = MessageBand(X())) == Linux().Message; }, DrawDeadlineMs,
@@ -716,9 +814,99 @@ TEST_F(WineTest, TheMessageRisesWithItsChineseTextAsOnLinux) {
                       << " pixels of the message's first line differ from the Linux saver's";
         Keep("message", band, Linux().Message, MessageColumns.Width);
     }
+    EXPECT_EQ(LimeBesideTheMessage(X()), 0u) << "lime left of the message's column";
     EXPECT_TRUE(testsupport::RisesThreePixelsEveryTwoHundredMs(
-        X(), MessageColumns.X, MessageColumns.Width, MessageColumns.Height));
+        X(), PaceColumns.X, PaceColumns.Width, PaceColumns.Height));
+    EXPECT_EQ(LimeBesideTheMessage(X()), 0u) << "lime left of the message's column";
+
+    X().MovePointer(OnStatusLine.X, OnStatusLine.Y);
+    X().ClickButton(1);
+    X().ClickButton(3);
+    X().TapKey(0xff1b);  // Escape
+    // The saver takes what comes after the press in turn: once the readout shows a move made
+    // after it, the press has been handled, and the window is still there to show it.
+    X().MovePointer(Moves[0].X, Moves[0].Y);
+    ExpectShown(StatusLine, e2e::DesignedReadout({Moves[0].X, Moves[0].Y}, ScreenHeight),
+                "readout after the press", "the designed readout");
+    EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
+    EXPECT_TRUE(X().FindWindow(WindowName)) << "the window went";
     PressToEnd(*saver);
+}
+
+// A screen so low that the message's cycle is short, under half a minute, and so narrow that
+// the status line lies left of the message's column: there the message shows down to the
+// bottom edge.
+constexpr Head LowHead = {0, 0, 640, 120};
+
+// Wine keeps the screen's size it found as a session started for the whole session: a saver
+// started into the session of a larger screen's test lays itself out for that screen. This
+// test's saver starts a session of its own, and the next test's saver another.
+class WineLowScreenTest : public WineTest {
+protected:
+    WineLowScreenTest() : WineTest({LowHead}) {}
+
+    void SetUp() override {
+        WineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(EndWineSession());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(EndWineSession());
+        WineTest::TearDown();
+    }
+};
+
+// Once the message has left the top it starts again from the bottom edge: the first rows seen
+// of it again are its first line's top rows just above that edge, and it rises from there at
+// its pace.
+TEST_F(WineLowScreenTest, TheMessageLeavesTheTopAndComesBackFromTheBottomEdge) {
+    constexpr Area Column = {"column", MessageColumns.X, 0, LowHead.Width - MessageColumns.X,
+                             LowHead.Height};
+    auto saver = StartSaver();
+    std::optional<testsupport::XWindowInfo> window;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            window = X().FindWindow(WindowName);
+            return (window && window->Width == LowHead.Width && window->Height == LowHead.Height) ||
+                   !saver->Running();
+        },
+        StartDeadlineMs, 50))
+        << "no window covering the screen; see " << LogPath();
+    ASSERT_TRUE(saver->Running()) << "the saver ended before it was shown; see " << LogPath();
+    // Focused before any press, as AwaitReadySaver says why.
+    ASSERT_TRUE(WaitUntil([&] { return X().FocusedWindow() == window->Id; }, DrawDeadlineMs))
+        << "the saver's window never got the focus";
+    // The crosshair's lines clear of the column but for one row in its middle.
+    constexpr Point Aside = {300, LowHead.Height / 2};
+    X().MovePointer(Aside.X, Aside.Y);
+    auto top = [&] { return testsupport::MessageTop(X(), Column.X, Column.Width, Column.Height); };
+    ASSERT_TRUE(WaitUntil([&] { return top() >= 0; }, DrawDeadlineMs, 20))
+        << "the message never came up";
+    // Gone once no lime has shown for a tenth of a second: a look may fall between the puts
+    // of one present, never for that long.
+    std::optional<Clock::time_point> emptySince;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (top() >= 0)
+                emptySince.reset();
+            else if (!emptySince)
+                emptySince = Clock::now();
+            return emptySince && Clock::now() - *emptySince >= std::chrono::milliseconds(100);
+        },
+        45000, 2))
+        << "the message never left the top";
+    int back = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (back = top()) >= 0; }, 5000, 2))
+        << "the message did not come back";
+    RecordProperty("BackAtRow", back);
+    // Its first move after the wrap puts its top 3 rows above the bottom edge; a look that
+    // comes up to five ticks late sees it up to 15 rows higher.
+    EXPECT_GE(back, LowHead.Height - 3 - 15) << "the message came back above the bottom edge";
+    EXPECT_LT(back, LowHead.Height);
+    EXPECT_TRUE(
+        testsupport::RisesThreePixelsEveryTwoHundredMs(X(), Column.X, Column.Width, Column.Height));
+    PressToEnd(*saver, Aside);
 }
 
 // Two monitors, the primary one as the other tests' screen. Wine is told to read them through
@@ -796,6 +984,19 @@ TEST_F(WineTest, ABrokenPictureShowsOneErrorBoxAndOkEndsIt) {
     if (shown != Linux().Box) {
         ADD_FAILURE() << Differences(shown, Linux().Box) << " pixels of the box differ";
         Keep("box", shown, Linux().Box, box->Width);
+    }
+    // Held, as on X11, to the box as designed, and its caption to the program's name as the
+    // font file draws it.
+    EXPECT_TRUE(testsupport::LooksLikeTheDesignedErrorBox(shown, box->Width));
+    const std::vector<uint32_t> bar = DesignedCaptionBar(box->Width);
+    const std::vector<uint32_t> caption =
+        shown.size() == static_cast<size_t>(box->Width) * box->Height && box->Height >= 20
+            ? e2e::Crop(shown, box->Width, {1, 1, box->Width - 2, 19})
+            : std::vector<uint32_t>{};
+    if (caption != bar) {
+        ADD_FAILURE() << Differences(caption, bar) << " pixels of the caption bar differ from \""
+                      << WindowName << "\" in white on navy";
+        Keep("caption", caption, bar, box->Width - 2);
     }
     PressOk(X(), *box);
     const std::optional<ExitStatus> status = saver->Wait(ExitDeadlineMs);
