@@ -34,6 +34,13 @@ void TCustomForm::CreateHandle() {
 }
 
 void TCustomForm::FetchSurface() {
+    // The surface held so far is the port's to free once the window has another size. If
+    // the new one cannot be had (its memory, say), the form has none: nothing paints or
+    // presents until a later resize brings one, and the failure goes on to the caller's
+    // error path.
+    surface_ = {};
+    dirty_.Take({});
+    dirty_.SetBlack({});
     surface_ = DesktopCall([this] { return window_->Surface(); });
     dirty_.SetBlack(surface_.Blank ? TRect{0, 0, surface_.Width, surface_.Height} : TRect{});
 }
@@ -126,19 +133,24 @@ void TCustomForm::HandleEvent(const platform::Event& event) {
             // What the screen showed is gone, black included: all of it goes out again,
             // whatever the repaint finds unchanged.
             dirty_.AddUnchanged({0, 0, surface_.Width, surface_.Height});
-            Invalidate();
-            for (int i = 0; i < ControlCount(); ++i)
-                if (TWinControl* window = Controls(i)->AsWinControl())
-                    window->Invalidate();
+            InvalidateWithChildren();
             break;
         case EventType::Resized:
             FetchSurface();
             SetBounds(Left, Top, surface_.Width, surface_.Height);
-            Invalidate();
+            // A new surface holds nothing of the old one, the child windows' pixels included.
+            InvalidateWithChildren();
             break;
         default:
             break;  // no keyboard handling: keys do nothing
     }
+}
+
+void TCustomForm::InvalidateWithChildren() {
+    Invalidate();
+    for (int i = 0; i < ControlCount(); ++i)
+        if (TWinControl* window = Controls(i)->AsWinControl())
+            window->Invalidate();
 }
 
 void TCustomForm::UpdateCursor(TControl* target) {
@@ -155,7 +167,7 @@ void TCustomForm::UpdateCursor(TControl* target) {
 }
 
 void TCustomForm::Present() {
-    if (!window_ || dirty_.IsEmpty())
+    if (!window_ || !surface_.Pixels || dirty_.IsEmpty())
         return;
     const std::vector<TRect>& rects = dirty_.Take({0, 0, surface_.Width, surface_.Height});
     if (!rects.empty())

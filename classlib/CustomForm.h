@@ -62,6 +62,8 @@ public:
 
 private:
     void FetchSurface();
+    // The form and its child windows are to be painted whole.
+    void InvalidateWithChildren();
     void UpdateCursor(TControl* target);
 
     TFormBorderStyle borderStyle_ = bsSizeable;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DesktopStart.h"
+#include "SystemText.h"
 #include "X11Platform.h"
 #ifdef SAVER_HAVE_WAYLAND
 #include "WaylandPlatform.h"
@@ -25,8 +26,8 @@ unsigned long HostWindow() {
     errno = 0;
     const unsigned long id = std::strtoul(value, &end, 0);
     if (errno != 0 || *end != '\0' || id == 0 || *value == '-')
-        throw platform::Error(std::string("XSCREENSAVER_WINDOW does not name a window: \"") +
-                              value + "\"");
+        throw platform::Error(std::string("XSCREENSAVER_WINDOW does not name a window: ") +
+                              platform::QuotedText(value));
     return id;
 }
 

@@ -62,6 +62,8 @@ bool TMessageBox::GetDrawContext(TDrawContext& context) {
 }
 
 void TMessageBox::Draw() {
+    if (!surface_.Pixels)
+        return;
     TCanvas canvas(this);
     // Face, frame and caption bar.
     canvas.Brush->Color = clBtnFace;
@@ -92,8 +94,10 @@ void TMessageBox::DrawStopIcon(const TRect& area) {
     // A red disc with a white cross.
     uint32_t red = 0xFF0000, white = 0xFFFFFF, dark = 0x800000;
     double cx = area.Left + 15.5, cy = area.Top + 15.5;
-    for (int y = area.Top; y < area.Bottom; ++y)
-        for (int x = area.Left; x < area.Right; ++x) {
+    // Drawn straight on the surface, which a window manager may have made smaller than the box.
+    const TRect part = area.Intersect({0, 0, surface_.Width, surface_.Height});
+    for (int y = part.Top; y < part.Bottom; ++y)
+        for (int x = part.Left; x < part.Right; ++x) {
             double dx = x - cx, dy = y - cy, d2 = dx * dx + dy * dy;
             if (d2 > 15.5 * 15.5)
                 continue;
@@ -103,7 +107,7 @@ void TMessageBox::DrawStopIcon(const TRect& area) {
                 color = white;
             surface_.Row(y)[x] = color;
         }
-    dirty_.Add(area);
+    dirty_.Add(part);
 }
 
 void TMessageBox::DrawButton(bool pressed) {
@@ -188,7 +192,16 @@ void TMessageBox::HandleEvent(const platform::Event& event) {
             Draw();
             break;
         case EventType::Resized:
-            surface_ = window_->Surface();
+            // The old surface is the port's to free. Without a new one the box stays as the
+            // screen shows it until a later resize brings one; a box about a failure has no
+            // other box to show its own in.
+            surface_ = {};
+            dirty_.Take({});
+            try {
+                surface_ = window_->Surface();
+            } catch (const platform::Error&) {
+                break;
+            }
             Draw();
             break;
         default:

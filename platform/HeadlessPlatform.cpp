@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -12,9 +13,17 @@ HeadlessWindow::HeadlessWindow(HeadlessPlatform* platform, const WindowOptions& 
       options_(options),
       width_(width),
       height_(height),
-      surface_(static_cast<size_t>(width) * height, 0),
-      screen_(static_cast<size_t>(width) * height, 0),
-      title_(options.Title) {}
+      title_(options.Title) {
+    Allocate();
+}
+
+void HeadlessWindow::Allocate() {
+    const size_t pixels = static_cast<size_t>(width_) * height_;
+    const bool fits =
+        !platform_ || platform_->SurfaceLimit == 0 || pixels <= platform_->SurfaceLimit;
+    surface_.assign(fits ? pixels : 0, 0);
+    screen_.assign(fits ? pixels : 0, 0);
+}
 
 HeadlessWindow::~HeadlessWindow() {
     if (platform_)
@@ -22,6 +31,9 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 PixelBuffer HeadlessWindow::Surface() {
+    if (surface_.empty() && width_ > 0 && height_ > 0)
+        throw Error("out of memory for a window image of " + std::to_string(width_) + "x" +
+                    std::to_string(height_));
     PixelBuffer buffer{surface_.data(), width_, height_, width_};
     buffer.Blank = std::exchange(firstSurface_, false);
     return buffer;
@@ -30,6 +42,8 @@ PixelBuffer HeadlessWindow::Surface() {
 void HeadlessWindow::Present(const std::vector<TRect>& rects) {
     if (!platform_ || platform_->RecordPresents)
         presents_.push_back(rects);
+    if (surface_.empty())
+        return;
     for (const TRect& rect : rects) {
         TRect cut = rect.Intersect({0, 0, width_, height_});
         for (int y = cut.Top; y < cut.Bottom; ++y)
@@ -47,8 +61,7 @@ void HeadlessWindow::Resize(int width, int height) {
     width_ = width;
     height_ = height;
     retired_.push_back(std::move(surface_));
-    surface_.assign(static_cast<size_t>(width) * height, 0);
-    screen_.assign(static_cast<size_t>(width) * height, 0);
+    Allocate();
 }
 
 HeadlessPlatform::HeadlessPlatform(int screenWidth, int screenHeight)

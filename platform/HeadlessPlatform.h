@@ -55,10 +55,15 @@ public:
     // over it, and shows `pixel` instead; the desktop sends Exposed after this.
     void LoseScreen(uint32_t pixel) { std::fill(screen_.begin(), screen_.end(), pixel); }
     void Resize(int width, int height);
+    // Whether the window has the memory for its size (see HeadlessPlatform::SurfaceLimit);
+    // without it, neither its surface nor its screen may be read.
+    bool HasSurface() const { return !surface_.empty(); }
 
 private:
     friend class HeadlessPlatform;
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+    // The surface and screen for the window's size, black, or none beyond the limit.
+    void Allocate();
 
     HeadlessPlatform* platform_;
     WindowOptions options_;
@@ -105,6 +110,10 @@ public:
     std::function<void()> OnIdle;
     // The virtual time after which a wait fails the test (a runaway loop).
     uint64_t DeadlineMs = 10 * 60 * 1000;
+    // A window whose surface would hold more pixels than this (0: no limit) has none: its
+    // Surface() fails as a port's does when the memory for a window's image cannot be had,
+    // until the window is resized to fit again. For the paths that must survive that.
+    size_t SurfaceLimit = 0;
     // Whether windows keep a copy of each present's rectangles (Presents()). Off for a
     // program that must run without allocating: the copies are the port's, not the program's.
     bool RecordPresents = true;

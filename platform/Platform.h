@@ -39,7 +39,8 @@ struct PixelBuffer {
 };
 
 enum class Cursor { Arrow, Cross };
-enum class Button { Left, Right, Middle };
+// Extra1 and Extra2 are a mouse's side buttons (back and forward). The wheel is no button.
+enum class Button { Left, Right, Middle, Extra1, Extra2 };
 
 class Window;
 

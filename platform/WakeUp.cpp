@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "Platform.h"
+#include "SystemText.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ uint64_t MonotonicMs() {
 
 WakeUp::WakeUp() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (fd_ < 0)
-        throw Error("eventfd failed");
+        throw Error("cannot make the program's wake-up (eventfd): " + SystemReason(errno));
 }
 
 WakeUp::~WakeUp() {

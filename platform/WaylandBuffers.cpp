@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -67,6 +68,7 @@ BufferPair::BufferPair(wl_shm* shm, int width, int height, std::function<void()>
                {shm, width, height, WL_SHM_FORMAT_XRGB8888}} {
     for (ShmBuffer& buffer : buffers_)
         buffer.OnRelease = onRelease;
+    picture_ = {0, 0, width, height};
 }
 
 void BufferPair::Changed(const std::vector<TRect>& rects) {
@@ -92,14 +94,28 @@ ShmBuffer* BufferPair::Fresh(const uint32_t* source, int pitch) {
         if (buffer.Held())
             continue;
         const int width = buffer.Width();
+        auto black = [](uint32_t* to, int pixels) {
+            if (pixels > 0)
+                std::memset(to, 0, static_cast<size_t>(pixels) * 4);
+        };
         for (const TRect& part : missing_[i])
             for (int y = part.Top; y < part.Bottom; ++y) {
-                uint32_t* to = buffer.Pixels() + static_cast<ptrdiff_t>(y) * width + part.Left;
-                const size_t bytes = static_cast<size_t>(part.Width()) * 4;
-                if (source)
-                    std::memcpy(to, source + static_cast<ptrdiff_t>(y) * pitch + part.Left, bytes);
-                else
-                    std::memset(to, 0, bytes);
+                uint32_t* row = buffer.Pixels() + static_cast<ptrdiff_t>(y) * width;
+                // The row's part of the picture, and black on either side of it.
+                const TRect inside = source && y >= picture_.Top && y < picture_.Bottom
+                                         ? TRect{std::max(part.Left, picture_.Left), y,
+                                                 std::min(part.Right, picture_.Right), y + 1}
+                                         : TRect{};
+                if (inside.IsEmpty()) {
+                    black(row + part.Left, part.Width());
+                    continue;
+                }
+                black(row + part.Left, inside.Left - part.Left);
+                std::memcpy(row + inside.Left,
+                            source + static_cast<ptrdiff_t>(y - picture_.Top) * pitch +
+                                (inside.Left - picture_.Left),
+                            static_cast<size_t>(inside.Width()) * 4);
+                black(row + inside.Right, part.Right - inside.Right);
             }
         missing_[i].clear();
         return &buffer;

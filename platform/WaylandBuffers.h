@@ -52,6 +52,9 @@ public:
 
     // Notes parts that changed in the picture.
     void Changed(const std::vector<TRect>& rects);
+    // Where in the buffers the source's pixels go (all of them unless told); the rest is
+    // black. A compositor may size a full-screen surface to more than its output.
+    void SetPicture(const TRect& picture) { picture_ = picture; }
     // A buffer the compositor does not hold, brought up to date from `source` (pitch in
     // pixels; null: black), or null while both are held.
     ShmBuffer* Fresh(const uint32_t* source, int pitch);
@@ -59,6 +62,7 @@ public:
 private:
     ShmBuffer buffers_[2];
     std::vector<TRect> missing_[2];
+    TRect picture_;
 };
 
 }  // namespace platform::wl

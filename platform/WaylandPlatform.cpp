@@ -25,6 +25,7 @@
 #include "WaylandWindow.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 extern char* program_invocation_short_name;
@@ -179,9 +180,14 @@ struct WaylandInput {
             g.Subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
         } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
             g.Shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
-        } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g.Seat) {
-            g.Seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
-            wl_seat_add_listener(g.Seat, &seatListener, data);
+        } else if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+            auto seat = std::make_unique<wl::Seat>();
+            seat->Global = name;
+            seat->Version = std::min(version, 5u);
+            seat->Platform = &Of(data);
+            seat->Proxy = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
+            wl_seat_add_listener(seat->Proxy, &seatListener, seat.get());
+            g.Seats.push_back(std::move(seat));
         } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
             auto output = std::make_unique<wl::Output>();
             output->Global = name;
@@ -189,7 +195,17 @@ struct WaylandInput {
             // Version 4 tells the output's name, by which a user may choose it.
             output->Proxy = static_cast<wl_output*>(bind(&wl_output_interface, 4));
             wl_output_add_listener(output->Proxy, &outputListener, output.get());
+            if (g.XdgOutputs)
+                NameThroughXdg(g.XdgOutputs, *output);
             g.Outputs.push_back(std::move(output));
+        } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
+                   version >= 2) {
+            // Version 2 tells the name. Outputs listed before it are asked now.
+            g.XdgOutputs =
+                static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 3));
+            for (const auto& output : g.Outputs)
+                if (output->Proxy && !output->Xdg)
+                    NameThroughXdg(g.XdgOutputs, *output);
         } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
             g.LayerShell =
                 static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3));
@@ -207,16 +223,59 @@ struct WaylandInput {
         WaylandPlatform& p = Of(data);
         for (const auto& output : p.Globals().Outputs)
             if (output->Global == name && output->Proxy) {
+                if (output->Xdg)
+                    zxdg_output_v1_destroy(output->Xdg);
                 wl_output_destroy(output->Proxy);
                 // Kept, as surfaces that were on it may still ask for its scale until the
                 // windows have moved off it.
                 *output = wl::Output{};
                 p.Rearrange();
             }
+        auto& seats = p.Globals().Seats;
+        for (auto seat = seats.begin(); seat != seats.end(); ++seat)
+            if ((*seat)->Global == name) {
+                DropPointer(p, **seat);
+                DropKeyboard(p, **seat);
+                wl_seat_destroy((*seat)->Proxy);
+                seats.erase(seat);
+                break;
+            }
     }
 
-    static void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                               const char*, const char*, int32_t) {}
+    static void NameThroughXdg(zxdg_output_manager_v1* manager, wl::Output& output) {
+        output.Xdg = zxdg_output_manager_v1_get_xdg_output(manager, output.Proxy);
+        zxdg_output_v1_add_listener(output.Xdg, &xdgOutputListener, &output);
+    }
+    // The output's place in the layout, as a client may rely on (wl_output's geometry
+    // gives 0, 0 for every output on some compositors: cage).
+    static void XdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+        auto* output = static_cast<wl::Output*>(data);
+        output->X = x;
+        output->Y = y;
+        output->XdgPlaced = true;
+    }
+    static void XdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+        auto* output = static_cast<wl::Output*>(data);
+        output->LogicalWidth = width;
+        output->LogicalHeight = height;
+    }
+    static void XdgDone(void*, zxdg_output_v1*) {}
+    static void XdgName(void* data, zxdg_output_v1*, const char* name) {
+        // wl_output's own name, where it tells one, is the same.
+        auto* output = static_cast<wl::Output*>(data);
+        if (output->Name.empty())
+            output->Name = name;
+    }
+    static void XdgDescription(void*, zxdg_output_v1*, const char*) {}
+
+    static void OutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t,
+                               int32_t, const char*, const char*, int32_t) {
+        auto* output = static_cast<wl::Output*>(data);
+        if (!output->XdgPlaced) {
+            output->X = x;
+            output->Y = y;
+        }
+    }
     static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height,
                            int32_t) {
         if (!(flags & WL_OUTPUT_MODE_CURRENT))
@@ -242,16 +301,51 @@ struct WaylandInput {
     }
     static void OutputText(void*, wl_output*, const char*) {}
 
-    static void Capabilities(void* data, wl_seat* seat, uint32_t caps) {
-        wl::Globals& g = Of(data).Globals();
-        if ((caps & WL_SEAT_CAPABILITY_POINTER) && !g.Pointer) {
-            g.Pointer = wl_seat_get_pointer(seat);
-            wl_pointer_add_listener(g.Pointer, &pointerListener, data);
+    // Both ways: a pointer or keyboard that goes is given back, and one that comes (again)
+    // is asked for, as the old one hears nothing more.
+    static void Capabilities(void* data, wl_seat* proxy, uint32_t caps) {
+        auto& seat = *static_cast<wl::Seat*>(data);
+        WaylandPlatform& p = *seat.Platform;
+        if ((caps & WL_SEAT_CAPABILITY_POINTER) && !seat.Pointer) {
+            seat.Pointer = wl_seat_get_pointer(proxy);
+            wl_pointer_add_listener(seat.Pointer, &pointerListener, &p);
+        } else if (!(caps & WL_SEAT_CAPABILITY_POINTER)) {
+            DropPointer(p, seat);
         }
-        if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !g.Keyboard) {
-            g.Keyboard = wl_seat_get_keyboard(seat);
-            wl_keyboard_add_listener(g.Keyboard, &keyboardListener, data);
+        if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !seat.Keyboard) {
+            seat.Keyboard = wl_seat_get_keyboard(proxy);
+            wl_keyboard_add_listener(seat.Keyboard, &keyboardListener, &p);
+        } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD)) {
+            DropKeyboard(p, seat);
         }
+    }
+    static void DropPointer(WaylandPlatform& p, wl::Seat& seat) {
+        if (!seat.Pointer)
+            return;
+        if (p.pointer_ == seat.Pointer) {
+            p.pointer_ = nullptr;
+            p.pointerFocus_ = nullptr;
+            p.buttons_ = 0;
+        }
+        if (seat.Version >= WL_POINTER_RELEASE_SINCE_VERSION)
+            wl_pointer_release(seat.Pointer);
+        else
+            wl_pointer_destroy(seat.Pointer);
+        seat.Pointer = nullptr;
+    }
+    static void DropKeyboard(WaylandPlatform& p, wl::Seat& seat) {
+        if (!seat.Keyboard)
+            return;
+        if (p.keyboard_ == seat.Keyboard) {
+            p.keyboard_ = nullptr;
+            p.keyboardFocus_ = nullptr;
+            p.modifiers_ = 0;
+        }
+        if (seat.Version >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+            wl_keyboard_release(seat.Keyboard);
+        else
+            wl_keyboard_destroy(seat.Keyboard);
+        seat.Keyboard = nullptr;
     }
     static void SeatName(void*, wl_seat*, const char*) {}
 
@@ -266,10 +360,12 @@ struct WaylandInput {
                             static_cast<int>(wl_fixed_to_double(y))};
         p.pointerX_ = at.X;
         p.pointerY_ = at.Y;
+        p.pointerOnCover_ =
+            window && window->OnCover(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
     }
     static void PostMove(WaylandPlatform& p) {
         WaylandWindow* window = p.OwnerOf(p.pointerFocus_);
-        if (!window || window->IsCover(p.pointerFocus_))
+        if (!window || p.pointerOnCover_)
             return;
         Event event;
         event.Type = EventType::MouseMove;
@@ -287,6 +383,8 @@ struct WaylandInput {
     static void Enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
                       wl_fixed_t x, wl_fixed_t y) {
         WaylandPlatform& p = Of(data);
+        // The pointer of the seat last over one of our surfaces is the one shown and read.
+        p.pointer_ = pointer;
         p.pointerFocus_ = surface;
         p.pointerSerial_ = serial;
         if (WaylandWindow* window = p.OwnerOf(surface))
@@ -294,38 +392,44 @@ struct WaylandInput {
         PointerAt(p, surface, x, y);
         PostMove(p);
     }
-    static void Leave(void* data, wl_pointer*, uint32_t, wl_surface* surface) {
+    static void Leave(void* data, wl_pointer* pointer, uint32_t, wl_surface* surface) {
         WaylandPlatform& p = Of(data);
-        if (p.pointerFocus_ == surface)
+        if (p.pointer_ == pointer && p.pointerFocus_ == surface)
             p.pointerFocus_ = nullptr;
     }
-    static void Motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    static void Motion(void* data, wl_pointer* pointer, uint32_t, wl_fixed_t x, wl_fixed_t y) {
         WaylandPlatform& p = Of(data);
+        if (p.pointer_ != pointer)
+            return;
         PointerAt(p, p.pointerFocus_, x, y);
         PostMove(p);
     }
-    static void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t code,
+    static void PointerButton(void* data, wl_pointer* pointer, uint32_t, uint32_t, uint32_t code,
                               uint32_t state) {
         WaylandPlatform& p = Of(data);
+        if (p.pointer_ != pointer)
+            return;
         const auto* mapped = std::find_if(std::begin(MouseButtons), std::end(MouseButtons),
                                           [code](const auto& entry) { return entry.Code == code; });
-        if (mapped == std::end(MouseButtons))
-            return;  // the side buttons are not mouse buttons to the program
-        Event event;
-        event.MouseButton = mapped->Which;
-        const unsigned flag = mapped->Flag;
-        // Like the classic message flags: a press includes its own button, a release no
-        // longer does.
         const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
-        p.buttons_ = down ? p.buttons_ | flag : p.buttons_ & ~flag;
+        Event event;
+        if (mapped != std::end(MouseButtons)) {
+            event.MouseButton = mapped->Which;
+            // Like the classic message flags: a press includes its own button, a release
+            // no longer does.
+            const unsigned flag = mapped->Flag;
+            p.buttons_ = down ? p.buttons_ | flag : p.buttons_ & ~flag;
+        }
         WaylandWindow* window = p.OwnerOf(p.pointerFocus_);
         if (!window)
             return;
         event.Target = window;
-        if (window->IsCover(p.pointerFocus_)) {
-            // A press on the black of another output asks the program to end, as closing
-            // its window would.
-            if (down) {
+        // A press on the black of another output, or of a button the program has no name
+        // for (a side button) on its full-screen window, asks the program to end, as closing
+        // its window would: any button ends the saver. A dialog takes its own three only.
+        const bool cover = p.pointerOnCover_;
+        if (cover || mapped == std::end(MouseButtons)) {
+            if (down && (cover || window->ShownFullScreen())) {
                 event.Type = EventType::CloseRequest;
                 p.Post(event);
             }
@@ -344,16 +448,22 @@ struct WaylandInput {
     static void AxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 
     static void Keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
-    static void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
-        Of(data).keyboardFocus_ = surface;
-    }
-    static void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
+    static void KeyboardEnter(void* data, wl_keyboard* keyboard, uint32_t, wl_surface* surface,
+                              wl_array*) {
         WaylandPlatform& p = Of(data);
-        if (p.keyboardFocus_ == surface)
+        p.keyboard_ = keyboard;
+        p.keyboardFocus_ = surface;
+    }
+    static void KeyboardLeave(void* data, wl_keyboard* keyboard, uint32_t, wl_surface* surface) {
+        WaylandPlatform& p = Of(data);
+        if (p.keyboard_ == keyboard && p.keyboardFocus_ == surface)
             p.keyboardFocus_ = nullptr;
     }
-    static void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
+    static void Key(void* data, wl_keyboard* keyboard, uint32_t, uint32_t, uint32_t code,
+                    uint32_t state) {
         WaylandPlatform& p = Of(data);
+        if (p.keyboard_ != keyboard)
+            return;
         WaylandWindow* window = p.KeyTarget();
         const int key = KeyOf(code);
         if (!window || !key)
@@ -365,9 +475,11 @@ struct WaylandInput {
         event.Shift = p.modifiers_ | p.buttons_;
         p.Post(event);
     }
-    static void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
-                          uint32_t, uint32_t) {
-        Of(data).modifiers_ = FlagsOfBits(depressed | latched, ModifierBits);
+    static void Modifiers(void* data, wl_keyboard* keyboard, uint32_t, uint32_t depressed,
+                          uint32_t latched, uint32_t, uint32_t) {
+        WaylandPlatform& p = Of(data);
+        if (p.keyboard_ == keyboard)
+            p.modifiers_ = FlagsOfBits(depressed | latched, ModifierBits);
     }
     static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 
@@ -377,6 +489,7 @@ struct WaylandInput {
     static const xdg_wm_base_listener wmBaseListener;
     static const wl_pointer_listener pointerListener;
     static const wl_keyboard_listener keyboardListener;
+    static const zxdg_output_v1_listener xdgOutputListener;
 };
 
 const wl_registry_listener WaylandInput::registryListener = {&Global, &GlobalRemove};
@@ -389,6 +502,8 @@ const wl_pointer_listener WaylandInput::pointerListener = {
     &Frame, &AxisSource, &AxisStop, &AxisDiscrete,  nullptr};
 const wl_keyboard_listener WaylandInput::keyboardListener = {
     &Keymap, &KeyboardEnter, &KeyboardLeave, &Key, &Modifiers, &RepeatInfo};
+const zxdg_output_v1_listener WaylandInput::xdgOutputListener = {&XdgPosition, &XdgSize, &XdgDone,
+                                                                 &XdgName, &XdgDescription};
 
 WaylandPlatform::Sole::Sole() {
     if (platformAlive.exchange(true))
@@ -454,16 +569,25 @@ void WaylandPlatform::Release() {
     windows_.clear();
     cursors_.reset();
     wl::Globals& g = *globals_;
-    if (g.Pointer)
-        wl_pointer_destroy(g.Pointer);
-    if (g.Keyboard)
-        wl_keyboard_destroy(g.Keyboard);
-    if (g.Seat)
-        wl_seat_destroy(g.Seat);
-    for (auto& output : g.Outputs)
+    for (auto& seat : g.Seats) {
+        if (seat->Pointer)
+            wl_pointer_destroy(seat->Pointer);
+        if (seat->Keyboard)
+            wl_keyboard_destroy(seat->Keyboard);
+        wl_seat_destroy(seat->Proxy);
+    }
+    g.Seats.clear();
+    pointer_ = nullptr;
+    keyboard_ = nullptr;
+    for (auto& output : g.Outputs) {
+        if (output->Xdg)
+            zxdg_output_v1_destroy(output->Xdg);
         if (output->Proxy)
             wl_output_destroy(output->Proxy);
+    }
     g.Outputs.clear();
+    if (g.XdgOutputs)
+        zxdg_output_manager_v1_destroy(g.XdgOutputs);
     if (g.LayerShell)
         zwlr_layer_shell_v1_destroy(g.LayerShell);
     if (g.WmBase)
@@ -555,8 +679,8 @@ WaylandWindow* WaylandPlatform::KeyTarget() const {
 }
 
 void WaylandPlatform::NoteCursor(WaylandWindow* window) {
-    if (globals_->Pointer && pointerFocus_ && OwnerOf(pointerFocus_) == window)
-        cursors_->Show(globals_->Pointer, pointerSerial_, window->CursorWanted());
+    if (pointer_ && pointerFocus_ && OwnerOf(pointerFocus_) == window)
+        cursors_->Show(pointer_, pointerSerial_, window->CursorWanted());
 }
 
 void WaylandPlatform::Post(const Event& event) {
@@ -591,9 +715,12 @@ bool WaylandPlatform::TakePending(Event& event) {
         if (wl_display_dispatch_pending(display_) < 0)
             Lost();
         // Outside the compositor's callbacks, as it may give back the surfaces that called.
-        if (std::exchange(rearrange_, false))
+        if (std::exchange(rearrange_, false)) {
             for (WaylandWindow* window : windows_)
                 window->Rearrange();
+            for (WaylandWindow* window : windows_)
+                window->FollowFullScreen();
+        }
         // What the events' handlers committed (the next frame after a frame callback).
         Flush();
     }

@@ -113,11 +113,16 @@ private:
     std::vector<WaylandWindow*> windows_;
     std::deque<Event> queue_;
     bool rearrange_ = false;
-    // The pointer and keyboard state the events carry.
+    // The pointer and keyboard state the events carry, of the seat's pointer and keyboard
+    // last over (or on) one of our surfaces.
+    wl_pointer* pointer_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
     wl_surface* pointerFocus_ = nullptr;
     uint32_t pointerSerial_ = 0;
     int pointerX_ = 0;
     int pointerY_ = 0;
+    // Over black the program does not own: a cover, or a surface's part off its output.
+    bool pointerOnCover_ = false;
     unsigned buttons_ = 0;
     unsigned modifiers_ = 0;
     wl_surface* keyboardFocus_ = nullptr;

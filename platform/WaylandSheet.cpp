@@ -3,6 +3,10 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+
+#include "Platform.h"
 
 #include "WaylandGlobals.h"
 #include "WaylandLayerShell.h"
@@ -39,11 +43,19 @@ Sheet::Sheet(Globals& globals, WaylandWindow* owner, Kind kind, Output* output, 
       width_(width),
       height_(height),
       title_(title),
-      buffers_(std::make_unique<BufferPair>(globals.Shm, width, height, [this] { Commit(); })) {
+      picture_{0, 0, width, height} {
     surface_ = wl_compositor_create_surface(globals.Compositor);
     wl_surface_set_user_data(surface_, owner);
     if (globals.Viewporter)
         viewport_ = wp_viewporter_get_viewport(globals.Viewporter, surface_);
+    try {
+        buffers_ = MakeBuffers(width, height);
+    } catch (...) {
+        if (viewport_)
+            wp_viewport_destroy(viewport_);
+        wl_surface_destroy(surface_);
+        throw;
+    }
     if (globals.FractionalScale && viewport_) {
         fractional_ =
             wp_fractional_scale_manager_v1_get_fractional_scale(globals.FractionalScale, surface_);
@@ -65,7 +77,13 @@ int Sheet::Scale() const {
 }
 
 int Sheet::Scale120() const {
-    return scale120_ > 0 ? scale120_ : Scale() * 120;
+    if (scale120_ > 0)
+        return scale120_;
+    // Without the fractional-scale protocol wl_output rounds a scale of 1.5 up to 2: the
+    // output's real and logical widths (xdg-output) tell the true one.
+    if (viewport_ && output_->LogicalWidth > 0 && output_->Width > 0)
+        return (output_->Width * 120 + output_->LogicalWidth / 2) / output_->LogicalWidth;
+    return Scale() * 120;
 }
 
 int Sheet::LogicalX(int real) const {
@@ -150,6 +168,9 @@ void Sheet::MapAbove(Sheet& parent, int x, int y) {
     // In the parent's units, which it is shown at.
     wl_surface_set_buffer_scale(surface_, viewport_ ? 1 : Scale());
     ShowAt(parent.LogicalX(width_), parent.LogicalY(height_));
+    parent_ = &parent;
+    parentWidth_ = parent.width_;
+    parentHeight_ = parent.height_;
     subsurface_ =
         wl_subcompositor_get_subsurface(globals_->Subcompositor, surface_, parent.surface_);
     wl_subsurface_set_position(subsurface_, parent.LogicalX(x), parent.LogicalY(y));
@@ -175,19 +196,66 @@ void Sheet::DamageAll() {
     damage_ = all;
 }
 
-void Sheet::MoveTo(Output* output, int width, int height) {
+bool Sheet::MoveTo(Output* output, int width, int height) {
+    // The memory first, while the surface still shows what it showed.
+    std::unique_ptr<BufferPair> fresh;
+    if (width != width_ || height != height_ || !(picture_ == TRect{0, 0, width, height}) ||
+        starved_)
+        fresh = MakeBuffers(width, height);
     Unmap();
     output_ = output;
-    if (width == width_ && height == height_)
-        return;
+    spanWidth_ = 0;
+    spanHeight_ = 0;
+    if (!fresh)
+        return true;
     width_ = width;
     height_ = height;
+    picture_ = {0, 0, width, height};
     // Buffers the compositor still holds may go: it keeps what it has shown, and they are
     // not written again.
-    buffers_ = std::make_unique<BufferPair>(globals_->Shm, width, height, [this] { Commit(); });
+    buffers_ = std::move(fresh);
     // The picture it was given is of the old size; black until the next one.
     source_ = nullptr;
     pitch_ = width;
+    return !starved_;
+}
+
+std::unique_ptr<BufferPair> Sheet::MakeBuffers(int width, int height) {
+    try {
+        auto buffers =
+            std::make_unique<BufferPair>(globals_->Shm, width, height, [this] { Commit(); });
+        starved_ = false;
+        return buffers;
+    } catch (const platform::Error& error) {
+        // Without a viewport to stretch it over the surface, a black pixel is no cover.
+        if (!viewport_ || kind_ == Kind::Dialog)
+            throw;
+        // The surface still covers its output, black, from a small square the viewport
+        // stretches over it: an output is never left showing the desktop while the saver
+        // runs. Not one pixel: a software renderer's fixed-point scale (pixman's) would leave
+        // the far edges of a large output uncovered.
+        starved_ = true;
+        starvedMessage_ = error.what();
+        constexpr int Square = 64;
+        return std::make_unique<BufferPair>(globals_->Shm, Square, Square, [this] { Commit(); });
+    }
+}
+
+int Sheet::RealLength(int logical) const {
+    return viewport_ ? (logical * Scale120() + 60) / 120 : logical * Scale();
+}
+
+void Sheet::SpanLayout(int width, int height, const TRect& picture) {
+    if (width == width_ && height == height_ && picture == picture_)
+        return;
+    auto fresh = MakeBuffers(width, height);
+    width_ = width;
+    height_ = height;
+    picture_ = picture;
+    buffers_ = std::move(fresh);
+    buffers_->SetPicture(starved_ ? TRect{} : picture);
+    DamageAll();
+    Commit();
 }
 
 void Sheet::Unmap() {
@@ -217,9 +285,17 @@ void Sheet::Unmap() {
     }
 }
 
-void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects) {
+void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>& parts) {
+    // Black it stays: the program hears why when it asks for its surface at this size.
+    if (starved_)
+        return;
     source_ = source;
     pitch_ = pitch;
+    // In the picture's place in the surface.
+    std::vector<TRect> rects;
+    for (const TRect& part : parts)
+        rects.push_back(part.Intersect({0, 0, picture_.Width(), picture_.Height()})
+                            .Offset(picture_.Left, picture_.Top));
     buffers_->Changed(rects);
     const TRect area{0, 0, width_, height_};
     for (const TRect& rect : rects) {
@@ -286,6 +362,14 @@ void Sheet::NoteSize(int width, int height) {
     if (kind_ == Kind::Dialog || width <= 0 || height <= 0 ||
         (width == logicalWidth_ && height == logicalHeight_))
         return;
+    // More than the output, by more than rounding: the compositor places it over others too.
+    // Without xdg-output's logical size, the real one bounds it (no scale is below 1).
+    const int outputWidth = output_->LogicalWidth > 0 ? output_->LogicalWidth : output_->Width;
+    const int outputHeight = output_->LogicalHeight > 0 ? output_->LogicalHeight : output_->Height;
+    const bool spans =
+        kind_ == Kind::FullScreen && (width > outputWidth + 1 || height > outputHeight + 1);
+    spanWidth_ = spans ? width : 0;
+    spanHeight_ = spans ? height : 0;
     ShowAt(width, height);
     owner_->NoteRearrange();
 }

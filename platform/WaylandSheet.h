@@ -54,8 +54,27 @@ public:
     Output* On() const { return output_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // Where the pixels presented go in it: all of it, unless the compositor gave a
+    // full-screen surface more than its output (see SpanLayout).
+    const TRect& Picture() const { return picture_; }
+    // The compositor sized the full-screen surface to more than its output (cage gives
+    // each one the whole layout of all outputs): its logical size then, else 0 x 0.
+    bool Spans() const { return spanWidth_ > 0; }
+    int SpanWidth() const { return spanWidth_; }
+    int SpanHeight() const { return spanHeight_; }
+    // The real length of `logical` units at its scale.
+    int RealLength(int logical) const;
+    // Makes it `width` x `height` real pixels, the pixels presented at `picture` in it and
+    // black around them.
+    void SpanLayout(int width, int height, const TRect& picture);
     // Shown as part of another sheet's surface.
     bool OverParent() const { return subsurface_ != nullptr; }
+    // The sheet it was last shown over (compared only: it may be gone).
+    const Sheet* Parent() const { return parent_; }
+    // Whether the parent's size has changed since it was shown over it.
+    bool ParentResized(const Sheet& parent) const {
+        return parent.width_ != parentWidth_ || parent.height_ != parentHeight_;
+    }
 
     // Gives the surface its role and asks the compositor to place it; the first picture
     // goes up once the compositor has answered.
@@ -64,8 +83,13 @@ public:
     // real pixels.
     void MapAbove(Sheet& parent, int x, int y);
     void Unmap();
-    // Unmapped, then on `output` at `width` x `height` real pixels once mapped again.
-    void MoveTo(Output* output, int width, int height);
+    // Unmapped, then on `output` at `width` x `height` real pixels once mapped again; false
+    // when the memory for that size cannot be had (see Starved).
+    bool MoveTo(Output* output, int width, int height);
+    // No memory for its size: it shows black over all of it, presents are dropped, and
+    // StarvedMessage says why.
+    bool Starved() const { return starved_; }
+    const std::string& StarvedMessage() const { return starvedMessage_; }
     // The parts of `source` (null: black) that changed; they go up at once or after the
     // frame on the screen has been drawn.
     void Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects);
@@ -83,6 +107,9 @@ public:
     static void PreferredScale(void* data, wp_fractional_scale_v1* fractional, uint32_t scale120);
 
 private:
+    // A pair of buffers of that size, or, when the memory cannot be had and a viewport can
+    // stretch them, small black ones (Starved). Throws platform::Error otherwise.
+    std::unique_ptr<BufferPair> MakeBuffers(int width, int height);
     // Commits what is pending if the compositor is ready for it and a buffer is free.
     void Commit();
     // The next commit sends all of it.
@@ -107,6 +134,9 @@ private:
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
     wl_subsurface* subsurface_ = nullptr;
+    const Sheet* parent_ = nullptr;
+    int parentWidth_ = 0;
+    int parentHeight_ = 0;
     xdg_surface* xdg_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     wl_callback* frame_ = nullptr;
@@ -117,7 +147,12 @@ private:
     // What it is shown at, in the compositor's units; 0 until known.
     int logicalWidth_ = 0;
     int logicalHeight_ = 0;
+    TRect picture_;
+    int spanWidth_ = 0;
+    int spanHeight_ = 0;
     std::unique_ptr<BufferPair> buffers_;
+    bool starved_ = false;
+    std::string starvedMessage_;
     const uint32_t* source_ = nullptr;
     int pitch_ = 0;
     std::vector<TRect> damage_;  // presented since the last commit

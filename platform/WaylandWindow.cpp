@@ -1,6 +1,7 @@
 #include "WaylandWindow.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "WaylandGlobals.h"
@@ -26,6 +27,10 @@ WaylandWindow::WaylandWindow(WaylandPlatform* platform, const WindowOptions& opt
     main_ = std::make_unique<wl::Sheet>(
         globals, this, options.FullScreen ? wl::Sheet::Kind::FullScreen : wl::Sheet::Kind::Dialog,
         main, width_, height_, options.Title);
+    // At the start the program has nothing to show instead: it cannot begin.
+    if (main_->Starved())
+        throw Error("cannot make shared memory for a window of " + std::to_string(width_) + " x " +
+                    std::to_string(height_));
     if (options.FullScreen)
         for (size_t i = 1; i < outputs.size(); ++i)
             covers_.push_back(std::make_unique<wl::Sheet>(globals, this, wl::Sheet::Kind::Cover,
@@ -50,6 +55,12 @@ void WaylandWindow::Detach() {
 PixelBuffer WaylandWindow::Surface() {
     if (!platform_)
         return {};
+    // The new size's memory could not be had: its output is covered black meanwhile, the
+    // program keeps its pixels of the old size (what it draws there is not shown), and the
+    // error is its to show, over the window on that output.
+    if (stale_ && main_->Starved())
+        throw Error(main_->StarvedMessage() + " (" + std::to_string(width_) + " x " +
+                    std::to_string(height_) + ")");
     if (std::exchange(stale_, false)) {
         pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
         firstSurface_ = true;
@@ -135,12 +146,23 @@ bool WaylandWindow::IsCover(wl_surface* surface) const {
 }
 
 TPoint WaylandWindow::RealPoint(wl_surface* surface, double x, double y) const {
-    if (main_ && main_->Surface() == surface)
-        return main_->RealPoint(x, y);
+    if (main_ && main_->Surface() == surface) {
+        const TPoint at = main_->RealPoint(x, y);
+        return {at.X - main_->Picture().Left, at.Y - main_->Picture().Top};
+    }
     for (const auto& cover : covers_)
         if (cover->Surface() == surface)
             return cover->RealPoint(x, y);
     return {static_cast<int>(x), static_cast<int>(y)};
+}
+
+bool WaylandWindow::OnCover(wl_surface* surface, double x, double y) const {
+    if (IsCover(surface))
+        return true;
+    if (!main_ || main_->Surface() != surface || !main_->Spans())
+        return false;
+    const TPoint at = main_->RealPoint(x, y);
+    return !main_->Picture().Contains(at.X, at.Y);
 }
 
 void WaylandWindow::Rearrange() {
@@ -159,8 +181,20 @@ void WaylandWindow::Rearrange() {
         return;
     wl::Output* main = outputs.front();
     const TRect place = ClientPlacement(options_, {0, 0, main->Width, main->Height});
-    if (main_->On() != main || place.Width() != main_->Width() ||
-        place.Height() != main_->Height()) {
+    if (main_->On() != main) {
+        // A surface of its own on the new output, not the old one given a new role there:
+        // mutter configures a surface made full screen again, but then never draws it nor
+        // sends it input. Dialogs over the old one come over this one (FollowFullScreen).
+        const bool sameSize = place.Width() == width_ && place.Height() == height_;
+        main_ = std::make_unique<wl::Sheet>(platform_->Globals(), this, wl::Sheet::Kind::FullScreen,
+                                            main, place.Width(), place.Height(), options_.Title);
+        if (sameSize && !stale_ && !main_->Starved())
+            main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
+        if (shown_)
+            main_->Map();
+    } else if (place.Width() != main_->Picture().Width() ||
+               place.Height() != main_->Picture().Height()) {
+        // A size whose memory cannot be had is not asked for again until the size changes.
         main_->MoveTo(main, place.Width(), place.Height());
         if (shown_)
             main_->Map();
@@ -176,6 +210,27 @@ void WaylandWindow::Rearrange() {
         event.X = width_;
         event.Y = height_;
         platform_->Post(event);
+    }
+    if (main_->Spans()) {
+        // Sized over every output (cage): laid out on the part over the main output, as a
+        // host's window over several monitors is, and black on the rest, which covers the
+        // other outputs; a cover of its own there would lie over the window.
+        int left = main->X, top = main->Y;
+        for (const wl::Output* output : outputs) {
+            left = std::min(left, output->X);
+            top = std::min(top, output->Y);
+        }
+        const int x = std::max(0, main_->RealLength(main->X - left));
+        const int y = std::max(0, main_->RealLength(main->Y - top));
+        const int width = main_->RealLength(main_->SpanWidth());
+        const int height = main_->RealLength(main_->SpanHeight());
+        main_->SpanLayout(std::max(width, x + width_), std::max(height, y + height_),
+                          {x, y, x + width_, y + height_});
+        if (!stale_ && !main_->Starved())
+            main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
+        covers_.clear();
+        platform_->Flush();
+        return;
     }
     for (size_t i = 1; i < outputs.size(); ++i) {
         wl::Output* output = outputs[i];
@@ -194,6 +249,16 @@ void WaylandWindow::Rearrange() {
         }
     }
     platform_->Flush();
+}
+
+void WaylandWindow::FollowFullScreen() {
+    if (!platform_ || !shown_ || !main_->OverParent())
+        return;
+    wl::Sheet* parent = platform_->FullScreenSheet();
+    if (parent && main_->Parent() == parent && !main_->ParentResized(*parent))
+        return;
+    main_->Unmap();
+    Show();
 }
 
 void WaylandWindow::NoteRearrange() {

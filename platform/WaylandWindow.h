@@ -42,6 +42,9 @@ public:
     bool Owns(wl_surface* surface) const;
     // A black surface on another output, not the program's.
     bool IsCover(wl_surface* surface) const;
+    // Black at that place of the surface: a cover, or a full-screen surface's part off
+    // the main output.
+    bool OnCover(wl_surface* surface, double x, double y) const;
     // Its main surface while it is shown full screen, else null.
     wl::Sheet* ShownFullScreen() const;
     // A dialog shown as part of a full-screen window's surface.
@@ -55,6 +58,9 @@ public:
     // shows, its own surface on the main one (moved there, at its size, when that changed),
     // a cover on each other. Called outside the compositor's callbacks.
     void Rearrange();
+    // A dialog shown over a full-screen surface that has since been replaced goes over the
+    // one shown now. Called after every window has rearranged itself.
+    void FollowFullScreen();
     // A surface of it was taken off its output: the windows must be rearranged.
     void NoteRearrange();
     // Called when the platform goes away first.

@@ -14,6 +14,7 @@
 
 #include "Platform.h"
 #include "ProcessDeadline.h"
+#include "SystemText.h"
 
 namespace platform::x11 {
 
@@ -47,7 +48,7 @@ int OnConnectionLost(Display*) {
 }
 
 std::string Quoted(const std::string& name) {
-    return "\"" + name + "\"";
+    return QuotedText(name);
 }
 
 // The bits of `mask` as a channel: where it starts and how wide it is.
@@ -91,9 +92,17 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
                                     " did not answer within " +
                                     std::to_string(StartDeadlineSeconds) + " seconds\n");
     deadline.Start(StartDeadlineSeconds * 1000);
+    errno = 0;
     display_ = XOpenDisplay(nullptr);
-    if (!display_)
-        throw Error("cannot open the X display " + Quoted(name_));
+    if (!display_) {
+        // Out of descriptors, the socket to the server is what could not be had: the name is
+        // not at fault, and the limit is what to raise.
+        const int error = errno;
+        std::string text = "cannot open the X display " + Quoted(name_);
+        if (error == EMFILE || error == ENFILE)
+            text += ": " + SystemReason(error);
+        throw Error(text);
+    }
 
     const int screen = DefaultScreen(display_);
     root_ = RootWindow(display_, screen);
@@ -123,7 +132,9 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
                      const_cast<char*>("_MOTIF_WM_HINTS"),
                      const_cast<char*>("_NET_WM_WINDOW_TYPE"),
                      const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
-                     const_cast<char*>("_NET_WM_BYPASS_COMPOSITOR")};
+                     const_cast<char*>("_NET_WM_BYPASS_COMPOSITOR"),
+                     const_cast<char*>("_NET_ACTIVE_WINDOW"),
+                     const_cast<char*>("_NET_WM_USER_TIME")};
     static_assert(sizeof(Atoms) == sizeof names / sizeof names[0] * sizeof(Atom));
     XInternAtoms(display_, names, sizeof names / sizeof names[0], False,
                  reinterpret_cast<Atom*>(&atoms_));
@@ -144,6 +155,31 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
             display_, root_,
             RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     ReadMonitors();
+    // The root's children coming, going and restacked: how a full-screen window learns that
+    // another one went over it.
+    XSelectInput(display_, root_, SubstructureNotifyMask);
+}
+
+Time Connection::ServerTime(::Window window) {
+    const Atom stamp = atoms_.NetWmPid;
+    // Appending nothing changes nothing but still tells of a change, with the server's time.
+    XChangeProperty(display_, window, stamp, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    XSync(display_, False);
+    XEvent event;
+    struct Match {
+        ::Window Window;
+        Atom Property;
+    } match{window, stamp};
+    auto isStamp = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        const Match& m = *reinterpret_cast<Match*>(arg);
+        return e->type == PropertyNotify && e->xproperty.window == m.Window &&
+               e->xproperty.atom == m.Property;
+    };
+    Time time = CurrentTime;
+    // Events come before the reply that ended the sync: the change's is queued by now.
+    while (XCheckIfEvent(display_, &event, isStamp, reinterpret_cast<XPointer>(&match)))
+        time = event.xproperty.time;
+    return time;
 }
 
 bool Connection::FormatOf(Visual* visual, int depth, VisualFormat& format) const {
@@ -203,10 +239,14 @@ bool Connection::HandleRandrEvent(XEvent& event, bool& changed) {
         return false;
     // Keeps Xlib's idea of the screen size (DisplayWidth) up to date.
     XRRUpdateConfiguration(&event);
+    changed = RereadMonitors();
+    return true;
+}
+
+bool Connection::RereadMonitors() {
     const MonitorLayout before = layout_;
     ReadMonitors();
-    changed = !(before.Main == layout_.Main) || before.Covers != layout_.Covers;
-    return true;
+    return !(before.Main == layout_.Main) || before.Covers != layout_.Covers;
 }
 
 Connection::ErrorTrap::ErrorTrap(Connection& connection) : connection_(connection) {

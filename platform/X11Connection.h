@@ -17,7 +17,7 @@ namespace platform::x11 {
 struct Atoms {
     Atom WmProtocols, WmDeleteWindow, NetWmPing, NetWmState, NetWmStateFullscreen, NetWmStateAbove,
         NetWmName, Utf8String, NetWmIcon, NetWmPid, MotifWmHints, NetWmWindowType,
-        NetWmWindowTypeDialog, NetWmBypassCompositor;
+        NetWmWindowTypeDialog, NetWmBypassCompositor, NetActiveWindow, NetWmUserTime;
 };
 
 // How our 0x00RRGGBB words become the visual's pixels: directly where the visual is 32 bits
@@ -78,6 +78,20 @@ public:
     // Whether `event` is RandR's; if so the monitors are read again and `changed` tells
     // whether any of them came, went, moved or changed its size.
     bool HandleRandrEvent(XEvent& event, bool& changed);
+    // Reads the monitors again; whether any came, went, moved or changed its size. A monitor
+    // set or removed alone (xrandr --setmonitor) comes with no event of RandR's: the port
+    // looks again whenever the root's windows change, which a desktop's settings tool does
+    // right after.
+    bool RereadMonitors();
+    // The server's time now, for requests a window manager weighs by how recent they are
+    // (activation), read from a change of the _NET_WM_PID of `window`, which selects
+    // PropertyChangeMask: one round trip, CurrentTime if the answer does not come with it
+    // (a window gone meanwhile).
+    Time ServerTime(::Window window);
+    // The window manager would not keep our full-screen window above the others: from then
+    // on our top-level windows are override-redirect, out of its hands.
+    void BypassManager() { managerBypassed_ = true; }
+    bool ManagerBypassed() const { return managerBypassed_; }
 
     // Collects the X errors of the requests made while it lives instead of dropping them;
     // Sync waits for the server to have handled them. One trap at a time.
@@ -113,6 +127,7 @@ private:
     bool randr_ = false;
     int randrEventBase_ = 0;
     MonitorLayout layout_;
+    bool managerBypassed_ = false;
 };
 
 }  // namespace platform::x11

@@ -33,6 +33,14 @@ bool Report(X11Window* window, X11Window::Change change, Event& out) {
 }
 
 constexpr unsigned Buttons = LeftButton | RightButton | MiddleButton;
+// A mouse's side buttons, as X numbers them after the wheel's four directions.
+constexpr unsigned SideBack = 8, SideForward = 9;
+
+// A press of a real button, not a step of the wheel: X reports both as buttons.
+bool IsPress(const XButtonEvent& e) {
+    return e.type == ButtonPress &&
+           (e.button <= Button3 || (e.button >= SideBack && e.button <= SideForward));
+}
 constexpr unsigned Modifiers = ShiftKey | AltKey | CtrlKey;
 
 }  // namespace
@@ -48,6 +56,12 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
         return monitorsChanged && FollowMonitors(out);
     if (completions_.Note(in))
         return false;
+    if (in.xany.window == connection_.Root()) {
+        if (!ChangesTheStack(in))
+            return false;
+        KeepOnTop();
+        return connection_.RereadMonitors() && FollowMonitors(out);
+    }
     X11Window* target = windows_.Find(in.xany.window);
     if (!target)
         return TranslateCoverEvent(in, out);
@@ -81,11 +95,16 @@ bool EventTranslator::Translate(XEvent& in, Event& out) {
             return Report(target, target->NoteSize(in.xconfigure.width, in.xconfigure.height), out);
         case ClientMessage:
             return TranslateClientMessage(in, out);
+        case UnmapNotify:
+            if (in.xunmap.window == target->Handle())
+                target->NoteUnmapped();
+            return false;
         case DestroyNotify:
-            if (!target->Hosted() || in.xdestroywindow.window != target->Handle())
+            if (in.xdestroywindow.window != target->Handle())
                 return false;
-            // The host took its window away: there is nothing left to draw into, and the puts
-            // still in flight failed there without a completion to wait for.
+            // Another program took the window away (the host its own, or anyone ours, which
+            // only we destroy otherwise): there is nothing left to draw into or to press,
+            // and the puts still in flight failed there without a completion to wait for.
             completions_.Forget(target->Handle());
             out = Event{};
             out.Type = EventType::Quit;
@@ -130,8 +149,14 @@ bool EventTranslator::TranslateButton(const X11Window& target, XEvent& in, Event
             out.MouseButton = Button::Right;
             flag = RightButton;
             break;
+        case SideBack:
+            out.MouseButton = Button::Extra1;
+            break;
+        case SideForward:
+            out.MouseButton = Button::Extra2;
+            break;
         default:
-            return false;  // the wheel (4-5) and side buttons (6-7) are not mouse buttons
+            return false;  // the wheel, turned (4-5) or tilted (6-7), is no button
     }
     // Like the classic message flags: a press includes its own button, a release no longer
     // does. X reports the state before the event.
@@ -189,9 +214,10 @@ bool EventTranslator::TranslateClientMessage(XEvent& in, Event& out) {
 }
 
 // A press on a cover is a person asking to leave the program: it reaches the window as the
-// window manager's close button does. Nothing but presses is selected on a cover.
+// window manager's close button does; a turn of the wheel there is not. Nothing but presses
+// is selected on a cover.
 bool EventTranslator::TranslateCoverEvent(XEvent& in, Event& out) {
-    if (in.type != ButtonPress)
+    if (!IsPress(in.xbutton))
         return false;
     X11Window* owner = windows_.FindCoverOwner(in.xbutton.window);
     if (!owner)
@@ -199,6 +225,40 @@ bool EventTranslator::TranslateCoverEvent(XEvent& in, Event& out) {
     out.Type = EventType::CloseRequest;
     out.Target = owner;
     return true;
+}
+
+bool EventTranslator::ChangesTheStack(const XEvent& in) {
+    // What can put another window over ours: a window mapped, restacked or taken into a frame.
+    return in.type == MapNotify || in.type == ConfigureNotify || in.type == CirculateNotify ||
+           in.type == ReparentNotify;
+}
+
+void EventTranslator::KeepOnTop() {
+    // Changes of our own windows' stacking tell nothing: they come from our own requests
+    // or lie under the ones that matter.
+    std::vector<::Window> ours;
+    for (X11Window* window : windows_.All()) {
+        if (window->Hosted())
+            continue;
+        ours.push_back(window->TopLevel());
+        for (::Window cover : window->Covers())
+            ours.push_back(cover);
+    }
+    for (X11Window* window : windows_.All()) {
+        if (!window->Covered(ours))
+            continue;
+        if (connection_.ManagerBypassed()) {
+            // Our own windows, the error box above the full-screen one, keep their order.
+            window->Raise(false);
+            for (X11Window* shown : windows_.Shown())
+                if (shown != window)
+                    shown->Raise(shown == windows_.KeyboardTarget());
+        } else if (!window->AskToBeRaised()) {
+            connection_.BypassManager();
+            for (X11Window* each : windows_.All())
+                each->TakeFromManager();
+        }
+    }
 }
 
 bool EventTranslator::FollowMonitors(Event& out) {

@@ -33,6 +33,10 @@ private:
     bool TranslateClientMessage(_XEvent& in, Event& out);
     bool TranslateCoverEvent(_XEvent& in, Event& out);
     bool FollowMonitors(Event& out);
+    // Whether a change of the root's children is one that may put a window over ours.
+    static bool ChangesTheStack(const _XEvent& in);
+    // Another program's window may have come over a full-screen one of ours.
+    void KeepOnTop();
 
     Connection& connection_;
     const WindowList& windows_;

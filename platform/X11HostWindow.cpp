@@ -5,6 +5,7 @@
 
 #include "MonitorLayout.h"
 #include "Platform.h"
+#include "SystemText.h"
 
 namespace platform::x11 {
 
@@ -15,8 +16,8 @@ std::unique_ptr<HostWindow> ReadHostWindow(Connection& connection, ::Window id) 
     {
         Connection::ErrorTrap trap(connection);
         if (!XGetWindowAttributes(connection.Raw(), id, &attributes) || trap.Sync() != 0)
-            throw Error(std::string("there is no window ") + name + " on the X display \"" +
-                        connection.DisplayName() + "\" to draw into");
+            throw Error(std::string("there is no window ") + name + " on the X display " +
+                        QuotedText(connection.DisplayName()) + " to draw into");
     }
     auto host = std::make_unique<HostWindow>();
     if (!connection.FormatOf(attributes.visual, attributes.depth, host->Format))
@@ -30,14 +31,18 @@ std::unique_ptr<HostWindow> ReadHostWindow(Connection& connection, ::Window id) 
     return host;
 }
 
-TRect DrawnArea(Connection& connection, ::Window id, int width, int height) {
+TRect ScreenPlace(Connection& connection, ::Window id, int width, int height) {
     int left = 0, top = 0;
     ::Window child = 0;
     // A window that is gone meanwhile reads as lying at the root's corner: its destruction
     // is on its way and ends the program.
     if (!XTranslateCoordinates(connection.Raw(), id, connection.Root(), 0, 0, &left, &top, &child))
         left = top = 0;
-    return HostedArea(Bounds(left, top, width, height), connection.Monitor());
+    return Bounds(left, top, width, height);
+}
+
+TRect DrawnArea(Connection& connection, ::Window id, int width, int height) {
+    return HostedArea(ScreenPlace(connection, id, width, height), connection.Monitor());
 }
 
 }  // namespace platform::x11

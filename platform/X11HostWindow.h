@@ -20,8 +20,11 @@ struct HostWindow {
 // its visual is not one we can draw on.
 std::unique_ptr<HostWindow> ReadHostWindow(Connection& connection, ::Window id);
 
-// Where the program draws in a host's window of that size, in the window's coordinates: the
-// part over the main monitor, as the window lies on the screen now (one round trip).
+// Where the window of that size lies on the screen now (one round trip).
+TRect ScreenPlace(Connection& connection, ::Window id, int width, int height);
+
+// Where the program draws in a window of that size, in the window's coordinates: the part
+// over the main monitor, as the window lies on the screen now (one round trip).
 TRect DrawnArea(Connection& connection, ::Window id, int width, int height);
 
 }  // namespace platform::x11

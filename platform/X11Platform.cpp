@@ -90,6 +90,8 @@ std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options) 
             owner = (*main)->Handle();
     }
     auto window = std::make_unique<X11Window>(this, *connection_, *completions_, options, owner);
+    if (connection_->ManagerBypassed())
+        window->TakeFromManager();
     windows_.Add(window.get());
     return window;
 }

@@ -46,21 +46,26 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     width_ = place.Width();
     height_ = place.Height();
     area_ = {0, 0, width_, height_};
+    hostSize_ = {width_, height_};
+    placed_ = place;
 
     x11::Connection::ErrorTrap trap(connection);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
     attributes.border_pixel = 0;
     attributes.bit_gravity = NorthWestGravity;
+    // Property changes tell the server's time (Connection::ServerTime).
     attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            PropertyChangeMask;
     window_ = XCreateWindow(display, connection.Root(), place.Left, place.Top,
                             static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
                             CopyFromParent, InputOutput, CopyFromParent,
                             CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
     XGCValues values{};
     values.graphics_exposures = False;
-    gc_ = XCreateGC(display, window_, GCGraphicsExposures, &values);
+    values.foreground = BlackPixel(display, DefaultScreen(display));
+    gc_ = XCreateGC(display, window_, GCGraphicsExposures | GCForeground, &values);
     SetProperties(options, owner);
     if (fullScreen_)
         PlaceCovers(connection.Monitors().Covers);
@@ -146,7 +151,8 @@ void X11Window::SetProperties(const WindowOptions& options, ::Window owner) {
     if (options.FullScreen) {
         // Read by a window manager as it maps the window; without one it does nothing.
         SetLongs(display, window_, atoms.NetWmState, XA_ATOM,
-                 {static_cast<long>(atoms.NetWmStateFullscreen)});
+                 {static_cast<long>(atoms.NetWmStateAbove),
+                  static_cast<long>(atoms.NetWmStateFullscreen)});
         SetLongs(display, window_, atoms.NetWmBypassCompositor, XA_CARDINAL, {1});
     }
     if (options.Dialog) {
@@ -225,10 +231,32 @@ void X11Window::Show() {
     // The covers first: mapped after them, the window lies above any that overlaps it.
     for (::Window cover : covers_)
         XMapRaised(connection_->Raw(), cover);
+    if (unmanaged_) {
+        Display* display = connection_->Raw();
+        const TRect place = fullScreen_ ? connection_->Monitor() : placed_;
+        XMoveResizeWindow(display, window_, place.Left, place.Top,
+                          static_cast<unsigned>(place.Width()),
+                          static_cast<unsigned>(place.Height()));
+        XMapRaised(display, window_);
+        shown_ = true;
+        platform_->NoteShown(this, true);
+        Raise(!fullScreen_);
+        return;
+    }
+    if (fullScreen_) {
+        // A window manager that prevents focus stealing gives a new window the focus when its
+        // user time is newer than the focused window's. Without the focus, some keep a full
+        // screen window below docks and windows kept above.
+        SetLongs(connection_->Raw(), window_, connection_->Names().NetWmUserTime, XA_CARDINAL,
+                 {static_cast<long>(connection_->ServerTime(window_))});
+    }
     XMapRaised(connection_->Raw(), window_);
-    if (fullScreen_)
+    if (fullScreen_) {
         AskForFullScreen();
+        Activate();
+    }
     XFlush(connection_->Raw());
+    askedAgain_ = false;
     shown_ = true;
     platform_->NoteShown(this, true);
 }
@@ -236,22 +264,181 @@ void X11Window::Show() {
 // Some window managers read the property only now and then as they map a window, and tile
 // it with a title bar when they missed it; a running one takes this message whenever it comes.
 // It comes after the map request, which the manager handles first. Without a manager nobody
-// listens, and the window waits for nobody.
-void X11Window::AskForFullScreen() {
+// listens, and the window waits for nobody. Above and full screen go one at a time, above
+// first: some managers keep a window in one layer only, and the one asked for last wins.
+void X11Window::AskForFullScreen(bool add) {
     Display* display = connection_->Raw();
     const x11::Atoms& atoms = connection_->Names();
+    constexpr long Remove = 0, Add = 1, FromAnApplication = 1;
+    for (Atom state : {atoms.NetWmStateAbove, atoms.NetWmStateFullscreen}) {
+        if (!add && state == atoms.NetWmStateAbove)
+            continue;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window_;
+        event.xclient.message_type = atoms.NetWmState;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = add ? Add : Remove;
+        event.xclient.data.l[1] = static_cast<long>(state);
+        event.xclient.data.l[3] = FromAnApplication;
+        XSendEvent(display, connection_->Root(), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+}
+
+void X11Window::Activate() {
+    Display* display = connection_->Raw();
+    const x11::Atoms& atoms = connection_->Names();
+    const Time now = connection_->ServerTime(window_);
+    SetLongs(display, window_, atoms.NetWmUserTime, XA_CARDINAL, {static_cast<long>(now)});
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window_;
-    event.xclient.message_type = atoms.NetWmState;
+    event.xclient.message_type = atoms.NetActiveWindow;
     event.xclient.format = 32;
-    constexpr long Add = 1, FromAnApplication = 1;
-    event.xclient.data.l[0] = Add;
-    event.xclient.data.l[1] = static_cast<long>(atoms.NetWmStateFullscreen);
+    constexpr long FromAnApplication = 1;
+    event.xclient.data.l[0] = FromAnApplication;
+    event.xclient.data.l[1] = static_cast<long>(now);
     event.xclient.data.l[2] = 0;
-    event.xclient.data.l[3] = FromAnApplication;
     XSendEvent(display, connection_->Root(), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+::Window X11Window::TopLevel() const {
+    Display* display = connection_->Raw();
+    ::Window top = window_;
+    for (;;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count))
+            return top;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return top;
+        top = parent;
+    }
+}
+
+bool X11Window::Covered(const std::vector<::Window>& ours) {
+    if (!platform_ || hosted_ || !fullScreen_ || !shown_)
+        return false;
+    Display* display = connection_->Raw();
+    const ::Window top = TopLevel();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, connection_->Root(), &root, &parent, &children, &count))
+        return false;
+    const TRect monitor = connection_->Monitor();
+    bool covered = false;
+    bool above = false;
+    // Bottom first: only what comes after our window lies above it.
+    for (unsigned i = 0; i < count && !covered; ++i) {
+        if (children[i] == top) {
+            above = true;
+            continue;
+        }
+        if (!above || std::find(ours.begin(), ours.end(), children[i]) != ours.end())
+            continue;
+        XWindowAttributes attributes{};
+        // A window gone meanwhile reads as nothing over us.
+        if (!XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        // Menus, tooltips and the like come and go on their own, and while the window manager
+        // has ours, nothing can put it above them.
+        if (attributes.map_state != IsViewable || attributes.c_class == InputOnly ||
+            (attributes.override_redirect && !unmanaged_))
+            continue;
+        const TRect place =
+            Bounds(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                   attributes.height + 2 * attributes.border_width);
+        covered = !place.Intersect(monitor).IsEmpty();
+    }
+    if (children)
+        XFree(children);
+    if (!covered)
+        vainRaises_ = 0;
+    return covered;
+}
+
+bool X11Window::AskToBeRaised() {
+    // Each ask is answered by a restack of some kind, which brings the next look; the second
+    // look that still finds something above has its answer.
+    constexpr int MostVainRaises = 2;
+    if (++vainRaises_ > MostVainRaises)
+        return false;
+    XRaiseWindow(connection_->Raw(), window_);
+    AskForFullScreen();
+    Activate();
+    XFlush(connection_->Raw());
+    return true;
+}
+
+void X11Window::TakeFromManager() {
+    if (!platform_ || hosted_ || unmanaged_)
+        return;
+    Display* display = connection_->Raw();
+    unmanaged_ = true;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, window_, CWOverrideRedirect, &attributes);
+    if (shown_) {
+        // The manager lets go of a withdrawn window; the unmap it sees tells it to, and tells
+        // us to map the window again, now past it.
+        remapPending_ = true;
+        XWithdrawWindow(display, window_, DefaultScreen(display));
+    }
+    XFlush(display);
+}
+
+void X11Window::Raise(bool focus) {
+    if (!platform_ || !unmanaged_ || !shown_ || remapPending_)
+        return;
+    // Against another program that keeps raising its own window too, a few a second at most.
+    constexpr int MostRaisesASecond = 10;
+    const uint64_t now = platform_->NowMs();
+    if (now - raisesSince_ >= 1000) {
+        raisesSince_ = now;
+        raises_ = 0;
+    }
+    if (++raises_ > MostRaisesASecond)
+        return;
+    Display* display = connection_->Raw();
+    XRaiseWindow(display, window_);
+    // No manager gives an override-redirect window the keyboard: the error box takes it itself.
+    if (focus)
+        XSetInputFocus(display, window_, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
+
+void X11Window::NoteUnmapped() {
+    if (!platform_ || hosted_ || !shown_)
+        return;
+    Display* display = connection_->Raw();
+    if (std::exchange(remapPending_, false)) {
+        // Out of the manager's frame, if it has not taken the window out itself yet, to where
+        // the window belongs on the screen.
+        const TRect place = fullScreen_ ? connection_->Monitor() : placed_;
+        XReparentWindow(display, window_, connection_->Root(), place.Left, place.Top);
+        XMoveResizeWindow(display, window_, place.Left, place.Top,
+                          static_cast<unsigned>(place.Width()),
+                          static_cast<unsigned>(place.Height()));
+        XMapRaised(display, window_);
+        if (!fullScreen_)
+            XSetInputFocus(display, window_, RevertToPointerRoot, CurrentTime);
+        XFlush(display);
+        return;
+    }
+    XMapRaised(display, window_);
+    if (unmanaged_) {
+        XFlush(display);
+        return;
+    }
+    if (fullScreen_) {
+        AskForFullScreen();
+        Activate();
+    }
+    XFlush(display);
 }
 
 void X11Window::Hide() {
@@ -326,6 +513,20 @@ bool X11Window::HasCover(::Window handle) const {
 X11Window::Change X11Window::NoteSize(int width, int height) {
     if (hosted_)
         return PlaceArea(width, height);
+    if (fullScreen_) {
+        // Some window managers lay out a window that asked for full screen before it was
+        // mapped as they would any other (below a bar, say), and take the request only when
+        // it comes again afterwards, as news; once per showing, that is what they get.
+        if (shown_ && !unmanaged_ && !askedAgain_ &&
+            !(x11::ScreenPlace(*connection_, window_, width, height) == connection_->Monitor())) {
+            askedAgain_ = true;
+            AskForFullScreen(false);
+            AskForFullScreen();
+        }
+        // A window manager may also spread it over several monitors, or not quite cover the
+        // main one: the program lays itself out on the part over the main monitor, as hosted.
+        return PlaceArea(width, height);
+    }
     if (width == width_ && height == height_)
         return Change::Same;
     width_ = width;
@@ -344,8 +545,10 @@ X11Window::Change X11Window::FollowMonitors(const MonitorLayout& monitors) {
     XMoveResizeWindow(connection_->Raw(), window_, main.Left, main.Top,
                       static_cast<unsigned>(main.Width()), static_cast<unsigned>(main.Height()));
     PlaceCovers(monitors.Covers);
-    // The new size comes back from the server, which says when the window has it.
-    return Change::Same;
+    // A new size comes back from the server, which says when the window has it; a window
+    // manager that keeps the window where it is says nothing, and the part of it over the
+    // main monitor is what changed.
+    return PlaceArea(hostSize_.X, hostSize_.Y);
 }
 
 void X11Window::NoteExposed(const TRect& part) {
@@ -441,20 +644,8 @@ void X11Window::PlaceCovers(const std::vector<TRect>& places) {
 // window manager put it in, whichever of them is the root's child.
 void X11Window::StackBelowWindow(::Window cover) {
     Display* display = connection_->Raw();
-    ::Window top = window_;
-    for (;;) {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, top, &root, &parent, &children, &count))
-            return;
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            break;
-        top = parent;
-    }
     XWindowChanges changes{};
-    changes.sibling = top;
+    changes.sibling = TopLevel();
     changes.stack_mode = Below;
     XConfigureWindow(display, cover, CWSibling | CWStackMode, &changes);
 }

@@ -66,6 +66,27 @@ public:
     TPoint Size() const { return {width_, height_}; }
     // Whether one of the window's covers is the X window `handle`.
     bool HasCover(::Window handle) const;
+    // The root's child that holds the X window: the window itself, or a window manager's frame.
+    ::Window TopLevel() const;
+    const std::vector<::Window>& Covers() const { return covers_; }
+    // Full screen and shown: whether a window of another program lies over the monitor above
+    // this one. `ours` are the root's children that hold this program's windows and covers,
+    // which may lie above it.
+    bool Covered(const std::vector<::Window>& ours);
+    // Asks the window manager to raise and activate the window again. False once it has been
+    // asked in vain: a window manager that keeps other windows above a focused full-screen one
+    // (their layer above its own) does so whatever we ask.
+    bool AskToBeRaised();
+    // Takes the window from the window manager: override-redirect from now on, as the covers
+    // are, and mapped again at once if it was shown. Nothing can then come over it but what we
+    // or other programs of that kind stack there, which Raise answers.
+    void TakeFromManager();
+    // Taken from the manager: on top of the root's children, and given the keyboard when
+    // `focus`.
+    void Raise(bool focus);
+    // The X window was unmapped: by someone else while it is to be shown (a window manager
+    // that iconifies it, another client), it is mapped again at once, above the others.
+    void NoteUnmapped();
 
     // What a change of the window's place means for the class library.
     enum class Change {
@@ -88,8 +109,10 @@ public:
 
 private:
     void SetProperties(const WindowOptions& options, ::Window owner);
-    // The request a running window manager takes for a window it already manages.
-    void AskForFullScreen();
+    // The requests a running window manager takes for a window it already manages: full
+    // screen and above the others, then the focus, with the server's time now as the user's.
+    void AskForFullScreen(bool add = true);
+    void Activate();
     // Makes the image for the current size; the error trap tells whether MIT-SHM held.
     void MakeImage();
     // Hosted: where the surface goes, the host's window being `width` x `height`.
@@ -110,16 +133,23 @@ private:
     bool fullScreen_;
     bool hosted_ = false;
     bool firstSurface_ = true;
+    bool askedAgain_ = false;    // for full screen once more since it was shown
+    bool unmanaged_ = false;     // override-redirect since TakeFromManager
+    bool remapPending_ = false;  // taken from the manager while shown: mapped once it lets go
+    int vainRaises_ = 0;         // raises asked for while something stayed above
     bool shown_ = false;
     bool stale_ = false;  // resized: nothing is presented until the new surface is fetched
     int width_ = 0;       // the surface's
     int height_ = 0;
     TRect area_;       // the surface's place in the X window
-    TPoint hostSize_;  // hosted: the host's window's size, as the server last reported it
+    TRect placed_;     // where the window was to go on the screen when it was made
+    TPoint hostSize_;  // full screen: the X window's size, as the server last reported it
     TRect exposed_;    // exposed since the last Exposed event, in the surface
     std::vector<::Window> covers_;
     std::vector<TRect> coverPlaces_;
     unsigned long cursor_ = 0;    // shown on the window and its covers; 0 until one is set
+    uint64_t raisesSince_ = 0;    // when the current second of raises began
+    int raises_ = 0;              // raises asked for in it
     std::vector<TRect> clipped_;  // Present's working list, kept to allocate nothing
 };
 

@@ -26,6 +26,8 @@ public:
     // without one, X sends keys to whatever lies under the pointer.
     X11Window* KeyboardTarget() const { return shown_.empty() ? nullptr : shown_.back(); }
     const std::vector<X11Window*>& All() const { return all_; }
+    // The shown windows, the one shown last at the end.
+    const std::vector<X11Window*>& Shown() const { return shown_; }
 
 private:
     std::vector<X11Window*> all_;    // in creation order

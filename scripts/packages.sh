@@ -6,7 +6,7 @@ build_packages=(
   cmake g++ make pkg-config
   libx11-dev libxext-dev libxrandr-dev libxrender-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-arphic-uming
-  libwayland-dev wayland-protocols libwayland-bin
+  libwayland-dev wayland-protocols libwayland-bin libsystemd-dev
 )
 # ./run with no display: a private Xvfb, the pointer moved and pressed with xdotool, and the
 # screenshot tool (XTest, libpng).
@@ -20,6 +20,13 @@ test_packages=(
   dpkg-dev file desktop-file-utils appstream groff-base libxml2-utils
   xautolock xscreensaver openbox
   sway grim weston swayidle xwayland
+  mutter dbus-daemon cage kwin-wayland
+)
+# The window managers of the desktops users run, with their panels, an always-on-top window
+# (xterm, set above with wmctrl) and the session bus they start on, for the tests under each.
+test_packages+=(
+  xfwm4 xfce4-panel marco mate-panel mate-settings-daemon-common metacity gnome-panel mutter
+  kwin-x11 awesome fvwm fluxbox icewm i3 tint2 xterm wmctrl dbus-daemon
 )
 # The Windows .scr: the cross compiler, nasm for libjpeg-turbo, and what the Windows leg of
 # ./test reads the .scr and its ZIP with (icoutils, unzip) and runs it under (Wine).

@@ -44,6 +44,7 @@ wayland_protocol_library(wayland_protocols
   ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
   ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml
   ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml
+  ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml
   ${WAYLAND_WLR_PROTOCOLS_DIR}/wlr-layer-shell-unstable-v1.xml)
 
 add_library(platform_wayland STATIC
@@ -54,3 +55,15 @@ add_library(platform_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../WaylandWindow.cpp)
 target_link_libraries(platform_wayland PUBLIC platform_posix PRIVATE wayland_protocols)
 target_compile_definitions(platform_wayland INTERFACE SAVER_HAVE_WAYLAND=1)
+
+# The launcher that starts the saver on idle in a GNOME session, through mutter's idle
+# monitor on the session bus (sd-bus). Built where libsystemd is there to talk to the bus.
+pkg_check_modules(SYSTEMD IMPORTED_TARGET GLOBAL libsystemd)
+if(SYSTEMD_FOUND)
+  add_executable(TavroSave01-gnome-idle ${CMAKE_CURRENT_LIST_DIR}/GnomeIdle.cpp)
+  target_link_libraries(TavroSave01-gnome-idle PRIVATE PkgConfig::SYSTEMD)
+  include(GNUInstallDirs)
+  install(TARGETS TavroSave01-gnome-idle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  message(STATUS "The GNOME idle launcher is not built: it needs libsystemd-dev")
+endif()

@@ -147,6 +147,9 @@ TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
         };
         for (int side : IconSides)
             expected.insert(Icon(prefix, side));
+#ifdef SAVER_HAVE_GNOME_IDLE
+        expected.insert(prefix / "bin/TavroSave01-gnome-idle");
+#endif
         std::set<fs::path> found;
         for (const auto& entry : fs::recursive_directory_iterator(installed->Scratch))
             if (entry.is_regular_file() && entry.path().filename() != "output.log")

@@ -230,4 +230,64 @@ TEST_F(MonitorsTest, TheCoversFollowMonitorsThatComeAndGo) {
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
+// Monitors set as xrandr --setmonitor sets them, which the server tells nobody of: the saver
+// follows them once the screen's windows change, as they do when anything opens or closes.
+TEST_F(MonitorsTest, MonitorsSetWithoutAnEventAreFollowedOnceTheWindowsChange) {
+    auto saver = Start();
+    ASSERT_TRUE(x.WaitForTopLevel("TavroSaver01", 15000));
+    SetMonitors({Left, Middle}, 0);
+    ExposeAgain({Middle.X + 100, 100, 50, 50});
+    ExpectSaverOn(Left, ScreenHeight);
+    EXPECT_TRUE(Fills(Middle, 0)) << "the monitor set meanwhile is not covered";
+    x.ClickAt(Middle.X + 100, Middle.Y + 100);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
+// Where a button is pressed: on the saver's window or on the black cover of another monitor.
+struct ButtonCase {
+    const char* Name;
+    unsigned Button;
+    bool OnCover;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ButtonTest : public MonitorsTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+// A turn or tilt of the wheel (X buttons 4 to 7) ends nothing, wherever it happens; a press
+// of any button, the side buttons 8 and 9 included, ends the saver, on its window and on a
+// cover alike.
+TEST_P(ButtonTest, APressEndsItAndTheWheelDoesNot) {
+    const ButtonCase& c = GetParam();
+    SetMonitors({Left, Middle}, 0);
+    auto saver = Start();
+    ASSERT_TRUE(x.WaitForTopLevel("TavroSaver01", 15000));
+    const e2e::PointerMove there = c.OnCover ? e2e::PointerMove{Middle.X + 300, 200}
+                                             : e2e::PointerMove{Left.Width / 2, Left.Height / 2};
+    EXPECT_TRUE(Fills(Middle, 0));
+    x.MovePointer(there.X, there.Y);
+    for (unsigned wheel : {4u, 5u, 6u, 7u})
+        x.ClickButton(wheel);
+    // A move the readout shows comes after the wheel's events, so it shows the saver has
+    // taken them.
+    const e2e::PointerMove probe = {700, 300};
+    x.MovePointer(probe.X, probe.Y);
+    EXPECT_TRUE(e2e::Shows(x, StatusLineOn(Left), e2e::DesignedReadout(probe, Left.Height)));
+    ASSERT_TRUE(saver->Running()) << "the wheel ended the saver";
+    x.ClickAt(there.X, there.Y, c.Button);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ButtonTest,
+                         ::testing::Values(ButtonCase{"LeftOnTheWindow", 1, false},
+                                           ButtonCase{"MiddleOnACover", 2, true},
+                                           ButtonCase{"RightOnTheWindow", 3, false},
+                                           ButtonCase{"BackOnTheWindow", 8, false},
+                                           ButtonCase{"ForwardOnTheWindow", 9, false},
+                                           ButtonCase{"BackOnACover", 8, true},
+                                           ButtonCase{"ForwardOnACover", 9, true}),
+                         [](const auto& info) { return info.param.Name; });
+
 }  // namespace

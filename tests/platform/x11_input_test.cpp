@@ -58,6 +58,10 @@ std::string ButtonName(Button button) {
             return "Middle";
         case Button::Right:
             return "Right";
+        case Button::Extra1:
+            return "Back";
+        case Button::Extra2:
+            return "Forward";
     }
     return "Unknown";
 }
@@ -112,10 +116,14 @@ TEST_P(MouseButtons, PressMoveAndReleaseArriveWithButtonAndFlags) {
 INSTANTIATE_TEST_SUITE_P(Buttons, MouseButtons,
                          ::testing::Values(ButtonCase{1, Button::Left, platform::LeftButton},
                                            ButtonCase{2, Button::Middle, platform::MiddleButton},
-                                           ButtonCase{3, Button::Right, platform::RightButton}),
+                                           ButtonCase{3, Button::Right, platform::RightButton},
+                                           // The side buttons come after the wheel's four
+                                           // directions; X keeps no state bit for them.
+                                           ButtonCase{8, Button::Extra1, 0},
+                                           ButtonCase{9, Button::Extra2, 0}),
                          [](const auto& info) { return ButtonName(info.param.Expected); });
 
-TEST(X11PlatformInput, WheelAndSideButtonsAreNotReported) {
+TEST(X11PlatformInput, TheWheelIsNotReported) {
     Session s(640, 480);
     auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
     ShowAndWait(s, *window, "saver");

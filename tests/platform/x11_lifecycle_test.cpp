@@ -2,6 +2,10 @@
 // that says why.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -108,8 +112,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartFailure{"DisplayUnset", std::nullopt, 0, "DISPLAY is not set"},
                       StartFailure{"DisplayEmpty", std::string(""), 0, "DISPLAY is empty"},
                       StartFailure{"NoServerOnTheDisplay", std::string("dead"), 0, ""},
-                      StartFailure{"EightBitDisplay", std::nullopt, 8, "8-bit"}),
+                      StartFailure{"EightBitDisplay", std::nullopt, 8, "8-bit"},
+                      // Written out, not sent to the terminal: an escape that would clear it,
+                      // a line break that would forge a line of its own.
+                      StartFailure{"ControlCharactersInTheName", std::string(":97\x1b[2J\nfake"), 0,
+                                   "cannot open the X display \":97\\x1b[2J\\x0afake\""}),
     [](const auto& info) { return info.param.Name; });
+
+// Out of file descriptors the connection to the server cannot be had, and the message says
+// so, with the limit to raise, rather than blaming the display.
+TEST(X11PlatformLifecycle, AProcessOutOfFileDescriptorsIsToldItsLimit) {
+    Xvfb xvfb(320, 240);
+    ScopedEnv env("DISPLAY", xvfb.Display());
+    // Once before the limit, so whatever the process sets up on a first start is there.
+    { X11Platform warm; }
+    // The lowest free descriptor is the next one any call gets: one more for the platform's
+    // wake-up, none for the socket to the server.
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(lowest + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Read once the limit is back: the sanitizers' checks of a call need descriptors of
+    // their own.
+    std::exception_ptr failure;
+    try {
+        X11Platform port;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::string message = "no failure";
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const platform::Error& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, "cannot open the X display \"" + xvfb.Display() +
+                           "\": Too many open files (the limit of open files for this process, "
+                           "ulimit -n, is " +
+                           std::to_string(lowest + 1) + ")");
+}
 
 }  // namespace
 }  // namespace platformtest

@@ -95,6 +95,59 @@ TEST(ProgramTest, ALaterResizeLaysOutAgain) {
     });
 }
 
+// The screen grows past what the desktop can give the window memory for. The error box says
+// so while the message goes on moving behind it, with nothing drawn where the window has no
+// surface; once the screen shrinks again the window paints itself whole.
+TEST(ProgramTest, AGrownWindowWithoutMemoryShowsTheFailureAndPaintsOnceItFitsAgain) {
+    platform::HeadlessPlatform desktop(1024, 768);
+    desktop.SurfaceLimit = 1024 * 768;
+    const AnsiString message = "out of memory for a window image of 8000x8000";
+    int boxWaits = 0, labelTopWithBox = 0;
+    std::vector<uint32_t> box;
+    int boxWidth = 0;
+    const int result = RunProgramWith(desktop, [&](int wait) {
+        const auto windows = desktop.Windows();
+        if (wait == 1) {
+            desktop.SetScreenSize(8000, 8000);
+            return true;
+        }
+        if (windows.size() == 2) {
+            platform::HeadlessWindow& shown = *windows[1];
+            EXPECT_TRUE(shown.Options().Dialog);
+            EXPECT_FALSE(desktop.MainWindow()->HasSurface());
+            // A few ticks of Timer1 under the box, and the window uncovered: all of it to be
+            // painted again, on no surface.
+            if (++boxWaits == 1) {
+                labelTopWithBox = Form1->Label1->Top;
+                box = ScreenShot(shown);
+                boxWidth = shown.Width();
+                platform::Event exposed{platform::EventType::Exposed};
+                exposed.Target = desktop.MainWindow();
+                exposed.Width = exposed.Height = 8000;
+                desktop.Post(exposed);
+            }
+            if (boxWaits == 5)
+                desktop.PostKey(platform::Keys::Return);
+            return true;
+        }
+        platform::HeadlessWindow& window = *desktop.MainWindow();
+        if (window.Width() == 8000) {
+            desktop.SetScreenSize(1024, 768);
+            return true;
+        }
+        EXPECT_TRUE(window.HasSurface());
+        EXPECT_EQ(Form1->Width, 1024);
+        EXPECT_GT(CountColor(window, Bounds(287, 743, 449, 25), Silver), 100);
+        // The frames are painted again: no black left in the middle of the first one.
+        EXPECT_EQ(CountColor(window, Bounds(100, 100, 20, 20), Black), 0);
+        EXPECT_LT(Form1->Label1->Top, labelTopWithBox) << "the message stopped moving";
+        return false;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(boxWaits, 5);
+    EXPECT_TRUE(ShowsTheTextInItsGlyphs(box, boxWidth, message + "."));
+}
+
 // Ways of ending the program, each scripted once it runs.
 struct Ending {
     const char* Name;

@@ -251,13 +251,17 @@ std::map<std::string, std::string> Sway::Environment() const {
 }
 
 Shot Sway::Screenshot(const std::string& output) const {
-    const std::string file = dir_ + "/shot.ppm";
+    return GrimScreenshot(Environment(), output, dir_ + "/shot.ppm");
+}
+
+Shot GrimScreenshot(const std::map<std::string, std::string>& environment,
+                    const std::string& output, const std::string& file) {
     Subprocess::Options options;
     options.Argv = {"grim", "-t", "ppm"};
     if (!output.empty())
         options.Argv.insert(options.Argv.end(), {"-o", output});
     options.Argv.push_back(file);
-    options.SetEnv = Environment();
+    options.SetEnv = environment;
     options.StderrPath = "/dev/null";
     Subprocess grim(options);
     const auto status = grim.Wait(10000);

@@ -41,6 +41,12 @@ struct Shot {
     int Count(uint32_t color, int left, int top, int width, int height) const;
 };
 
+// The output's pixels now (all outputs as laid out when none is named) on the wlroots
+// compositor `environment` names, through grim, which writes them to `file` on the way;
+// throws std::runtime_error when grim fails.
+Shot GrimScreenshot(const std::map<std::string, std::string>& environment,
+                    const std::string& output, const std::string& file);
+
 class Sway {
 public:
     struct Options {

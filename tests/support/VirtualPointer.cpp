@@ -29,11 +29,23 @@ void VirtualPointer::MoveTo(int x, int y) {
     client_.Sync();
 }
 
-void VirtualPointer::Click() {
+static_assert(BTN_LEFT == 0x110, "the default button of Click");
+
+void VirtualPointer::Click(uint32_t button) {
     for (auto state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
-        zwlr_virtual_pointer_v1_button(pointer_, ++time_, BTN_LEFT, state);
+        zwlr_virtual_pointer_v1_button(pointer_, ++time_, button, state);
         zwlr_virtual_pointer_v1_frame(pointer_);
     }
+    client_.Sync();
+}
+
+void VirtualPointer::Scroll() {
+    zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
+    zwlr_virtual_pointer_v1_axis_discrete(pointer_, ++time_, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                          wl_fixed_from_int(15), 1);
+    zwlr_virtual_pointer_v1_frame(pointer_);
+    zwlr_virtual_pointer_v1_axis_stop(pointer_, ++time_, WL_POINTER_AXIS_VERTICAL_SCROLL);
+    zwlr_virtual_pointer_v1_frame(pointer_);
     client_.Sync();
 }
 

@@ -3,6 +3,7 @@
 // mouse would be.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -23,8 +24,10 @@ public:
     VirtualPointer& operator=(const VirtualPointer&) = delete;
 
     void MoveTo(int x, int y);
-    // The left button down and up where the pointer is.
-    void Click();
+    // The button (an evdev code: BTN_LEFT, BTN_SIDE, ...) down and up where the pointer is.
+    void Click(uint32_t button = 0x110);
+    // One notch of the wheel, down, where the pointer is.
+    void Scroll();
 
 private:
     SeatClient client_;

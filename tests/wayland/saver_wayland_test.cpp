@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -314,6 +315,55 @@ TEST_P(ScaledOutputTest, LaysItselfOutInRealPixels) {
         std::vector<std::string>{std::string("output HEADLESS-1 scale ") + GetParam().Scale});
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << sway->Log();
+    EXPECT_TRUE(EndsWithZeroOnSigterm(*saver));
+}
+
+// The error box alone (no window under it) on a scaled output is its real size: as tall, in
+// real pixels, as designed, read down from its caption bar left of the icon (within two
+// pixels: sway resamples it at 1.5, and its frame's outer rows are not read).
+TEST_P(ScaledOutputTest, AnErrorBoxAloneIsItsRealSize) {
+    using namespace testsupport::error_box;
+    pointer.reset();
+    sway.reset();
+    sway = std::make_unique<testsupport::Sway>(
+        std::vector<std::pair<int, int>>{{Width, Height}, {Width, Height}},
+        std::vector<std::string>{std::string("output HEADLESS-1 scale ") + GetParam().Scale});
+    auto saver = Start({{"SAVER_TEST_PICTURE", "broken"}});
+    int height = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const testsupport::Shot shot = sway->Screenshot("HEADLESS-1");
+            int top = 0;
+            while (top < Height && shot.At(Width / 2, top) != Navy)
+                ++top;
+            if (top == Height)
+                return false;
+            // Down a column left of the icon and the text, inside the frame.
+            int left = Width / 2;
+            while (left > 0 && shot.At(left - 1, top) == Navy)
+                --left;
+            const int x = left + IconLeft / 2;
+            // Down to its dark frame, or the desktop around it (the corner shows it, give or
+            // take the resampling's rounding).
+            const uint32_t desktop = shot.At(0, 0);
+            auto ends = [desktop](uint32_t pixel) {
+                if (pixel == Black)
+                    return true;
+                for (int shift : {0, 8, 16})
+                    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                 static_cast<int>((desktop >> shift) & 0xFF)) > 2)
+                        return false;
+                return true;
+            };
+            int bottom = top;
+            while (bottom < Height && !ends(shot.At(x, bottom)))
+                ++bottom;
+            height = bottom - top;
+            return std::abs(height - HeightOfShortText) <= 2;
+        },
+        20000, 50))
+        << "the box is " << height << " pixels tall\n"
+        << saver->Describe();
     EXPECT_TRUE(EndsWithZeroOnSigterm(*saver));
 }
 

@@ -4,6 +4,7 @@
 // the compositor's included.
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "Subprocess.h"
 #include "Sway.h"
 #include "TempFile.h"
+#include "VirtualKeyboard.h"
 #include "VirtualPointer.h"
 
 namespace {
@@ -196,6 +198,27 @@ TEST_F(SwayBehaviourTest, ShowsTheFramesAsInMemoryAndTheCrosshairAndReadoutOfEac
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
+// As on X: a press on the status line and a key end nothing (the readout of a move after
+// them shows they were handled and the saver still runs), another button elsewhere ends it.
+TEST_F(SwayBehaviourTest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) {
+    testsupport::VirtualKeyboard keyboard(sway->Environment());
+    pointer->MoveTo(Width / 2, Height / 2);
+    auto saver = Start(sway->Environment());
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read();
+    const e2e::ScreenReader main = OnOutput(*sway, Main);
+    pointer->MoveTo(500, 755);
+    pointer->Click();
+    keyboard.Tap(KEY_ESC);
+    pointer->MoveTo(900, 650);
+    EXPECT_TRUE(e2e::Shows(main, StatusLine, e2e::DesignedReadout({900, 650}, Height)))
+        << "no readout of a move after the press; the saver "
+        << (saver->Running() ? "runs" : "has ended");
+    EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
+    pointer->MoveTo(20, 20);
+    pointer->Click(BTN_RIGHT);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
 // Start after start, each one full screen on the main output with its frames as in memory
 // and the other output black, and each ends with 0 before the next.
 TEST_F(SwayBehaviourTest, FiftyStartsInARowAreEachFullScreen) {
@@ -214,6 +237,86 @@ TEST_F(SwayBehaviourTest, FiftyStartsInARowAreEachFullScreen) {
     std::cout << Starts << " starts took " << ms << " ms\n";
     RecordProperty("FiftyStartsMs", static_cast<int>(ms));
 }
+
+// On an output drawn at a larger scale the pointer comes in the compositor's logical units:
+// the crosshair and the readout go to the real pixel under it. At scale 2 exactly so, the
+// readout as designed; at 1.5 sway 1.7 resamples what it shows of the picture, so the
+// crosshair is read within a pixel of its place (its horizontal line smeared over two rows),
+// which a position left unscaled misses by hundreds.
+struct PointerScaleCase {
+    const char* Name;
+    const char* Scale;
+    double Factor;
+};
+
+void PrintTo(const PointerScaleCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// Lines through (within a pixel of) `at`: the vertical one where it crosses nothing else, the
+// horizontal one as anything but black there.
+bool ShowsTheCrosshairNear(const testsupport::Shot& shot, e2e::PointerMove at) {
+    bool vertical = false, horizontal = false;
+    for (int d = -1; d <= 1; ++d) {
+        vertical = vertical || (shot.At(at.X + d, 100) == CrossOnBlack &&
+                                shot.At(at.X + d, 700) == CrossOnBlack);
+        horizontal =
+            horizontal || (shot.At(960, at.Y + d) != Black && shot.At(20, at.Y + d) != Black);
+    }
+    return vertical && horizontal;
+}
+
+class ScaledPointerTest : public SwayBehaviourTest,
+                          public ::testing::WithParamInterface<PointerScaleCase> {
+protected:
+    void SetUp() override {
+        if (auto why = testsupport::Sway::Unavailable())
+            GTEST_SKIP() << *why;
+        sway = std::make_unique<testsupport::Sway>(
+            std::vector<std::pair<int, int>>{{Width, Height}, {Width, Height}},
+            std::vector<std::string>{std::string("output HEADLESS-1 scale ") + GetParam().Scale});
+        // The layout as sway places the outputs: the second at its real width from the left.
+        pointer =
+            std::make_unique<testsupport::VirtualPointer>(sway->Environment(), 2 * Width, Height);
+    }
+};
+
+TEST_P(ScaledPointerTest, PutsTheCrosshairAndReadoutAtTheRealPixel) {
+    const PointerScaleCase& c = GetParam();
+    const bool whole = c.Factor == 2.0;
+    pointer->MoveTo(300, 200);
+    auto saver = Start(sway->Environment());
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read() << sway->Log();
+    const e2e::ScreenReader main = OnOutput(*sway, Main);
+    // Right of the frames and clear of the message's columns, in real pixels.
+    for (const e2e::PointerMove target : {e2e::PointerMove{900, 650}, e2e::PointerMove{850, 600}}) {
+        const e2e::PointerMove logical{static_cast<int>(target.X / c.Factor),
+                                       static_cast<int>(target.Y / c.Factor)};
+        const e2e::PointerMove real{static_cast<int>(logical.X * c.Factor),
+                                    static_cast<int>(logical.Y * c.Factor)};
+        SCOPED_TRACE("the pointer at " + std::to_string(logical.X) + "," +
+                     std::to_string(logical.Y) + " logical");
+        pointer->MoveTo(logical.X, logical.Y);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const auto shot = Look(*sway, Main);
+                return shot && (whole ? ShowsTheCrosshairAt(*shot, real)
+                                      : ShowsTheCrosshairNear(*shot, real));
+            },
+            5000, 20))
+            << "no crosshair at " << real.X << "," << real.Y;
+        if (whole) {
+            EXPECT_TRUE(e2e::Shows(main, StatusLine, e2e::DesignedReadout(real, Height)));
+        }
+    }
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledPointerTest,
+                         ::testing::Values(PointerScaleCase{"Twice", "2", 2.0},
+                                           PointerScaleCase{"OneAndAHalf", "1.5", 1.5}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 enum class State { StalledAtStart, CompositorStopped, WorkerPausing, ErrorBoxUp };
 
