@@ -62,14 +62,6 @@ public:
     }
     void SendQuitSignal() override {}
 
-    std::string KnownFault(const std::string& testName) const override {
-        if (testName == "ResizedCarriesTheNewSizeInWidthAndHeight")
-            return "the port's Resized carries no size";
-        if (testName == "EventsOfADestroyedWindowAreDropped")
-            return "the port hands the events of a destroyed window to the topmost window";
-        return {};
-    }
-
 private:
     static constexpr uint32_t Desktop = 0x303030;
 

@@ -104,15 +104,6 @@ public:
     Unable WhyNoQuitSignal() const override { return {}; }
     void SendQuitSignal() override { raise(SIGTERM); }
 
-    std::string KnownFault(const std::string& testName) const override {
-        if (testName == "ResizedCarriesTheNewSizeInWidthAndHeight")
-            return "the port puts a new size in X and Y";
-        if (testName == "APointerThatGoesAndComesBackStillDelivers")
-            return "the port keeps the seat's first pointer when its capability goes, and "
-                   "asks for none when it comes back: no press arrives after it";
-        return {};
-    }
-
 private:
     static constexpr int SideWidth = 384;
     int LayoutWidth() const { return mainSize_.X + SideWidth * sides_; }

@@ -85,8 +85,6 @@ public:
     void SendQuitSignal() override { raise(SIGTERM); }
 
     std::string KnownFault(const std::string& testName) const override {
-        if (testName == "ResizedCarriesTheNewSizeInWidthAndHeight")
-            return "the port puts a new size in X and Y";
         if (testName == "DrawingAfterAPresentNeverReachesTheScreenUnpresented")
             return "the server reads a shared-memory surface after Present has returned and "
                    "shows what the program drew after it; nothing in the seam yet waits for "
