@@ -34,7 +34,7 @@ build_tree -j "$jobs" "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVE
   wine_e2e_test >/dev/null
 
 step "TavroSave01.scr and the headless test suites"
-suites=(classlib_test program_test allocation_test)
+suites=(classlib_test program_test allocation_test conformance_headless_test)
 build_tree -j "$jobs" "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
   -DSAVER_HOST_TOOLS_DIR="$root/$host" -- TavroSave01 TavroSave01_errorbox system_dpi preview_host \
