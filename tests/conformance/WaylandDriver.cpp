@@ -1,7 +1,8 @@
 // The suite on the Wayland port: a private headless sway for the whole program, read back
-// with grim, driven with a virtual pointer; its monitors are sway's outputs, the second one
-// made once and then switched on and off. Where sway cannot start, every case skips with
-// the reason.
+// with grim, driven with a virtual pointer; its monitors are sway's outputs. A headless
+// sway can add an output but not take one away, so the outputs a case adds stay, right of
+// the main one, for the cases after it. Where sway cannot start, every case skips with the
+// reason.
 #include <gtest/gtest.h>
 
 #include <csignal>
