@@ -88,10 +88,12 @@ std::unique_ptr<Window> HeadlessPlatform::CreateWindow(const WindowOptions& opti
 
 void HeadlessPlatform::Forget(HeadlessWindow* window) {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    // Its events go with it, as a desktop drops those of a window that is gone: handed to
+    // another window, a press meant for this one would press a button there.
     std::lock_guard<std::mutex> guard(lock_);
-    for (Event& event : events_)
-        if (event.Target == window)
-            event.Target = nullptr;
+    events_.erase(std::remove_if(events_.begin(), events_.end(),
+                                 [window](const Event& event) { return event.Target == window; }),
+                  events_.end());
 }
 
 std::vector<HeadlessWindow*> HeadlessPlatform::Windows() const {
@@ -215,6 +217,8 @@ void HeadlessPlatform::SetScreenSize(int width, int height) {
             window->Resize(width, height);
             Event event{EventType::Resized};
             event.Target = window;
+            event.Width = width;
+            event.Height = height;
             Post(event);
         }
 }

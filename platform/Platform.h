@@ -2,6 +2,10 @@
 // above it sees top-level windows with a 32-bit pixel surface, a stream of events,
 // a clock and a thread-safe wake-up. Four ports implement it: X11, Wayland, Win32 and
 // headless.
+//
+// Every call of a platform and of its windows, but Platform::Wake, belongs to the thread that
+// made the platform: the desktops tie a connection's or a window's messages to one thread,
+// and no port locks against another caller.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +53,7 @@ enum class EventType {
     CloseRequest,  // the window manager asks one window to close
     Quit,          // the session asks the program to end (SIGTERM, logout)
     Exposed,       // part of the window (X, Y, Width, Height) must be drawn again
-    Resized,       // the client size changed; the surface must be fetched again
+    Resized,       // the client size is now Width x Height (X, Y: 0); fetch the surface again
     Wake,          // another thread called Platform::Wake
 };
 
@@ -99,7 +103,12 @@ public:
     virtual PixelBuffer Surface() = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
-    // Copies the given parts of the surface to the screen in one go.
+    // Copies the given parts of the surface to the screen in one go, and nothing else of it.
+    // The class library gives at most 32 rectangles, none empty, each already clipped to
+    // the surface it last fetched (TDirtyRects::Take): a port needs no clipping or cap of its
+    // own. Once Present returns the surface may be drawn on at once; the screen goes on
+    // showing what was presented until the next Present, however long the desktop takes to
+    // read it.
     virtual void Present(const std::vector<TRect>& rects) = 0;
     virtual void SetCursor(Cursor cursor) = 0;
     virtual void SetTitle(const std::string& utf8) = 0;

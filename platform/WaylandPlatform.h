@@ -8,9 +8,8 @@
 // Wake and the quit signals (SIGTERM, SIGINT) bump. Losing the connection ends the process
 // with status 1 and a message naming the display.
 //
-// Only one WaylandPlatform may exist at a time (it takes the quit signals). Every call except
-// Wake belongs to the thread that made the platform. Windows should be destroyed before
-// their platform; a window that outlives it becomes an empty shell.
+// Only one WaylandPlatform may exist at a time (it takes the quit signals). Windows should be
+// destroyed before their platform; a window that outlives it becomes an empty shell.
 #pragma once
 
 #include <cstdint>

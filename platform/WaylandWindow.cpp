@@ -207,8 +207,8 @@ void WaylandWindow::Rearrange() {
         Event event;
         event.Type = EventType::Resized;
         event.Target = this;
-        event.X = width_;
-        event.Y = height_;
+        event.Width = width_;
+        event.Height = height_;
         platform_->Post(event);
     }
     if (main_->Spans()) {

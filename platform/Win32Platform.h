@@ -12,9 +12,6 @@
 // X11 (HostedArea), and that area is the screen: no cover, no task-bar button, never
 // activated, and its input stays with the settings dialog, which owns the preview. The
 // child follows the host's size, and when the host's window goes the program is asked to end.
-//
-// Every call except Wake belongs to the thread that made the platform: Windows ties a
-// window's messages to the thread that created it.
 #pragma once
 
 #include <windows.h>

@@ -26,8 +26,8 @@ bool Report(X11Window* window, X11Window::Change change, Event& out) {
         out.Height = size.Y;
     } else {
         out.Type = EventType::Resized;
-        out.X = size.X;
-        out.Y = size.Y;
+        out.Width = size.X;
+        out.Height = size.Y;
     }
     return true;
 }

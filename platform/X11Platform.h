@@ -6,9 +6,8 @@
 // other monitor, and follow the monitors when RandR reports a change. Losing the connection
 // ends the process with status 1 and a message.
 //
-// Only one X11Platform may exist at a time (it takes the quit signals). Every call except
-// Wake belongs to the thread that made the platform. Windows should be destroyed before
-// their platform; a window that outlives it becomes an empty shell.
+// Only one X11Platform may exist at a time (it takes the quit signals). Windows should be
+// destroyed before their platform; a window that outlives it becomes an empty shell.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,7 @@ test_packages+=(
 # ./test reads the .scr and its ZIP with (icoutils, unzip) and runs it under (Wine).
 windows_packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nasm icoutils unzip wine wine64
+  xauth  # xvfb-run, which gives the Win32 port's conformance suite its X server
 )
 
 # install_missing_packages LIST...: installs whatever the named lists (build, screenshot, test,

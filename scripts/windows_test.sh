@@ -20,7 +20,7 @@ windows=$build_root/windows
 host=$build_root/windows-host
 jobs=2
 
-need_tools windows_test wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb openbox:openbox \
+need_tools windows_test wrestool:icoutils wine:wine wineserver:wine64 Xvfb:xvfb xvfb-run:xvfb xauth:xauth openbox:openbox \
   unzip:unzip xmllint:libxml2-utils fc-list:fontconfig || exit 1
 
 step() { echo "windows_test: $*"; }
@@ -34,11 +34,11 @@ build_tree -j "$jobs" "$host" -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=ON -DSAVE
   wine_e2e_test >/dev/null
 
 step "TavroSave01.scr and the headless test suites"
-suites=(classlib_test program_test allocation_test)
+suites=(classlib_test program_test allocation_test conformance_headless_test)
 build_tree -j "$jobs" "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DSAVER_WERROR=ON -DSAVER_TESTS=ON \
   -DSAVER_HOST_TOOLS_DIR="$root/$host" -- TavroSave01 TavroSave01_errorbox system_dpi preview_host \
-  "${suites[@]}" >/dev/null
+  "${suites[@]}" conformance_win32_test >/dev/null
 scr=$windows/src/TavroSave01.scr
 
 step "resources"
@@ -266,6 +266,15 @@ done
 # The suites' wineserver, and the desktop process it started without a display, would
 # outlive them for a few seconds: a saver started into that session finds no display
 # driver, and CreateWindowExW fails. The saver's test starts a session of its own.
+WINEPREFIX="$prefix" timeout 30 wineserver -k 2>/dev/null || true
+
+step "the windowing layer's conformance suite under Wine"
+# On a private X server of one 640x480 monitor, the suite's main monitor.
+if ! WINEPREFIX="$prefix" FONTCONFIG_FILE="$fonts_conf" WINEDEBUG=-all "${norandom[@]}" \
+  timeout 300 xvfb-run -a -s "-screen 0 640x480x24" \
+  wine "$windows/tests/conformance_win32_test.exe" --gtest_brief=1; then
+  fail "the conformance suite under Wine"
+fi
 WINEPREFIX="$prefix" timeout 30 wineserver -k 2>/dev/null || true
 
 step "the saver under Wine"

@@ -121,8 +121,8 @@ TEST(X11PlatformWindow, ResizeIsReportedAndTheSurfaceFollows) {
         return e.Type == EventType::Resized && e.Target == window.get();
     });
     ASSERT_TRUE(resized);
-    EXPECT_EQ(resized->X, 300);
-    EXPECT_EQ(resized->Y, 150);
+    EXPECT_EQ(resized->Width, 300);
+    EXPECT_EQ(resized->Height, 150);
     // The new surface has the new size and shows, to its far corner.
     platform::PixelBuffer buffer = window->Surface();
     EXPECT_EQ(buffer.Width, 300);

@@ -232,8 +232,8 @@ TEST_P(MonitorChangeTest, FullScreenWindowsFollowThePrimaryMonitor) {
     auto resized = NextEvent(port, [](const Event& e) { return e.Type == EventType::Resized; });
     ASSERT_TRUE(resized) << "no Resized";
     EXPECT_EQ(resized->Target, window.get());
-    EXPECT_EQ(resized->X, c.Monitor.Width());
-    EXPECT_EQ(resized->Y, c.Monitor.Height());
+    EXPECT_EQ(resized->Width, c.Monitor.Width());
+    EXPECT_EQ(resized->Height, c.Monitor.Height());
     EXPECT_EQ(port.ScreenSize().X, c.Monitor.Width());
     EXPECT_EQ(port.ScreenSize().Y, c.Monitor.Height());
 

@@ -129,8 +129,8 @@ TEST(X11PlatformHostedWindow, OverTwoMonitorsTheSurfaceIsThePartOverThePrimaryOn
     randr.Announce();
     auto left = NextEvent(port, [](const Event& e) { return e.Type == EventType::Resized; });
     ASSERT_TRUE(left);
-    EXPECT_EQ(left->X, 120);
-    EXPECT_EQ(left->Y, 200);
+    EXPECT_EQ(left->Width, 120);
+    EXPECT_EQ(left->Height, 200);
     expectSurfaceAt(Bounds(200, 20, 120, 200), 0xFFFF00);
     EXPECT_TRUE(ShowsPixel(x, 320, 20, 0)) << "the part over the other monitor is not black";
 
@@ -138,8 +138,8 @@ TEST(X11PlatformHostedWindow, OverTwoMonitorsTheSurfaceIsThePartOverThePrimaryOn
     x.Sync();
     auto resized = NextEvent(port, [](const Event& e) { return e.Type == EventType::Resized; });
     ASSERT_TRUE(resized);
-    EXPECT_EQ(resized->X, 300);
-    EXPECT_EQ(resized->Y, 200);
+    EXPECT_EQ(resized->Width, 300);
+    EXPECT_EQ(resized->Height, 200);
     EXPECT_EQ(port.ScreenSize().X, 300);
     expectSurfaceAt(Bounds(330, 20, 300, 200), 0x0000FF);
     window.reset();
