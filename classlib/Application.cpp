@@ -66,7 +66,7 @@ void TApplication::FormDestroyed(TCustomForm* form) {
         MainForm = nullptr;
 }
 
-void TApplication::DecorateWindow(platform::Window& window) {
+void TApplication::DecorateWindow(TDesktopWindow& window) {
     if (!icon_.empty())
         window.SetIcon(icon_, IconSize, IconSize);
     window.SetCursor(platform::Cursor::Arrow);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Component.h"
+#include "DesktopWindow.h"
 #include "Exception.h"
 #include "Platform.h"
 #include "Property.h"
@@ -92,7 +93,7 @@ public:
     }
 
     platform::Platform& Platform() { return desktop_; }
-    void DecorateWindow(platform::Window& window);
+    void DecorateWindow(TDesktopWindow& window);
     // Every form reports its birth and death, so the loop can paint and route to it.
     void AddForm(TCustomForm* form);
     void FormDestroyed(TCustomForm* form);

@@ -1,7 +1,6 @@
 #include "CustomForm.h"
 
 #include "Application.h"
-#include "DesktopCall.h"
 #include "Screen.h"
 #include "StrUtils.h"
 
@@ -28,7 +27,7 @@ void TCustomForm::CreateHandle() {
     options.Bounds = BoundsRect();
     options.FullScreen = windowState_ == wsMaximized;
     options.Borderless = borderStyle_ == bsNone;
-    window_ = DesktopCall([&] { return Application->Platform().CreateWindow(options); });
+    window_ = std::make_unique<TDesktopWindow>(Application->Platform(), options);
     Application->DecorateWindow(*window_);
     FetchSurface();
 }
@@ -41,7 +40,7 @@ void TCustomForm::FetchSurface() {
     surface_ = {};
     dirty_.Take({});
     dirty_.SetBlack({});
-    surface_ = DesktopCall([this] { return window_->Surface(); });
+    surface_ = window_->Surface();
     dirty_.SetBlack(surface_.Blank ? TRect{0, 0, surface_.Width, surface_.Height} : TRect{});
 }
 
@@ -62,7 +61,7 @@ void TCustomForm::Show() {
     CreateHandle();
     SetVisible(true);
     if (window_)
-        DesktopCall([this] { window_->Show(); });
+        window_->Show();
     if (windowState_ == wsMaximized)
         SetBounds(0, 0, Screen->Width, Screen->Height);
     Invalidate();
@@ -171,7 +170,7 @@ void TCustomForm::Present() {
         return;
     const std::vector<TRect>& rects = dirty_.Take({0, 0, surface_.Width, surface_.Height});
     if (!rects.empty())
-        DesktopCall([&] { window_->Present(rects); });
+        window_->Present(rects);
 }
 
 const TTypeInfo& TCustomForm::StaticTypeInfo() {

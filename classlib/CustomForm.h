@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "DesktopWindow.h"
 #include "Platform.h"
 #include "WinControl.h"
 #include "gfx/DirtyRects.h"
@@ -28,7 +29,7 @@ public:
     void SetClientWidth(int width) { Width = width; }
     int GetClientHeight() const { return Height; }
     void SetClientHeight(int height) { Height = height; }
-    uintptr_t GetHandle() const { return reinterpret_cast<uintptr_t>(window_.get()); }
+    uintptr_t GetHandle() const { return reinterpret_cast<uintptr_t>(DesktopWindow()); }
 
     PROPERTY(TFormBorderStyle, BorderStyle, TCustomForm, GetBorderStyle, SetBorderStyle);
     PROPERTY(TWindowState, WindowState, TCustomForm, GetWindowState, SetWindowState);
@@ -42,7 +43,7 @@ public:
 
     // Creates the desktop window, hidden, at its final size.
     void CreateHandle();
-    platform::Window* DesktopWindow() const { return window_.get(); }
+    platform::Window* DesktopWindow() const { return window_ ? window_->Port() : nullptr; }
     void Show();
     void Hide();
     // Runs OnClose; unless the handler says caNone, the main form ends the application
@@ -68,7 +69,7 @@ private:
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TWindowState windowState_ = wsNormal;
-    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<TDesktopWindow> window_;
     platform::PixelBuffer surface_;
     TDirtyRects dirty_;
     TControl* capture_ = nullptr;

@@ -1,87 +1,33 @@
 #include "DesktopRun.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <string>
 
-#include "DesktopStart.h"
-#include "SystemText.h"
-#include "X11Platform.h"
-#ifdef SAVER_HAVE_WAYLAND
-#include "WaylandPlatform.h"
-#endif
+#include "Desktop.h"
+#include "JPEGImage.h"
 
-namespace {
+// As Startup.h declares it; that header's stand-ins for WinMain's types cannot meet
+// windows.h in one file.
+int RunProgram(platform::Platform& desktop);
 
-// A screen-saver host (its daemon or its settings' preview) hands the window to draw into
-// over in XSCREENSAVER_WINDOW, in hexadecimal ("0x60000c") or decimal; 0 without one.
-unsigned long HostWindow() {
-    const char* value = std::getenv("XSCREENSAVER_WINDOW");
-    if (!value || !*value)
-        return 0;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long id = std::strtoul(value, &end, 0);
-    if (errno != 0 || *end != '\0' || id == 0 || *value == '-')
-        throw platform::Error(std::string("XSCREENSAVER_WINDOW does not name a window: ") +
-                              platform::QuotedText(value));
-    return id;
-}
-
-#ifdef SAVER_HAVE_WAYLAND
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-#endif
-
-int RunOnX11(unsigned long hostWindow) {
-    return RunProgramOnNewDesktop<platform::X11Platform>(
-        [hostWindow](std::optional<platform::X11Platform>& desktop) {
-            platform::X11Platform::Options options;
-            options.ProgramName = DesktopProgram.Name;
-            options.HostWindow = hostWindow;
-            desktop.emplace(options);
-        });
-}
-
-}  // namespace
-
-// A Wayland session gets the Wayland port, unless a host hands over an X window; a
-// compositor that cannot be reached leaves the X11 port (XWayland). When neither opens, both
-// reasons are told, the X display's first as it names what a user most often has to set.
+// The desktop opens as it asks (a Wayland session, an X display or a host's window, the
+// Windows settings' preview); the program runs on it with its pictures decoding as they load.
 int RunOnDesktop() {
-    std::string waylandFailure;
+    const platform::DesktopNames names{DesktopProgram.Name, DesktopProgram.WindowClass,
+                                       DesktopProgram.OutputVariable};
     try {
-        const unsigned long hostWindow = HostWindow();
-#ifdef SAVER_HAVE_WAYLAND
-        if (!hostWindow && IsSet("WAYLAND_DISPLAY")) {
-            bool opened = false;
-            try {
-                return RunProgramOnNewDesktop<platform::WaylandPlatform>(
-                    [&opened](std::optional<platform::WaylandPlatform>& desktop) {
-                        platform::WaylandPlatform::Options options;
-                        options.ProgramName = DesktopProgram.Name;
-                        if (const char* output = std::getenv(DesktopProgram.OutputVariable))
-                            options.MainOutput = output;
-                        desktop.emplace(options);
-                        opened = true;
-                    });
-            } catch (const platform::Error& error) {
-                if (opened)
-                    throw;
-                waylandFailure = error.what();
-            }
-        }
-#endif
-        return RunOnX11(hostWindow);
+        std::unique_ptr<platform::Platform> desktop = platform::OpenDesktop(names);
+        if (!desktop)
+            return 0;
+        TJPEGImage::DecodeOnLoad = true;
+        return RunProgram(*desktop);
+    } catch (const platform::DesktopUnavailable& error) {
+        for (const std::string& reason : error.Reasons())
+            platform::TellFailure(names, reason);
+        return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, error.what());
-        if (!waylandFailure.empty())
-            std::fprintf(stderr, "%s: %s\n", DesktopProgram.Name, waylandFailure.c_str());
+        platform::TellFailure(names, error.what());
         return 1;
     }
 }

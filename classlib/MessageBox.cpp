@@ -135,7 +135,7 @@ void TMessageBox::ShowModal() {
     options.Bounds = {0, 0, width_, height_};
     options.Dialog = true;
     options.Borderless = true;
-    window_ = application_.Platform().CreateWindow(options);
+    window_ = std::make_unique<TDesktopWindow>(application_.Platform(), options);
     application_.DecorateWindow(*window_);
     surface_ = window_->Surface();
     Draw();
@@ -144,7 +144,7 @@ void TMessageBox::ShowModal() {
     dirty_.Take({0, 0, width_, height_});
 
     application_.RunModal(
-        window_.get(),
+        window_->Port(),
         [this](const platform::Event& event) {
             HandleEvent(event);
             if (!dirty_.IsEmpty())
@@ -199,7 +199,7 @@ void TMessageBox::HandleEvent(const platform::Event& event) {
             dirty_.Take({});
             try {
                 surface_ = window_->Surface();
-            } catch (const platform::Error&) {
+            } catch (const EOSError&) {
                 break;
             }
             Draw();

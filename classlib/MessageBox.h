@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "DesktopWindow.h"
 #include "Platform.h"
 
 class TApplication;
@@ -40,7 +41,7 @@ private:
     AnsiString caption_;
     std::vector<AnsiString> lines_;
     int width_ = 0, height_ = 0, textWidth_ = 0;
-    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<TDesktopWindow> window_;
     platform::PixelBuffer surface_;
     TDirtyRects dirty_;
     bool buttonDown_ = false;
