@@ -17,7 +17,7 @@ int RunOnDesktop() {
     const platform::DesktopNames names{DesktopProgram.Name, DesktopProgram.WindowClass,
                                        DesktopProgram.OutputVariable};
     try {
-        std::unique_ptr<platform::Platform> desktop = platform::OpenDesktop(names);
+        std::unique_ptr<platform::Platform> desktop = platform::OpenPlatform(names);
         if (!desktop)
             return 0;
         TJPEGImage::DecodeOnLoad = true;

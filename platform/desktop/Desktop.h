@@ -38,10 +38,10 @@ private:
     std::vector<std::string> reasons_;
 };
 
-// The desktop to run the program on; null when the desktop asked for something else and it is
-// done (the Windows settings' Settings button: its box was shown and closed). Throws
-// DesktopUnavailable when none opens.
-std::unique_ptr<Platform> OpenDesktop(const DesktopNames& names);
+// The port to run the program on, for the desktop this process was started on; null when the
+// desktop asked for something else and it is done (the Windows settings' Settings button: its box
+// was shown and closed). Throws DesktopUnavailable when none opens.
+std::unique_ptr<Platform> OpenPlatform(const DesktopNames& names);
 
 // Tells a user why the program cannot start or go on, where the desktop shows such things:
 // standard error on X11 and Wayland, a message box on Windows.

@@ -56,7 +56,7 @@ std::unique_ptr<Platform> OpenX11(const DesktopNames& names, unsigned long hostW
 
 // A Wayland session gets the Wayland port, unless a host hands over an X window; a
 // compositor that cannot be reached leaves the X11 port (XWayland).
-std::unique_ptr<Platform> OpenDesktop(const DesktopNames& names) {
+std::unique_ptr<Platform> OpenPlatform(const DesktopNames& names) {
     std::vector<std::string> reasons;
     try {
         const unsigned long hostWindow = HostWindow();

@@ -11,7 +11,7 @@ namespace platform {
 
 // The screen-saver settings say what they want on the command line: the Settings button's box
 // for a saver without settings, or the program full screen or in their preview.
-std::unique_ptr<Platform> OpenDesktop(const DesktopNames& names) {
+std::unique_ptr<Platform> OpenPlatform(const DesktopNames& names) {
     const SaverCommand command = Win32Platform::ThisCommand();
     if (command.Kind == SaverCommand::Mode::Settings) {
         Win32Platform::ShowNoSettings(command, names.ProgramName);
