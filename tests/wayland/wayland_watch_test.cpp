@@ -251,7 +251,9 @@ TEST_F(SwayWatchTest, TheErrorBoxsCaptionIsTheProgramsNameAsTheFontDrawsIt) {
     // Centred on the main output, to a pixel either way, as tall as a box of one line.
     std::vector<uint32_t> box, caption, bar;
     int width = 0;
-    const bool found = WaitUntil(
+    bool designed = false;
+    // Until its caption is the one drawn from the font file: a box may show before its text.
+    WaitUntil(
         [&] {
             for (int top :
                  {(Height - HeightOfShortText) / 2, (Height - HeightOfShortText + 1) / 2}) {
@@ -261,12 +263,16 @@ TEST_F(SwayWatchTest, TheErrorBoxsCaptionIsTheProgramsNameAsTheFontDrawsIt) {
                 int left = Width / 2;
                 while (left > 0 && row[static_cast<size_t>(left)] == Navy)
                     --left;
-                width = Width - 2 * left;
-                if (width < MinWidth)
+                const int across = Width - 2 * left;
+                if (across < MinWidth)
                     continue;
-                box = Read(*sway, left, top, width, HeightOfShortText);
-                if (box.empty() || !testsupport::LooksLikeTheDesignedErrorBox(box, width))
+                const std::vector<uint32_t> shown =
+                    Read(*sway, left, top, across, HeightOfShortText);
+                if (shown.empty() || !testsupport::LooksLikeTheDesignedErrorBox(shown, across))
                     continue;
+                designed = true;
+                box = shown;
+                width = across;
                 caption = e2e::Crop(box, width, {1, 1, width - 2, 19});
                 bar = testsupport::ReferenceCaptionBar(width);
                 if (caption == bar)
@@ -275,16 +281,14 @@ TEST_F(SwayWatchTest, TheErrorBoxsCaptionIsTheProgramsNameAsTheFontDrawsIt) {
             return !saver->Running();
         },
         ReadyDeadlineMs, 20);
-    ASSERT_TRUE(found && !box.empty())
-        << "no error box as designed in the middle of " << Main << "\n"
-        << errors.Read();
-    EXPECT_TRUE(testsupport::LooksLikeTheDesignedErrorBox(box, width));
+    ASSERT_TRUE(designed) << "no error box as designed in the middle of " << Main << "\n"
+                          << errors.Read();
     size_t differ = 0;
-    for (size_t i = 0; i < caption.size() && i < bar.size(); ++i)
+    for (size_t i = 0; i < caption.size(); ++i)
         differ += caption[i] != bar[i];
-    EXPECT_TRUE(caption == bar) << differ << " of " << bar.size()
-                                << " pixels of the caption bar differ from \"TavroSaver01\" in "
-                                << "white on navy";
+    EXPECT_EQ(differ, 0u) << " of " << bar.size()
+                          << " pixels of the caption bar differ from \"TavroSaver01\" in white "
+                          << "on navy as the font file draws it";
     saver->Signal(SIGTERM);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0) << errors.Read();
 }
