@@ -1,11 +1,14 @@
 // The pace of the rising message as a screen shows it: 3 pixels a tick, a tick every 200 ms.
-// The same measure holds for the saver on any port, read back through the X server.
+// The same measure holds for the saver on any port, read back through the X server or a
+// compositor's screenshots.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "XClient.h"
@@ -13,24 +16,38 @@
 
 namespace testsupport {
 
+// A look at the screen now: the pixels of the `width` x `height` area at (`left`, `top`),
+// 0xRRGGBB row after row; empty while the screen cannot be read.
+using BandReader = std::function<std::vector<uint32_t>(int left, int top, int width, int height)>;
+
+inline BandReader OnRoot(XClient& x) {
+    return [&x](int left, int top, int width, int height) {
+        return x.GetImage(x.Root(), left, top, width, height).Pixels;
+    };
+}
+
 // The topmost row of lime, the message's color, in the screen's columns from `left`, `width`
 // wide, above row `bottom`; -1 when none shows. `near`, a row it was at a moment ago, lets a
 // look read only the rows just around it (the message rises a few pixels between two looks),
 // so looks come often and each sees the screen at one moment.
-inline int MessageTop(XClient& x, int left, int width, int bottom, int near = -1) {
+inline int MessageTop(const BandReader& read, int left, int width, int bottom, int near = -1) {
     constexpr uint32_t Lime = 0x00FF00;
     if (near >= 0) {
         const int from = std::max(0, near - 30), to = std::min(bottom, near + 4);
-        const XPixels band = x.GetImage(x.Root(), left, from, width, to - from);
-        const auto lime = std::find(band.Pixels.begin(), band.Pixels.end(), Lime);
-        const int row = from + static_cast<int>(lime - band.Pixels.begin()) / width;
+        const std::vector<uint32_t> band = read(left, from, width, to - from);
+        const auto lime = std::find(band.begin(), band.end(), Lime);
+        const int row = from + static_cast<int>(lime - band.begin()) / width;
         // Lime in the band's top row may go on above it: then every row is read.
-        if (lime != band.Pixels.end() && (row > from || from == 0))
+        if (lime != band.end() && (row > from || from == 0))
             return row;
     }
-    const XPixels all = x.GetImage(x.Root(), left, 0, width, bottom);
-    const auto lime = std::find(all.Pixels.begin(), all.Pixels.end(), Lime);
-    return lime == all.Pixels.end() ? -1 : static_cast<int>(lime - all.Pixels.begin()) / width;
+    const std::vector<uint32_t> all = read(left, 0, width, bottom);
+    const auto lime = std::find(all.begin(), all.end(), Lime);
+    return lime == all.end() ? -1 : static_cast<int>(lime - all.begin()) / width;
+}
+
+inline int MessageTop(XClient& x, int left, int width, int bottom, int near = -1) {
+    return MessageTop(OnRoot(x), left, width, bottom, near);
 }
 
 // Watches the message's topmost row in the screen's columns from `left`, `width` wide, above
@@ -45,8 +62,8 @@ inline int MessageTop(XClient& x, int left, int width, int bottom, int near = -1
 //   bound is close, and the upper one leaves room for late ticks yet lies well under 250 ms,
 //   a tick a quarter slower.
 // A message out of sight ends the watch as a failure.
-inline ::testing::AssertionResult RisesThreePixelsEveryTwoHundredMs(XClient& x, int left, int width,
-                                                                    int bottom) {
+inline ::testing::AssertionResult RisesThreePixelsEveryTwoHundredMs(const BandReader& x, int left,
+                                                                    int width, int bottom) {
     constexpr size_t Rises = 12;
     constexpr int Step = 3;
     constexpr double LowestMs = 185, HighestMs = 230;
@@ -106,6 +123,11 @@ inline ::testing::AssertionResult RisesThreePixelsEveryTwoHundredMs(XClient& x, 
     for (double interval : intervals)
         result << " " << static_cast<int>(interval + 0.5);
     return result;
+}
+
+inline ::testing::AssertionResult RisesThreePixelsEveryTwoHundredMs(XClient& x, int left, int width,
+                                                                    int bottom) {
+    return RisesThreePixelsEveryTwoHundredMs(OnRoot(x), left, width, bottom);
 }
 
 }  // namespace testsupport

@@ -39,6 +39,26 @@ Shot ParsePpm(const std::string& data) {
     return shot;
 }
 
+// What grim, given `arguments` before the file, wrote of the screen to `file`; throws
+// std::runtime_error, naming `what`, when it fails.
+Shot Grim(const std::map<std::string, std::string>& environment,
+          const std::vector<std::string>& arguments, const std::string& file,
+          const std::string& what) {
+    Subprocess::Options options;
+    options.Argv = {"grim", "-t", "ppm"};
+    options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+    options.Argv.push_back(file);
+    options.SetEnv = environment;
+    options.StderrPath = "/dev/null";
+    Subprocess grim(options);
+    const auto status = grim.Wait(10000);
+    if (!status || !status->Exited || status->Code != 0)
+        throw std::runtime_error("grim could not take " + what);
+    const std::string data = ReadWholeFile(file);
+    std::remove(file.c_str());
+    return ParsePpm(data);
+}
+
 }  // namespace
 
 int Shot::Count(uint32_t color, int left, int top, int width, int height) const {
@@ -256,20 +276,17 @@ Shot Sway::Screenshot(const std::string& output) const {
 
 Shot GrimScreenshot(const std::map<std::string, std::string>& environment,
                     const std::string& output, const std::string& file) {
-    Subprocess::Options options;
-    options.Argv = {"grim", "-t", "ppm"};
-    if (!output.empty())
-        options.Argv.insert(options.Argv.end(), {"-o", output});
-    options.Argv.push_back(file);
-    options.SetEnv = environment;
-    options.StderrPath = "/dev/null";
-    Subprocess grim(options);
-    const auto status = grim.Wait(10000);
-    if (!status || !status->Exited || status->Code != 0)
-        throw std::runtime_error("grim could not take output " + output);
-    const std::string data = ReadWholeFile(file);
-    std::remove(file.c_str());
-    return ParsePpm(data);
+    return Grim(
+        environment,
+        output.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-o", output}, file,
+        "output " + output);
+}
+
+Shot Sway::Screenshot(int left, int top, int width, int height) const {
+    // grim's geometry, "x,y wxh", in the layout's coordinates.
+    const std::string geometry = std::to_string(left) + "," + std::to_string(top) + " " +
+                                 std::to_string(width) + "x" + std::to_string(height);
+    return Grim(Environment(), {"-g", geometry}, dir_ + "/shot.ppm", geometry);
 }
 
 std::string Sway::Log() const {

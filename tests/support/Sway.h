@@ -80,6 +80,9 @@ public:
     // The output's pixels now, or with no output named all of them as the layout places
     // them, in one picture; throws std::runtime_error when grim fails.
     Shot Screenshot(const std::string& output) const;
+    // The `width` x `height` area at (`left`, `top`) of the layout now, read alone so a look
+    // at a few rows is quick; throws std::runtime_error when grim fails.
+    Shot Screenshot(int left, int top, int width, int height) const;
     bool Running() { return server_ && server_->Running(); }
     pid_t Pid() const { return server_ ? server_->Pid() : -1; }
     // The name of its `number`th output, from 1.

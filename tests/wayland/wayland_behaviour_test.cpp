@@ -1,7 +1,7 @@
 // The real executable on a private headless sway, held to what it shows on X: the same
-// frames as the program run in memory, the crosshair and readout where the pointer is; full
-// screen start after start; and the quit signals end it with status 0 in every state,
-// the compositor's included.
+// frames as the program run in memory, the crosshair where the pointer is and the readout as
+// FreeType draws its text from the font file; full screen start after start; and the quit
+// signals end it with status 0 in every state, the compositor's included.
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
@@ -28,6 +28,7 @@
 #include "TempFile.h"
 #include "VirtualKeyboard.h"
 #include "VirtualPointer.h"
+#include "support/ReferenceDrawings.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ protected:
 
 // The frames show as the program in memory shows them once its first picture step has run;
 // then each move of the pointer draws the crosshair through it, erases the one before, and
-// the status line reads the place as designed, counted up from the bottom. The points lie
-// right of the frames and clear of the message's columns.
+// the status line reads the place, counted up from the bottom, as the font file draws it. The
+// points lie right of the frames and clear of the message's columns.
 TEST_F(SwayBehaviourTest, ShowsTheFramesAsInMemoryAndTheCrosshairAndReadoutOfEachMove) {
     const std::vector<e2e::PointerMove> moves = {{900, 650}, {850, 600}};
     const auto inMemory = e2e::HeadlessScreens(Width, Height, moves);
@@ -190,7 +191,8 @@ TEST_F(SwayBehaviourTest, ShowsTheFramesAsInMemoryAndTheCrosshairAndReadoutOfEac
             EXPECT_EQ(shot->At(before->X, 100), Black) << "the last vertical line is still there";
             EXPECT_EQ(shot->At(960, before->Y), Black) << "the last horizontal line is still there";
         }
-        EXPECT_TRUE(e2e::Shows(main, StatusLine, e2e::DesignedReadout(at, Height)));
+        EXPECT_TRUE(
+            e2e::Shows(main, StatusLine, testsupport::ReferenceReadout(at.X, at.Y, Height)));
         EXPECT_TRUE(e2e::FramesShowAsInMemory(main, inMemory[i + 1], Width));
         before = at;
     }
@@ -210,7 +212,7 @@ TEST_F(SwayBehaviourTest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) 
     pointer->Click();
     keyboard.Tap(KEY_ESC);
     pointer->MoveTo(900, 650);
-    EXPECT_TRUE(e2e::Shows(main, StatusLine, e2e::DesignedReadout({900, 650}, Height)))
+    EXPECT_TRUE(e2e::Shows(main, StatusLine, testsupport::ReferenceReadout(900, 650, Height)))
         << "no readout of a move after the press; the saver "
         << (saver->Running() ? "runs" : "has ended");
     EXPECT_TRUE(saver->Running()) << "ended by a press on the status line or a key";
@@ -240,7 +242,7 @@ TEST_F(SwayBehaviourTest, FiftyStartsInARowAreEachFullScreen) {
 
 // On an output drawn at a larger scale the pointer comes in the compositor's logical units:
 // the crosshair and the readout go to the real pixel under it. At scale 2 exactly so, the
-// readout as designed; at 1.5 sway 1.7 resamples what it shows of the picture, so the
+// readout as the font file draws it; at 1.5 sway 1.7 resamples what it shows of the picture, so the
 // crosshair is read within a pixel of its place (its horizontal line smeared over two rows),
 // which a position left unscaled misses by hundreds.
 struct PointerScaleCase {
@@ -306,7 +308,8 @@ TEST_P(ScaledPointerTest, PutsTheCrosshairAndReadoutAtTheRealPixel) {
             5000, 20))
             << "no crosshair at " << real.X << "," << real.Y;
         if (whole) {
-            EXPECT_TRUE(e2e::Shows(main, StatusLine, e2e::DesignedReadout(real, Height)));
+            EXPECT_TRUE(e2e::Shows(main, StatusLine,
+                                   testsupport::ReferenceReadout(real.X, real.Y, Height)));
         }
     }
     saver->Signal(SIGTERM);
