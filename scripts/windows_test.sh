@@ -4,7 +4,7 @@
 # back its version resource and manifest, checks the ZIP, and in a fresh Wine prefix that sees
 # the fonts of a Windows without extra fonts runs the class library's and the program's
 # headless test suites, and the saver on a private Xvfb against the Linux saver
-# (tests/windows).
+# (tests/e2e/windows).
 #
 #     scripts/windows_test.sh [BUILD_ROOT]      (default: build)
 #
@@ -287,7 +287,7 @@ if ! SAVER_WINDOWS_SCR="$root/$scr" SAVER_LINUX_SAVER="$root/$host/src/TavroSave
   SAVER_WINDOWS_SYSTEM_DPI="$root/$windows/tests/system_dpi.exe" \
   SAVER_WINDOWS_PREVIEW_HOST="$root/$windows/tests/preview_host.exe" \
   WINEPREFIX="$prefix" SAVER_WINE_LOGS="$root/$logs" WINEDEBUG=-all \
-  "${norandom[@]}" timeout 300 "$host/tests/windows/wine_e2e_test"; then
+  "${norandom[@]}" timeout 300 "$host/tests/e2e/windows/wine_e2e_test"; then
   fail "the saver under Wine (Wine's output in $logs)"
 fi
 WINEPREFIX="$prefix" timeout 30 wineserver -k 2>/dev/null || true
