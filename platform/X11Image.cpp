@@ -130,11 +130,17 @@ void Image::Convert(const TRect& rect) {
 
 bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin) {
     Display* display = connection_.Raw();
+    size_t area = 0;
+    for (const TRect& r : rects)
+        area += static_cast<size_t>(r.Width()) * r.Height();
+    // A small present travels in the request: its pixels are out of our memory once the call
+    // returns, and no completion comes back to wake the program a second time that tick.
+    const bool viaSegment = shared_ && area > InRequestPixels;
     for (size_t i = 0; i < rects.size(); ++i) {
         const TRect& r = rects[i];
         if (!drawn_.empty())
             Convert(r);
-        if (shared_) {
+        if (viaSegment) {
             // Completions come in order: the last put's tells of all of them.
             const bool last = i + 1 == rects.size();
             XShmPutImage(display, drawable, gc, image_, r.Left, r.Top, origin.X + r.Left,
@@ -146,7 +152,7 @@ bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoin
                       static_cast<unsigned>(r.Height()));
         }
     }
-    return shared_ && !rects.empty();
+    return viaSegment && !rects.empty();
 }
 
 }  // namespace platform::x11

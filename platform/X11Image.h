@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,9 +34,12 @@ public:
     void FallBackToPlain();
     // The pixels as the class library draws them.
     PixelBuffer Pixels();
+    // Presents of at most this many pixels in all are copied into the requests even where
+    // the image is shared: a steady tick's strip costs the server about the same that way.
+    static constexpr size_t InRequestPixels = 64 * 1024;
     // Copies the rectangles, which must lie inside the image, to `drawable`, where the
     // image's corner lies at `origin`. True when the server will send one completion event
-    // once it has read them from shared memory.
+    // once it has read them from shared memory; false when the pixels left with the requests.
     bool Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin = {});
 
 private:

@@ -2,9 +2,14 @@
 // server's colors at every depth, through shared memory or requests, on a surface that
 // follows the window's size.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "X11Session.h"
@@ -131,6 +136,60 @@ TEST(X11PlatformWindow, ResizeIsReportedAndTheSurfaceFollows) {
     window->Present({TRect{0, 0, 300, 150}});
     EXPECT_TRUE(ShowsPixel(s.x, info.X + 299, info.Y + 149, 0x123456));
     EXPECT_TRUE(ShowsPixel(s.x, info.X, info.Y, 0x123456));
+}
+
+// Whether the thread `tid` of this process sleeps in poll(2), as a wait on the connection does.
+bool SleepsInPoll(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string number;
+    if (!(file >> number) || number == "running")
+        return false;
+    const long call = std::stol(number);
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
+}
+
+// A wake-up from another thread is answered by drawing too (the worker's pictures): the event
+// it brings must not come back while the server has yet to read the last shared put, or what
+// is drawn next reaches the screen in that put's place. The server is held by another client
+// until the platform sleeps waiting for the put, so it cannot have read it by chance.
+TEST(X11PlatformWindow, NoEventComesBackWhileTheServerHasYetToReadAPut) {
+    Session s(320, 240);
+    ASSERT_TRUE(s.Platform().SharesMemory());
+    auto window = s.Platform().CreateWindow(FullScreenOptions("unread"));
+    XWindowInfo info = ShowAndWait(s, *window, "unread");
+    platform::PixelBuffer buffer = window->Surface();
+    const TRect all{0, 0, 320, 240};
+    constexpr uint32_t Presented = 0x20C040, DrawnAfter = 0x4020C0;
+    std::string wrong;
+
+    Fill(buffer, Presented);
+    const pid_t ui = static_cast<pid_t>(syscall(SYS_gettid));
+    XGrabServer(s.x.Raw());
+    XSync(s.x.Raw(), False);
+    // The whole window: too large to travel in the request.
+    window->Present({all});
+    s.Platform().Wake();
+    std::atomic<bool> drawn{false};
+    std::thread holder([&] {
+        WaitUntil([&] { return drawn.load() || SleepsInPoll(ui); }, DeadlineMs, 1);
+        XUngrabServer(s.x.Raw());
+        XFlush(s.x.Raw());
+    });
+    Event event;
+    const bool taken = s.Platform().WaitEvent(event, DeadlineMs);
+    Fill(buffer, DrawnAfter);
+    drawn = true;
+    holder.join();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(event.Type, EventType::Wake);
+    EXPECT_TRUE(ShowsRaw(
+        s.x, info.Id, all, [](int, int) { return ServerPixel(Presented, 24); }, wrong))
+        << "what was drawn after the wake-up reached the screen in the put's place:\n"
+        << wrong;
 }
 
 }  // namespace
