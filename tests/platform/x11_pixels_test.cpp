@@ -192,5 +192,46 @@ TEST(X11PlatformWindow, NoEventComesBackWhileTheServerHasYetToReadAPut) {
         << wrong;
 }
 
+// Small presents are copied out of the surface as they go, so the surface may be drawn on at
+// once. While the server reads none of them (held by another client), half a megabyte of them
+// fills the room the copies have; those after it must not be copied over the first ones, and
+// every one must reach the screen in its own colors.
+TEST(X11PlatformWindow, SmallPresentsTheServerHasNotReadKeepTheirOwnPixels) {
+    Session s(640, 480);
+    ASSERT_TRUE(s.Platform().SharesMemory());
+    auto window = s.Platform().CreateWindow(FullScreenOptions("small"));
+    XWindowInfo info = ShowAndWait(s, *window, "small");
+    platform::PixelBuffer buffer = window->Surface();
+    // 32 of 16 KB, then a few that travel in requests, small enough for the socket to take
+    // while the server holds off.
+    std::vector<TRect> presents;
+    for (int i = 0; i < 32; ++i)
+        presents.push_back(Bounds(i % 10 * 64, i / 10 * 64, 64, 64));
+    for (int i = 0; i < 4; ++i)
+        presents.push_back(Bounds(i * 16, 300, 8, 8));
+    auto colorOf = [](size_t i) { return 0x010203U * static_cast<uint32_t>(i + 1) ^ 0x00A05000U; };
+    XGrabServer(s.x.Raw());
+    XSync(s.x.Raw(), False);
+    for (size_t i = 0; i < presents.size(); ++i) {
+        FillRect(buffer, presents[i], colorOf(i));
+        window->Present({presents[i]});
+    }
+    // Nothing presented after this may show.
+    Fill(buffer, 0xFFFFFF);
+    XUngrabServer(s.x.Raw());
+    XFlush(s.x.Raw());
+    std::string wrong;
+    EXPECT_TRUE(ShowsRaw(
+        s.x, info.Id, {0, 0, 640, 320},
+        [&](int x, int y) {
+            for (size_t i = 0; i < presents.size(); ++i)
+                if (presents[i].Contains(x, y))
+                    return ServerPixel(colorOf(i), 24);
+            return 0UL;
+        },
+        wrong))
+        << wrong;
+}
+
 }  // namespace
 }  // namespace platformtest
