@@ -50,9 +50,10 @@ void Image::MakeShared() {
     shmctl(segment_.shmid, IPC_RMID, nullptr);
     segment_.shmaddr = image_->data = static_cast<char*>(address);
     segment_.readOnly = False;
-    // Fresh memory that the first paint would otherwise fault in a page at a time; a
-    // vertical line alone reaches nearly every page.
-    BackAtOnce(address, size);
+    // Backed only once the first frame has gone out (see Put): that frame lights only part of
+    // a window the server shows black, and backing all of it first cost the start a third of
+    // its time.
+    backLater_ = true;
     XShmAttach(display, &segment_);
     shared_ = true;
 }
@@ -116,6 +117,7 @@ void Image::FallBackToPlain() {
     if (!shared_)
         return;
     // The attach failed: there is nothing to detach on the server's side.
+    backLater_ = false;
     if (staged_) {
         shmdt(staging_.shmaddr);
         staged_ = false;
@@ -226,6 +228,13 @@ bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoin
                       origin.Y + r.Top, static_cast<unsigned>(r.Width()),
                       static_cast<unsigned>(r.Height()));
         }
+    }
+    if (backLater_) {
+        // Fresh memory that a later whole paint (the first press's) would otherwise fault in
+        // a page at a time; the server reads the first frame meanwhile.
+        backLater_ = false;
+        XFlush(display);
+        BackAtOnce(segment_.shmaddr, static_cast<size_t>(image_->bytes_per_line) * height_);
     }
     return !copied && !rects.empty();
 }

@@ -69,6 +69,7 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
     bool shared_ = false;
+    bool backLater_ = false;  // the shared image's pages are backed after the first put
     XShmSegmentInfo staging_{};
     bool staged_ = false;  // the staging segment is attached
     size_t stagingNext_ = 0;
