@@ -139,12 +139,11 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
     XInternAtoms(display_, names, sizeof names / sizeof names[0], False,
                  reinterpret_cast<Atom*>(&atoms_));
 
+    // The extension's event base comes with the query; its opcode, which only a failed
+    // attach needs, is asked for then (ShmOpcode): one round trip less before the first frame.
     if (useSharedMemory && XShmQueryExtension(display_)) {
-        int event = 0, error = 0;
-        if (XQueryExtension(display_, "MIT-SHM", &shmOpcode_, &event, &error)) {
-            sharedMemory_ = true;
-            completionType_ = event + ShmCompletion;
-        }
+        sharedMemory_ = true;
+        completionType_ = XShmGetEventBase(display_) + ShmCompletion;
     }
 
     int randrError = 0, major = 0, minor = 0;
@@ -158,6 +157,13 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
     // The root's children coming, going and restacked: how a full-screen window learns that
     // another one went over it.
     XSelectInput(display_, root_, SubstructureNotifyMask);
+}
+
+int Connection::ShmOpcode() {
+    int event = 0, error = 0;
+    if (shmOpcode_ < 0 && !XQueryExtension(display_, "MIT-SHM", &shmOpcode_, &event, &error))
+        shmOpcode_ = -1;
+    return shmOpcode_;
 }
 
 Time Connection::ServerTime(::Window window) {

@@ -68,7 +68,8 @@ public:
     bool SharedMemory() const { return sharedMemory_; }
     void RefuseSharedMemory() { sharedMemory_ = false; }
     int CompletionType() const { return completionType_; }
-    int ShmOpcode() const { return shmOpcode_; }
+    // MIT-SHM's major opcode, which names its failed requests; asked of the server once.
+    int ShmOpcode();
 
     // The main monitor (RandR's primary one, else the first, else the whole root): where the
     // program lays itself out.

@@ -4,6 +4,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,8 @@ Image::Image(Connection& connection, const VisualFormat& format, int width, int 
     : connection_(connection), format_(format), width_(width), height_(height) {
     if (connection_.SharedMemory())
         MakeShared();
+    if (shared_)
+        MakeStaging();
     if (!image_)
         MakePlain();
     if (!format_.Layout.Direct)
@@ -47,11 +50,27 @@ void Image::MakeShared() {
     shmctl(segment_.shmid, IPC_RMID, nullptr);
     segment_.shmaddr = image_->data = static_cast<char*>(address);
     segment_.readOnly = False;
-    // Fresh memory that the first paint would otherwise fault in a page at a time; a
-    // vertical line alone reaches nearly every page.
-    BackAtOnce(address, size);
+    // Backed only once the first frame has gone out (see Put): that frame lights only part of
+    // a window the server shows black, and backing all of it first cost the start a third of
+    // its time.
+    backLater_ = true;
     XShmAttach(display, &segment_);
     shared_ = true;
+}
+
+// Attached beside the image, so the caller's error trap tells of both.
+void Image::MakeStaging() {
+    staging_.shmid = shmget(IPC_PRIVATE, StagingBytes, IPC_CREAT | 0600);
+    if (staging_.shmid < 0)
+        return;
+    void* address = shmat(staging_.shmid, nullptr, 0);
+    shmctl(staging_.shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1))
+        return;
+    staging_.shmaddr = static_cast<char*>(address);
+    staging_.readOnly = False;
+    XShmAttach(connection_.Raw(), &staging_);
+    staged_ = true;
 }
 
 void Image::MakePlain() {
@@ -75,6 +94,11 @@ void Image::MakePlain() {
 }
 
 void Image::Release() {
+    if (staged_) {
+        XShmDetach(connection_.Raw(), &staging_);
+        shmdt(staging_.shmaddr);
+        staged_ = false;
+    }
     if (!image_)
         return;
     if (shared_) {
@@ -93,6 +117,11 @@ void Image::FallBackToPlain() {
     if (!shared_)
         return;
     // The attach failed: there is nothing to detach on the server's side.
+    backLater_ = false;
+    if (staged_) {
+        shmdt(staging_.shmaddr);
+        staged_ = false;
+    }
     shmdt(segment_.shmaddr);
     image_->data = nullptr;
     XDestroyImage(image_);
@@ -128,25 +157,86 @@ void Image::Convert(const TRect& rect) {
     }
 }
 
+bool Image::PutStaged(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin) {
+    const size_t bytesPerPixel = static_cast<size_t>(image_->bits_per_pixel) / 8;
+    // The server takes the rows of a piece padded as its own scanlines are.
+    const size_t pad = static_cast<size_t>(image_->bitmap_pad) / 8;
+    auto rowBytes = [&](const TRect& r) {
+        return (static_cast<size_t>(r.Width()) * bytesPerPixel + pad - 1) / pad * pad;
+    };
+    size_t size = 0;
+    for (const TRect& r : rects)
+        size += rowBytes(r) * static_cast<size_t>(r.Height());
+    if (size > StagingBytes)
+        return false;
+    size_t begin = stagingNext_ + size <= StagingBytes ? stagingNext_ : 0;
+    // Events carry the number of the last request the server handled: what it read up to.
+    Display* display = connection_.Raw();
+    const unsigned long handled = LastKnownRequestProcessed(display);
+    inStaging_.erase(std::remove_if(inStaging_.begin(), inStaging_.end(),
+                                    [&](const Staged& s) { return s.Serial <= handled; }),
+                     inStaging_.end());
+    for (const Staged& s : inStaging_)
+        if (s.Begin < begin + size && begin < s.End)
+            return false;
+    XImage piece = *image_;
+    size_t at = begin;
+    for (const TRect& r : rects) {
+        const size_t stride = rowBytes(r);
+        char* to = staging_.shmaddr + at;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(to + static_cast<size_t>(y - r.Top) * stride,
+                        image_->data + static_cast<size_t>(y) * image_->bytes_per_line +
+                            static_cast<size_t>(r.Left) * bytesPerPixel,
+                        static_cast<size_t>(r.Width()) * bytesPerPixel);
+        piece.width = r.Width();
+        piece.height = r.Height();
+        piece.bytes_per_line = static_cast<int>(stride);
+        piece.data = to;
+        piece.obdata = reinterpret_cast<char*>(&staging_);
+        XShmPutImage(display, drawable, gc, &piece, 0, 0, origin.X + r.Left, origin.Y + r.Top,
+                     static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), False);
+        at += stride * static_cast<size_t>(r.Height());
+    }
+    inStaging_.push_back({begin, at, NextRequest(display) - 1});
+    stagingNext_ = at;
+    return true;
+}
+
 bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin) {
     Display* display = connection_.Raw();
+    size_t area = 0;
+    for (const TRect& r : rects)
+        area += static_cast<size_t>(r.Width()) * r.Height();
+    const bool copied = !shared_ || area <= CopiedPixels;
+    if (!drawn_.empty())
+        for (const TRect& r : rects)
+            Convert(r);
+    if (shared_ && copied && staged_ && PutStaged(drawable, gc, rects, origin))
+        return false;
     for (size_t i = 0; i < rects.size(); ++i) {
         const TRect& r = rects[i];
-        if (!drawn_.empty())
-            Convert(r);
-        if (shared_) {
+        if (!copied) {
             // Completions come in order: the last put's tells of all of them.
             const bool last = i + 1 == rects.size();
             XShmPutImage(display, drawable, gc, image_, r.Left, r.Top, origin.X + r.Left,
                          origin.Y + r.Top, static_cast<unsigned>(r.Width()),
                          static_cast<unsigned>(r.Height()), last ? True : False);
         } else {
+            // Into the requests: the pixels are out of the image once the call returns.
             XPutImage(display, drawable, gc, image_, r.Left, r.Top, origin.X + r.Left,
                       origin.Y + r.Top, static_cast<unsigned>(r.Width()),
                       static_cast<unsigned>(r.Height()));
         }
     }
-    return shared_ && !rects.empty();
+    if (backLater_) {
+        // Fresh memory that a later whole paint (the first press's) would otherwise fault in
+        // a page at a time; the server reads the first frame meanwhile.
+        backLater_ = false;
+        XFlush(display);
+        BackAtOnce(segment_.shmaddr, static_cast<size_t>(image_->bytes_per_line) * height_);
+    }
+    return !copied && !rects.empty();
 }
 
 }  // namespace platform::x11

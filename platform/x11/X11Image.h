@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,16 +34,33 @@ public:
     void FallBackToPlain();
     // The pixels as the class library draws them.
     PixelBuffer Pixels();
+    // Presents of at most this many pixels in all are copied out of the image as they are put,
+    // into a small segment of their own or else into the requests, so that no completion has
+    // to come back before the image is drawn on again: a steady tick wakes the program once.
+    static constexpr size_t CopiedPixels = 64 * 1024;
+    // The small segment's size: the strips of a few seconds of ticks, until an event from the
+    // server tells it has read them.
+    static constexpr size_t StagingBytes = 512 * 1024;
     // Copies the rectangles, which must lie inside the image, to `drawable`, where the
     // image's corner lies at `origin`. True when the server will send one completion event
-    // once it has read them from shared memory.
+    // once it has read them from the image; false when they were copied out of it.
     bool Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin = {});
 
 private:
     void MakeShared();
+    void MakeStaging();
     void MakePlain();
     void Release();
     void Convert(const TRect& rect);
+    // Copies the rectangles into the staging segment and puts them from there; false, having
+    // put nothing, where the server may still be reading the room they need.
+    bool PutStaged(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin);
+
+    // A stretch of the staging segment the server reads until it has handled request Serial.
+    struct Staged {
+        size_t Begin, End;
+        unsigned long Serial;
+    };
 
     Connection& connection_;
     const VisualFormat& format_;
@@ -51,6 +69,11 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
     bool shared_ = false;
+    bool backLater_ = false;  // the shared image's pages are backed after the first put
+    XShmSegmentInfo staging_{};
+    bool staged_ = false;  // the staging segment is attached
+    size_t stagingNext_ = 0;
+    std::vector<Staged> inStaging_;
     std::vector<uint32_t> drawn_;  // what the class library draws, when the visual differs
 };
 

@@ -125,10 +125,9 @@ bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
         event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_.Take(); },
         [this](Event& pending) { return TakePending(pending); },
         [this](int ms) { wake_.Sleep(connection_->Fd(), ms); });
-    // After input or a timeout the caller draws, over what the server may still be reading
-    // (TakePending waits after input); a wake-up or a quit is answered at once.
-    if (!taken)
-        completions_->Await();
+    // Whatever comes back, input, a timeout or another thread's wake-up, the caller may draw
+    // next, over pixels the server may still be reading from shared memory.
+    completions_->Await();
     return taken;
 }
 
@@ -143,10 +142,8 @@ bool X11Platform::TakePending(Event& event) {
     while (XPending(display) > 0) {
         XEvent xEvent;
         XNextEvent(display, &xEvent);
-        if (translator_.Translate(xEvent, event)) {
-            completions_->Await();
+        if (translator_.Translate(xEvent, event))
             return true;
-        }
     }
     return false;
 }

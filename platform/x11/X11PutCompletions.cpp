@@ -61,7 +61,7 @@ void PutCompletions::Await() {
             Note(event);
             continue;
         }
-        if (quit_.Pending() || wake_.Pending())
+        if (quit_.Pending())
             return;
         const uint64_t now = MonotonicMs();
         if (now >= giveUp) {

@@ -19,7 +19,8 @@ class Connection;
 
 class PutCompletions {
 public:
-    // A quit signal or a wake-up cuts a wait short: the loop has something more urgent.
+    // A quit signal cuts a wait short: the program ends rather than draws. A wake-up does not:
+    // what another thread asked for may be drawn at once.
     PutCompletions(Connection& connection, WakeUp& wake, const QuitSignals& quit);
     PutCompletions(const PutCompletions&) = delete;
     PutCompletions& operator=(const PutCompletions&) = delete;
@@ -30,7 +31,8 @@ public:
     bool Note(const XEvent& event);
     // The drawable's puts will never be answered: it is gone, or not ours any more.
     void Forget(Drawable drawable);
-    // Waits, within a patience limit, until the server has read every put so far.
+    // Waits, within a patience limit, until the server has read every put so far. At once
+    // when it has said so already, which it has by the next tick but for a large put.
     void Await();
 
 private:

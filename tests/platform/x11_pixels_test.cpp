@@ -2,9 +2,14 @@
 // server's colors at every depth, through shared memory or requests, on a surface that
 // follows the window's size.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "X11Session.h"
@@ -131,6 +136,101 @@ TEST(X11PlatformWindow, ResizeIsReportedAndTheSurfaceFollows) {
     window->Present({TRect{0, 0, 300, 150}});
     EXPECT_TRUE(ShowsPixel(s.x, info.X + 299, info.Y + 149, 0x123456));
     EXPECT_TRUE(ShowsPixel(s.x, info.X, info.Y, 0x123456));
+}
+
+// Whether the thread `tid` of this process sleeps in poll(2), as a wait on the connection does.
+bool SleepsInPoll(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string number;
+    if (!(file >> number) || number == "running")
+        return false;
+    const long call = std::stol(number);
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
+}
+
+// A wake-up from another thread is answered by drawing too (the worker's pictures): the event
+// it brings must not come back while the server has yet to read the last shared put, or what
+// is drawn next reaches the screen in that put's place. The server is held by another client
+// until the platform sleeps waiting for the put, so it cannot have read it by chance.
+TEST(X11PlatformWindow, NoEventComesBackWhileTheServerHasYetToReadAPut) {
+    Session s(320, 240);
+    ASSERT_TRUE(s.Platform().SharesMemory());
+    auto window = s.Platform().CreateWindow(FullScreenOptions("unread"));
+    XWindowInfo info = ShowAndWait(s, *window, "unread");
+    platform::PixelBuffer buffer = window->Surface();
+    const TRect all{0, 0, 320, 240};
+    constexpr uint32_t Presented = 0x20C040, DrawnAfter = 0x4020C0;
+    std::string wrong;
+
+    Fill(buffer, Presented);
+    const pid_t ui = static_cast<pid_t>(syscall(SYS_gettid));
+    XGrabServer(s.x.Raw());
+    XSync(s.x.Raw(), False);
+    // The whole window: too large to travel in the request.
+    window->Present({all});
+    s.Platform().Wake();
+    std::atomic<bool> drawn{false};
+    std::thread holder([&] {
+        WaitUntil([&] { return drawn.load() || SleepsInPoll(ui); }, DeadlineMs, 1);
+        XUngrabServer(s.x.Raw());
+        XFlush(s.x.Raw());
+    });
+    Event event;
+    const bool taken = s.Platform().WaitEvent(event, DeadlineMs);
+    Fill(buffer, DrawnAfter);
+    drawn = true;
+    holder.join();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(event.Type, EventType::Wake);
+    EXPECT_TRUE(ShowsRaw(
+        s.x, info.Id, all, [](int, int) { return ServerPixel(Presented, 24); }, wrong))
+        << "what was drawn after the wake-up reached the screen in the put's place:\n"
+        << wrong;
+}
+
+// Small presents are copied out of the surface as they go, so the surface may be drawn on at
+// once. While the server reads none of them (held by another client), half a megabyte of them
+// fills the room the copies have; those after it must not be copied over the first ones, and
+// every one must reach the screen in its own colors.
+TEST(X11PlatformWindow, SmallPresentsTheServerHasNotReadKeepTheirOwnPixels) {
+    Session s(640, 480);
+    ASSERT_TRUE(s.Platform().SharesMemory());
+    auto window = s.Platform().CreateWindow(FullScreenOptions("small"));
+    XWindowInfo info = ShowAndWait(s, *window, "small");
+    platform::PixelBuffer buffer = window->Surface();
+    // 32 of 16 KB, then a few that travel in requests, small enough for the socket to take
+    // while the server holds off.
+    std::vector<TRect> presents;
+    for (int i = 0; i < 32; ++i)
+        presents.push_back(Bounds(i % 10 * 64, i / 10 * 64, 64, 64));
+    for (int i = 0; i < 4; ++i)
+        presents.push_back(Bounds(i * 16, 300, 8, 8));
+    auto colorOf = [](size_t i) { return 0x010203U * static_cast<uint32_t>(i + 1) ^ 0x00A05000U; };
+    XGrabServer(s.x.Raw());
+    XSync(s.x.Raw(), False);
+    for (size_t i = 0; i < presents.size(); ++i) {
+        FillRect(buffer, presents[i], colorOf(i));
+        window->Present({presents[i]});
+    }
+    // Nothing presented after this may show.
+    Fill(buffer, 0xFFFFFF);
+    XUngrabServer(s.x.Raw());
+    XFlush(s.x.Raw());
+    std::string wrong;
+    EXPECT_TRUE(ShowsRaw(
+        s.x, info.Id, {0, 0, 640, 320},
+        [&](int x, int y) {
+            for (size_t i = 0; i < presents.size(); ++i)
+                if (presents[i].Contains(x, y))
+                    return ServerPixel(colorOf(i), 24);
+            return 0UL;
+        },
+        wrong))
+        << wrong;
 }
 
 }  // namespace
