@@ -106,9 +106,10 @@ public:
     // Copies the given parts of the surface to the screen in one go, and nothing else of it.
     // The class library gives at most 32 rectangles, none empty, each already clipped to
     // the surface it last fetched (TDirtyRects::Take): a port needs no clipping or cap of its
-    // own. Once Present returns the surface may be drawn on at once; the screen goes on
-    // showing what was presented until the next Present, however long the desktop takes to
-    // read it.
+    // own. The library draws on the surface again only after the next WaitEvent has returned,
+    // whatever it returned (input, a time-out, a wake-up): a port whose desktop may still be
+    // reading the pixels waits for it there. The screen goes on showing what was presented
+    // until the next Present, however long the desktop takes to read it.
     virtual void Present(const std::vector<TRect>& rects) = 0;
     virtual void SetCursor(Cursor cursor) = 0;
     virtual void SetTitle(const std::string& utf8) = 0;

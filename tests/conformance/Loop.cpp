@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 namespace conformance {
 
 using platform::Event;
@@ -38,6 +40,20 @@ void Loop::Turn() {
     Event event;
     if (platform_.WaitEvent(event, 10))
         seen_.push_back(event);
+}
+
+void Loop::TakeWake() {
+    platform_.Wake();
+    const uint64_t end = platform_.NowMs() + 5000;
+    Event event;
+    while (platform_.NowMs() < end) {
+        if (!platform_.WaitEvent(event, 100))
+            continue;
+        if (event.Type == platform::EventType::Wake)
+            return;
+        seen_.push_back(event);
+    }
+    ADD_FAILURE() << "the wake-up never came back";
 }
 
 void Fill(const platform::PixelBuffer& buffer, const TRect& r, uint32_t rgb) {

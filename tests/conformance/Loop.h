@@ -26,6 +26,8 @@ public:
     void Drain(int quietMs = 200);
     // Turns the loop once, briefly: a port sends what its calls buffered while it waits.
     void Turn();
+    // Wakes the loop as another thread would and turns it until the wake-up is taken.
+    void TakeWake();
     const std::vector<platform::Event>& Seen() const { return seen_; }
     void Forget() { seen_.clear(); }
     uint64_t Now() { return platform_.NowMs(); }

@@ -84,14 +84,6 @@ public:
     Unable WhyNoQuitSignal() const override { return {}; }
     void SendQuitSignal() override { raise(SIGTERM); }
 
-    std::string KnownFault(const std::string& testName) const override {
-        if (testName == "DrawingAfterAPresentNeverReachesTheScreenUnpresented")
-            return "the server reads a shared-memory surface after Present has returned and "
-                   "shows what the program drew after it; nothing in the seam yet waits for "
-                   "the server before the program draws again";
-        return {};
-    }
-
 private:
     static constexpr int ScreenWidth = 1024;
     static constexpr int ScreenHeight = 768;

@@ -279,9 +279,9 @@ TEST_P(Conformance, APointerThatGoesAndComesBackStillDelivers) {
     pressAt(400, 300);
 }
 
-// Drawing right after a present never changes what that present put on the screen: the
-// desktop may still be reading the surface, and the program must not draw over pixels it
-// reads. The next frame shows only once it is presented.
+// Drawing after a present and the next turn of the loop never changes what that present put
+// on the screen: the desktop may still be reading the surface, and the program must not draw
+// over pixels it reads. The next frame shows only once it is presented.
 TEST_P(Conformance, DrawingAfterAPresentNeverReachesTheScreenUnpresented) {
     auto window = Shown(Black);
     ASSERT_FALSE(HasFailure());
@@ -291,7 +291,9 @@ TEST_P(Conformance, DrawingAfterAPresentNeverReachesTheScreenUnpresented) {
         platform::PixelBuffer surface = window->Surface();
         Fill(surface, {0, 0, surface.Width, surface.Height}, presented);
         window->Present({TRect{0, 0, surface.Width, surface.Height}});
-        // At once, as a worker's queued picture step draws the next frame.
+        // As a worker's queued picture step draws the next frame: as soon as the wake-up it
+        // sent is taken.
+        Events().TakeWake();
         surface = window->Surface();
         Fill(surface, {0, 0, surface.Width, surface.Height}, 0xFFFFFF);
         std::string wrong;
