@@ -29,7 +29,6 @@ const zwlr_layer_surface_v1_listener layerListener = {&Sheet::Configure, &Sheet:
 const xdg_surface_listener xdgListener = {&Sheet::XdgConfigure};
 const xdg_toplevel_listener toplevelListener = {&Sheet::ToplevelConfigure, &Sheet::ToplevelClose,
                                                 nullptr, nullptr};
-const wl_callback_listener frameListener = {&Sheet::FrameDone};
 const wp_fractional_scale_v1_listener fractionalListener = {&Sheet::PreferredScale};
 
 }  // namespace
@@ -259,9 +258,6 @@ void Sheet::SpanLayout(int width, int height, const TRect& picture) {
 }
 
 void Sheet::Unmap() {
-    if (frame_)
-        wl_callback_destroy(frame_);
-    frame_ = nullptr;
     if (toplevel_)
         xdg_toplevel_destroy(toplevel_);
     if (xdg_)
@@ -318,8 +314,12 @@ void Sheet::SetTitle(const std::string& title) {
         xdg_toplevel_set_title(toplevel_, title_.c_str());
 }
 
+// A present goes up at once when a buffer is free, else with the compositor's next release.
+// It never waits for a frame callback: the compositor sends one only when it repaints the
+// surface and may hold it back for as long as it sees no reason to, and a present held for it
+// would leave the screen showing an older picture until then.
 void Sheet::Commit() {
-    if (!configured_ || frame_ || damage_.empty())
+    if (!configured_ || damage_.empty())
         return;
     ShmBuffer* buffer = buffers_->Fresh(source_, pitch_);
     if (!buffer)
@@ -328,8 +328,6 @@ void Sheet::Commit() {
     for (const TRect& part : damage_)
         wl_surface_damage_buffer(surface_, part.Left, part.Top, part.Width(), part.Height());
     damage_.clear();
-    frame_ = wl_surface_frame(surface_);
-    wl_callback_add_listener(frame_, &frameListener, this);
     wl_surface_commit(surface_);
     buffer->NoteAttached();
 }
@@ -403,13 +401,6 @@ void Sheet::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t 
 
 void Sheet::ToplevelClose(void* data, xdg_toplevel*) {
     static_cast<Sheet*>(data)->owner_->NoteClosed();
-}
-
-void Sheet::FrameDone(void* data, wl_callback* callback, uint32_t) {
-    auto* self = static_cast<Sheet*>(data);
-    wl_callback_destroy(callback);
-    self->frame_ = nullptr;
-    self->Commit();
 }
 
 }  // namespace platform::wl

@@ -2,9 +2,9 @@
 // layer surface where the compositor has the layer shell, else an xdg toplevel (full screen
 // on its output when the window is); or, for a dialog over a full-screen window, a
 // subsurface of that window's surface, which no other surface can come between. It shows
-// the pixels it is given through a pair of shared buffers, committing only after the
-// compositor has drawn the previous frame: presents that come meanwhile are merged into the
-// next commit.
+// the pixels it is given through a pair of shared buffers, committing at once while one is
+// free: presents that come while the compositor holds both are merged into the commit its
+// next release allows.
 #pragma once
 
 #include <cstdint>
@@ -90,8 +90,8 @@ public:
     // StarvedMessage says why.
     bool Starved() const { return starved_; }
     const std::string& StarvedMessage() const { return starvedMessage_; }
-    // The parts of `source` (null: black) that changed; they go up at once or after the
-    // frame on the screen has been drawn.
+    // The parts of `source` (null: black) that changed; they go up at once, or when the
+    // compositor gives back a buffer.
     void Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects);
     void SetTitle(const std::string& title);
 
@@ -103,7 +103,6 @@ public:
     static void ToplevelConfigure(void* data, xdg_toplevel* toplevel, int32_t width, int32_t height,
                                   wl_array* states);
     static void ToplevelClose(void* data, xdg_toplevel* toplevel);
-    static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     static void PreferredScale(void* data, wp_fractional_scale_v1* fractional, uint32_t scale120);
 
 private:
@@ -139,7 +138,6 @@ private:
     int parentHeight_ = 0;
     xdg_surface* xdg_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    wl_callback* frame_ = nullptr;
     bool configured_ = false;
     wp_viewport* viewport_ = nullptr;
     wp_fractional_scale_v1* fractional_ = nullptr;
