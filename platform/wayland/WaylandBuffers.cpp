@@ -25,7 +25,7 @@ ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, uint32_t format)
     : width_(width), height_(height) {
     const int stride = width * 4;
     bytes_ = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    const int fd = memfd_create("saver-pixels", MFD_CLOEXEC);
+    const int fd = memfd_create("window-pixels", MFD_CLOEXEC);
     if (fd < 0)
         throw Error(std::string("cannot make shared memory for a window: ") + std::strerror(errno));
     if (ftruncate(fd, static_cast<off_t>(bytes_)) != 0) {

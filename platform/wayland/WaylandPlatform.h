@@ -5,7 +5,7 @@
 // offers the layer shell (wlroots compositors such as sway), else as full-screen toplevels.
 // When outputs come, go or change their mode, the window follows, and a new size reaches
 // the program as a Resized event. The wait watches the connection and the event counter that
-// Wake and the quit signals (SIGTERM, SIGINT) bump. Losing the connection ends the process
+// Wake and the quit signals (SIGTERM, SIGINT, SIGHUP) bump. Losing the connection ends the process
 // with status 1 and a message naming the display.
 //
 // Only one WaylandPlatform may exist at a time (it takes the quit signals). Windows should be
