@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "XClient.h"
@@ -128,6 +129,30 @@ inline ::testing::AssertionResult RisesThreePixelsEveryTwoHundredMs(const BandRe
 inline ::testing::AssertionResult RisesThreePixelsEveryTwoHundredMs(XClient& x, int left, int width,
                                                                     int bottom) {
     return RisesThreePixelsEveryTwoHundredMs(OnRoot(x), left, width, bottom);
+}
+
+// Watches the message leave the top of a short screen and come back: gone once no lime has
+// shown in its column for a tenth of a second (a look may fall between two presents, never for
+// that long), then back within five seconds. `top` reads the topmost row of lime (-1: none);
+// `back` is where it was first seen again.
+inline ::testing::AssertionResult LeavesTheTopAndComesBack(const std::function<int()>& top,
+                                                           int& back) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> emptySince;
+    if (!WaitUntil(
+            [&] {
+                if (top() >= 0)
+                    emptySince.reset();
+                else if (!emptySince)
+                    emptySince = Clock::now();
+                return emptySince && Clock::now() - *emptySince >= std::chrono::milliseconds(100);
+            },
+            45000, 2))
+        return ::testing::AssertionFailure() << "the message never left the top";
+    back = -1;
+    if (!WaitUntil([&] { return (back = top()) >= 0; }, 5000, 2))
+        return ::testing::AssertionFailure() << "the message did not come back";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace testsupport

@@ -307,22 +307,8 @@ TEST_F(SwayWatchTest, TheMessageLeavesTheTopAndComesBackFromTheBottomEdge) {
         << "the message never came up on " << Low << "\n"
         << errors.Read();
     ASSERT_TRUE(saver->Running()) << errors.Read();
-    // Gone once no lime has shown for a tenth of a second: a look may fall between two
-    // presents, never for that long.
-    std::optional<Clock::time_point> emptySince;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (top() >= 0)
-                emptySince.reset();
-            else if (!emptySince)
-                emptySince = Clock::now();
-            return emptySince && Clock::now() - *emptySince >= std::chrono::milliseconds(100);
-        },
-        45000, 2))
-        << "the message never left the top";
     int back = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (back = top()) >= 0; }, 5000, 2))
-        << "the message did not come back";
+    ASSERT_TRUE(testsupport::LeavesTheTopAndComesBack(top, back));
     RecordProperty("BackAtRow", back);
     // Its first move after the wrap puts its top 3 rows above the bottom edge; a look that
     // comes up to five ticks late (a grim run each) sees it up to 15 rows higher.

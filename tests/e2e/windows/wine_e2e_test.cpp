@@ -883,22 +883,8 @@ TEST_F(WineLowScreenTest, TheMessageLeavesTheTopAndComesBackFromTheBottomEdge) {
     auto top = [&] { return testsupport::MessageTop(X(), Column.X, Column.Width, Column.Height); };
     ASSERT_TRUE(WaitUntil([&] { return top() >= 0; }, DrawDeadlineMs, 20))
         << "the message never came up";
-    // Gone once no lime has shown for a tenth of a second: a look may fall between the puts
-    // of one present, never for that long.
-    std::optional<Clock::time_point> emptySince;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (top() >= 0)
-                emptySince.reset();
-            else if (!emptySince)
-                emptySince = Clock::now();
-            return emptySince && Clock::now() - *emptySince >= std::chrono::milliseconds(100);
-        },
-        45000, 2))
-        << "the message never left the top";
     int back = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (back = top()) >= 0; }, 5000, 2))
-        << "the message did not come back";
+    ASSERT_TRUE(testsupport::LeavesTheTopAndComesBack(top, back));
     RecordProperty("BackAtRow", back);
     // Its first move after the wrap puts its top 3 rows above the bottom edge; a look that
     // comes up to five ticks late sees it up to 15 rows higher.
