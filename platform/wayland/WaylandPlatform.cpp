@@ -617,10 +617,6 @@ void WaylandPlatform::Release() {
     display_ = nullptr;
 }
 
-bool WaylandPlatform::LayerShell() const {
-    return globals_->LayerShell != nullptr;
-}
-
 std::vector<wl::Output*> WaylandPlatform::Outputs() const {
     std::vector<wl::Output*> outputs;
     for (const auto& output : globals_->Outputs)

@@ -62,9 +62,6 @@ public:
     void Wake() override;
     uint64_t NowMs() override;
 
-    // Whether full-screen windows are layer-shell surfaces (else toplevels).
-    bool LayerShell() const;
-
 private:
     friend class WaylandWindow;
     friend struct WaylandInput;
