@@ -22,6 +22,8 @@
 #include "ErrorBoxDesign.h"
 #include "ExpectedPixels.h"
 #include "MessagePace.h"
+#include "PictureCycle.h"
+#include "PictureCycle.h"
 #include "SaverExit.h"
 #include "Subprocess.h"
 #include "Sway.h"
@@ -94,44 +96,6 @@ std::optional<std::array<bool, 3>> FramesShowing(const testsupport::Sway& sway) 
         showing[i] = lit * 10 > static_cast<size_t>(own.Width) * own.Height;
     }
     return showing;
-}
-
-// A change of which frame the picture cycle hides.
-struct CycleChange {
-    int Hidden;  // 0: none; 1 to 3: that frame; -2: more than one
-    double AtS;  // seconds after the status line appeared
-};
-// From the start: all shown for two steps, then Image2, Image3 and Image1 hidden in turn, then
-// all shown again.
-const std::vector<int> ExpectedCycle = {0, 2, 3, 1, 0};
-
-// Follows which frame is hidden, timed from `shown`, until the changes make ExpectedCycle, or
-// have gone another way, or a cycle and a half has passed. A state counts once two looks in a
-// row agree, as one look may fall between two presents of a step.
-std::vector<CycleChange> WatchTheCycle(const testsupport::Sway& sway, Clock::time_point shown) {
-    std::vector<CycleChange> changes;
-    int seen = -1, hidden = -1;
-    WaitUntil(
-        [&] {
-            const auto showing = FramesShowing(sway);
-            if (!showing)
-                return false;
-            int now = 0;
-            for (size_t i = 0; i < showing->size(); ++i)
-                if (!(*showing)[i])
-                    now = now == 0 ? static_cast<int>(i) + 1 : -2;
-            const bool settled = now == seen;
-            seen = now;
-            if (settled && now != hidden) {
-                const std::chrono::duration<double> at = Clock::now() - shown;
-                changes.push_back({now, at.count()});
-                hidden = now;
-            }
-            return changes.size() == ExpectedCycle.size() ||
-                   (!changes.empty() && changes.back().Hidden != ExpectedCycle[changes.size() - 1]);
-        },
-        25000, 50);
-    return changes;
 }
 
 size_t LimeBesideTheMessage(const testsupport::Sway& sway) {
@@ -207,12 +171,14 @@ TEST_F(SwayWatchTest, TheFramesCycleTheMessageKeepsItsPaceAndTheReadoutIsAsDrawn
     const Clock::time_point shown = Clock::now();
     ASSERT_TRUE(saver->Running()) << errors.Read();
 
-    const std::vector<CycleChange> changes = WatchTheCycle(*sway, shown);
+    const std::vector<testsupport::CycleChange> changes =
+        testsupport::WatchTheCycle([&] { return FramesShowing(*sway); }, shown);
     std::vector<int> order;
-    for (const CycleChange& change : changes)
+    for (const testsupport::CycleChange& change : changes)
         order.push_back(change.Hidden);
-    EXPECT_EQ(order, ExpectedCycle) << "which frame was hidden, in turn (0: none, -2: several)";
-    if (order == ExpectedCycle) {
+    EXPECT_EQ(order, testsupport::ExpectedCycle)
+        << "which frame was hidden, in turn (0: none, -2: several)";
+    if (order == testsupport::ExpectedCycle) {
         // About three seconds apart (the margins cover the looks, a grim run each): the first
         // hidden frame two steps after the first one, which came as the status line did.
         EXPECT_GT(changes[1].AtS, 4.5);
