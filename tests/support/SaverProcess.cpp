@@ -1,6 +1,7 @@
 #include "SaverProcess.h"
 
 #include <iostream>
+#include <utility>
 
 namespace testsupport {
 
@@ -19,6 +20,16 @@ Subprocess::Options ForSaver(const SaverProcess::Options& saver, const std::stri
 }
 
 }  // namespace
+
+SaverProcess::Options SaverProcess::OnDisplay(const std::string& program,
+                                              const std::string& display,
+                                              std::vector<std::string> arguments) {
+    Options options;
+    options.Program = program;
+    options.Arguments = std::move(arguments);
+    options.SetEnv["DISPLAY"] = display;
+    return options;
+}
 
 SaverProcess::SaverProcess(const Options& options)
     : Subprocess(ForSaver(options, errors_.Path())), echoErrors_(options.EchoErrors) {}

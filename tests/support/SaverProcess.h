@@ -3,7 +3,7 @@
 // what it writes to standard error kept for the test to read, and stopped when the object
 // goes, so no test leaves a saver behind, not even one that fails half-way.
 //
-//   testsupport::SaverProcess saver({SAVER_EXECUTABLE, {"/s"}, {{"DISPLAY", display}}});
+//   testsupport::SaverProcess saver(SaverProcess::OnDisplay(SAVER_EXECUTABLE, display, {"/s"}));
 //   ...
 //   EXPECT_EQ(testsupport::SaverExitCode(saver), 1);
 //   EXPECT_NE(saver.Errors().find("cannot open the X display"), std::string::npos);
@@ -43,6 +43,10 @@ public:
         // Off where a test provokes messages a reader of the log need not see.
         bool EchoErrors = true;
     };
+
+    // The saver `program` on the X display `display` with `arguments`, as a user starts it.
+    static Options OnDisplay(const std::string& program, const std::string& display,
+                             std::vector<std::string> arguments = {});
 
     // Throws std::runtime_error when the saver cannot be started.
     explicit SaverProcess(const Options& options);
