@@ -34,11 +34,6 @@ std::vector<std::vector<uint32_t>> HeadlessScreens(int width, int height,
 // centred across the panel and down it, ink clipped at its edges.
 std::vector<uint32_t> DesignedReadout(PointerMove pointer, int screenHeight);
 
-// The picture frames' own areas, where no other frame covers them, and clear of the lines a
-// crosshair at the middle of the screen or at its top left corner draws: the frames sit where
-// the form puts them, whatever the screen's size.
-constexpr Area FrameAreas[3] = {{10, 40, 240, 150}, {262, 254, 238, 106}, {10, 420, 240, 160}};
-
 // Waits until `area` of the screen `read` looks at shows `expected`, color for color. If it
 // never does, says how many pixels differ and where the first is.
 ::testing::AssertionResult Shows(const ScreenReader& read, const Area& area,

@@ -43,6 +43,11 @@ int Count(const std::vector<uint32_t>& pixels, uint32_t color);
 // Whether a picture shows: more than a tenth of the pixels not black.
 bool Lit(const std::vector<uint32_t>& pixels);
 
+// The picture frames' own areas, where no other frame covers them, and clear of the lines a
+// crosshair at the middle of the screen or at its top left corner draws: the frames sit where
+// the form puts them, whatever the screen's size.
+constexpr Area FrameAreas[3] = {{10, 40, 240, 150}, {262, 254, 238, 106}, {10, 420, 240, 160}};
+
 constexpr uint32_t Silver = 0xC0C0C0;
 constexpr int StatusLineWidth = 449, StatusLineHeight = 25;
 
