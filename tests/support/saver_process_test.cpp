@@ -11,6 +11,8 @@
 #include "Deadline.h"
 #include "SaverExit.h"
 #include "SaverProcess.h"
+#include "Subprocess.h"
+#include "TempFile.h"
 
 namespace {
 
@@ -61,6 +63,19 @@ TEST(SaverProcessTest, TheSaverEndsWithTheObjectAndItsErrorsGoToTheLog) {
     EXPECT_EQ(kill(pid, 0), -1) << "the saver still runs";
     EXPECT_EQ(errno, ESRCH);
     EXPECT_NE(log.find("started\n"), std::string::npos) << log;
+}
+
+// A log of both, as the install and daemon tests keep it: every line in the order written,
+// none written over by the other stream's.
+TEST(SubprocessTest, StandardOutputAndErrorToOneFileKeepEveryLine) {
+    const testsupport::TempFile log("subprocess-log");
+    testsupport::Subprocess::Options options;
+    options.Argv = {"/bin/sh", "-c", "echo out; echo err >&2; echo out2; echo err2 >&2"};
+    options.StdoutPath = options.StderrPath = log.Path();
+    testsupport::Subprocess child(options);
+    const auto status = child.Wait(DeadlineMs);
+    ASSERT_TRUE(status && status->Exited && status->Code == 0) << child.Describe();
+    EXPECT_EQ(log.Read(), "out\nerr\nout2\nerr2\n");
 }
 
 TEST(SaverProcessTest, AProgramThatIsNotThereDoesNotStart) {
