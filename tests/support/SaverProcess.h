@@ -51,7 +51,7 @@ public:
     // Throws std::runtime_error when the saver cannot be started.
     explicit SaverProcess(const Options& options);
     // Stops the saver if it still runs (SIGTERM, then SIGKILL), then echoes its errors.
-    ~SaverProcess();
+    ~SaverProcess() override;
 
     // All the saver has written to standard error so far.
     std::string Errors() const { return errors_.Read(); }

@@ -51,8 +51,9 @@ public:
 
     // Throws std::runtime_error when the program cannot be found or started.
     explicit Subprocess(const Options& options);
-    // Stops the child if it still runs (see Stop).
-    ~Subprocess();
+    // Stops the child if it still runs (see Stop). Virtual: a SaverProcess may be held as
+    // its Subprocess.
+    virtual ~Subprocess();
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;
 
