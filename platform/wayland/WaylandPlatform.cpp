@@ -7,18 +7,17 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 #include <utility>
 
 #include "EventWait.h"
 #include "ModifierFlags.h"
+#include "SystemText.h"
 #include "WaylandCursors.h"
 #include "WaylandGlobals.h"
 #include "WaylandLayerShell.h"
@@ -28,13 +27,9 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-extern char* program_invocation_short_name;
-
 namespace platform {
 
 namespace {
-
-std::atomic<bool> platformAlive{false};
 
 // The modifier bits of the keymap every compositor hands out by default (xkb's Shift,
 // Control and Mod1); the port reads no keymap of its own.
@@ -118,10 +113,6 @@ bool connecting = false;
 void LogMessage(const char* format, va_list arguments) {
     if (!connecting)
         std::vfprintf(stderr, format, arguments);
-}
-
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
 }
 
 // A compositor that takes the connection and never answers would hold a plain round trip
@@ -512,33 +503,17 @@ const wl_keyboard_listener WaylandInput::keyboardListener = {
 const zxdg_output_v1_listener WaylandInput::xdgOutputListener = {&XdgPosition, &XdgSize, &XdgDone,
                                                                  &XdgName, &XdgDescription};
 
-WaylandPlatform::Sole::Sole() {
-    if (platformAlive.exchange(true))
-        throw std::logic_error("only one WaylandPlatform may exist at a time");
-}
-
-WaylandPlatform::Sole::~Sole() {
-    platformAlive = false;
-}
-
-// The quit signals are taken before the connection opens, so that one that comes meanwhile
-// still ends the program through the loop.
 WaylandPlatform::WaylandPlatform(const Options& options)
-    : quitSignals_(wake_.Fd()),
-      mainOutput_(options.MainOutput),
-      globals_(std::make_unique<wl::Globals>()) {
+    : mainOutput_(options.MainOutput), globals_(std::make_unique<wl::Globals>()) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     displayName_ = name && *name ? name : "wayland-0";
-    const std::string program =
-        options.ProgramName.empty() ? program_invocation_short_name : options.ProgramName;
-    lostMessage_ =
-        program + ": lost the connection to the Wayland display " + Quoted(displayName_) + "\n";
+    lost_ = ConnectionLoss(ProgramName(options.ProgramName), "Wayland display", displayName_);
     wl_log_set_handler_client(&LogMessage);
     connecting = true;
     display_ = wl_display_connect(nullptr);
     connecting = false;
     if (!display_)
-        throw Error("cannot connect to the Wayland display " + Quoted(displayName_));
+        throw Error("cannot connect to the Wayland display " + QuotedText(displayName_));
     try {
         globals_->Registry = wl_display_get_registry(display_);
         wl_registry_add_listener(globals_->Registry, &WaylandInput::registryListener, this);
@@ -546,11 +521,11 @@ WaylandPlatform::WaylandPlatform(const Options& options)
         for (int trip = 0; trip < 2; ++trip)
             if (!RoundTripWithin(display_, StartAnswerMs))
                 throw Error(wl_display_get_error(display_) != 0
-                                ? "the Wayland display " + Quoted(displayName_) + " hung up"
-                                : "the Wayland display " + Quoted(displayName_) +
+                                ? "the Wayland display " + QuotedText(displayName_) + " hung up"
+                                : "the Wayland display " + QuotedText(displayName_) +
                                       " did not answer within " +
                                       std::to_string(StartAnswerMs / 1000) + " seconds");
-        const std::string on = "the Wayland display " + Quoted(displayName_);
+        const std::string on = "the Wayland display " + QuotedText(displayName_);
         if (!globals_->Compositor || !globals_->Shm)
             throw Error(on + " offers no compositor of version 4 with shared memory");
         if (!globals_->LayerShell && !globals_->WmBase)
@@ -697,23 +672,16 @@ void WaylandPlatform::Flush() {
 }
 
 void WaylandPlatform::Lost() {
-    ssize_t ignored = write(STDERR_FILENO, lostMessage_.data(), lostMessage_.size());
-    (void)ignored;
-    _exit(1);
+    lost_.Die();
 }
 
 bool WaylandPlatform::WaitEvent(Event& event, int timeoutMs) {
-    return WaitForEvent(
-        event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_.Take(); },
-        [this](Event& pending) { return TakePending(pending); }, [this](int ms) { Block(ms); });
+    return loop_.Wait(
+        event, timeoutMs, [this](Event& pending) { return TakePending(pending); },
+        [this](int ms) { Block(ms); });
 }
 
 bool WaylandPlatform::TakePending(Event& event) {
-    if (quitSignals_.Take()) {
-        event = Event{};
-        event.Type = EventType::Quit;
-        return true;
-    }
     if (queue_.empty()) {
         if (wl_display_dispatch_pending(display_) < 0)
             Lost();
@@ -743,18 +711,18 @@ void WaylandPlatform::Block(int ms) {
         return;
     }
     Flush();
-    wake_.Sleep(wl_display_get_fd(display_), ms);
+    loop_.Sleep(wl_display_get_fd(display_), ms);
     // Reads whatever came; nothing at all is not an error.
     if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0)
         Lost();
 }
 
 void WaylandPlatform::Wake() {
-    wake_.Wake();
+    loop_.Wake();
 }
 
 uint64_t WaylandPlatform::NowMs() {
-    return MonotonicMs();
+    return loop_.NowMs();
 }
 
 }  // namespace platform

@@ -36,10 +36,7 @@ public:
     }
 
     std::unique_ptr<platform::Platform> MakePlatform() override {
-        platform::X11Platform::Options options;
-        // The cases take the Quit themselves; the process goes on after it.
-        options.QuitDeadline = false;
-        return std::make_unique<platform::X11Platform>(options);
+        return std::make_unique<platform::X11Platform>();
     }
 
     ScreenPixels ReadScreen(const TRect& area) override {
