@@ -65,6 +65,7 @@ public:
 private:
     friend class WaylandWindow;
     friend struct WaylandInput;
+    friend struct WaylandRegistry;
     // What its windows use: the compositor's objects, the outputs that show (the main one
     // first), a way to queue events and to say they are gone.
     wl::Globals& Globals() { return *globals_; }
