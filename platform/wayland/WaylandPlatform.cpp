@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "MonitorLayout.h"
 #include "SystemText.h"
 #include "WaylandCursors.h"
 #include "WaylandDisplay.h"
@@ -83,13 +84,16 @@ std::vector<wl::Output*> WaylandPlatform::Outputs() const {
         if (output->Proxy && output->Announced && !output->Closed && output->Width > 0 &&
             output->Height > 0)
             outputs.push_back(output.get());
-    // The one the user chose comes first while it is there; the others keep the
-    // compositor's order, the first of them the main output when the chosen one is not.
+    // The main output first, the one the user chose while it is there; the others keep the
+    // compositor's order.
     const auto chosen = std::find_if(outputs.begin(), outputs.end(), [this](wl::Output* output) {
         return !mainOutput_.empty() && output->Name == mainOutput_;
     });
-    if (chosen != outputs.end())
-        std::rotate(outputs.begin(), chosen, chosen + 1);
+    const int main = MainMonitor(static_cast<int>(outputs.size()),
+                                 chosen == outputs.end() ? -1 : static_cast<int>(chosen - outputs.begin()),
+                                 [](int) { return true; });
+    if (main > 0)
+        std::rotate(outputs.begin(), outputs.begin() + main, outputs.begin() + main + 1);
     return outputs;
 }
 
