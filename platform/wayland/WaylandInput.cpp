@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "KeySet.h"
 #include "ModifierFlags.h"
 #include "WaylandCursors.h"
 #include "WaylandGlobals.h"
@@ -50,16 +51,10 @@ constexpr struct {
     {KEY_DOWN, Keys::Down},
     {KEY_INSERT, Keys::Insert},
     {KEY_DELETE, Keys::Delete},
-    {KEY_F1, Keys::F1},
-    {KEY_F2, Keys::F1 + 1},
-    {KEY_F3, Keys::F1 + 2},
-    {KEY_F4, Keys::F1 + 3},
-    {KEY_F5, Keys::F1 + 4},
-    {KEY_F6, Keys::F1 + 5},
-    {KEY_F7, Keys::F1 + 6},
-    {KEY_F8, Keys::F1 + 7},
-    {KEY_F9, Keys::F1 + 8},
-    {KEY_F10, Keys::F1 + 9},
+    {KEY_KPASTERISK, Keys::Multiply},
+    {KEY_KPPLUS, Keys::Add},
+    {KEY_KPMINUS, Keys::Subtract},
+    {KEY_KPSLASH, Keys::Divide},
     {KEY_1, '1'},
     {KEY_2, '2'},
     {KEY_3, '3'},
@@ -71,6 +66,19 @@ constexpr struct {
     {KEY_9, '9'},
     {KEY_0, '0'},
 };
+
+// The function keys' codes, F1 first; they are not in one run.
+constexpr uint32_t FunctionCodes[] = {KEY_F1,  KEY_F2,  KEY_F3,  KEY_F4,  KEY_F5,  KEY_F6,
+                                      KEY_F7,  KEY_F8,  KEY_F9,  KEY_F10, KEY_F11, KEY_F12,
+                                      KEY_F13, KEY_F14, KEY_F15, KEY_F16, KEY_F17, KEY_F18,
+                                      KEY_F19, KEY_F20, KEY_F21, KEY_F22, KEY_F23, KEY_F24};
+
+// The keypad's digit keys, 0 first, and its decimal point.
+constexpr uint32_t KeypadCodes[] = {KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,  KEY_KP5,
+                                    KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9, KEY_KPDOT};
+
+// Num Lock's bit among the locked modifiers of the default keymap (xkb's Mod2).
+constexpr uint32_t NumLockBit = 1u << 4;
 
 constexpr struct {
     uint32_t Code;
@@ -85,14 +93,24 @@ constexpr struct {
                     {BTN_EXTRA, Button::Extra2, 0},
                     {BTN_FORWARD, Button::Extra2, 0}};
 
-int KeyOf(uint32_t code) {
+}  // namespace
+
+namespace wl {
+
+int KeyOf(uint32_t code, bool numLock) {
     for (const auto& entry : KeyCodes)
         if (entry.Code == code)
             return entry.Key;
+    for (size_t i = 0; i < std::size(FunctionCodes); ++i)
+        if (FunctionCodes[i] == code)
+            return FunctionKey(static_cast<int>(i) + 1);
+    for (size_t i = 0; i < std::size(KeypadCodes); ++i)
+        if (KeypadCodes[i] == code)
+            return KeypadKey(static_cast<int>(i), numLock);
     return 0;
 }
 
-}  // namespace
+}  // namespace wl
 
 // The seats' events, as C callbacks with the seat or the platform as their data.
 struct WaylandInput {
@@ -137,6 +155,7 @@ struct WaylandInput {
             p.keyboard_ = nullptr;
             p.keyboardFocus_ = nullptr;
             p.modifiers_ = 0;
+            p.numLock_ = false;
         }
         if (seat.Version >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
             wl_keyboard_release(seat.Keyboard);
@@ -262,7 +281,7 @@ struct WaylandInput {
         if (p.keyboard_ != keyboard)
             return;
         WaylandWindow* window = p.KeyTarget();
-        const int key = KeyOf(code);
+        const int key = wl::KeyOf(code, p.numLock_);
         if (!window || !key)
             return;
         Event event;
@@ -273,10 +292,12 @@ struct WaylandInput {
         p.Post(event);
     }
     static void Modifiers(void* data, wl_keyboard* keyboard, uint32_t, uint32_t depressed,
-                          uint32_t latched, uint32_t, uint32_t) {
+                          uint32_t latched, uint32_t locked, uint32_t) {
         WaylandPlatform& p = Of(data);
-        if (p.keyboard_ == keyboard)
-            p.modifiers_ = FlagsOfBits(depressed | latched, ModifierBits);
+        if (p.keyboard_ != keyboard)
+            return;
+        p.modifiers_ = FlagsOfBits(depressed | latched, ModifierBits);
+        p.numLock_ = (locked & NumLockBit) != 0;
     }
     static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 

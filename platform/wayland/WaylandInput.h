@@ -2,7 +2,13 @@
 // on a cover, keys by their evdev codes and the modifiers. Private to the Wayland port.
 #pragma once
 
+#include <cstdint>
+
 namespace platform::wl {
+
+// The key of evdev code `code` (KEY_ESC, ...), the keypad's as `numLock` says; 0 for a key
+// that is not reported.
+int KeyOf(uint32_t code, bool numLock);
 
 struct Seat;
 

@@ -115,6 +115,7 @@ private:
     bool pointerOnCover_ = false;
     unsigned buttons_ = 0;
     unsigned modifiers_ = 0;
+    bool numLock_ = false;
     wl_surface* keyboardFocus_ = nullptr;
 };
 
