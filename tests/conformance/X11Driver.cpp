@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Conformance.h"
+#include "QuitSignal.h"
 #include "RandrMonitors.h"
 #include "X11Platform.h"
 #include "XClient.h"
@@ -79,7 +80,7 @@ public:
     }
 
     Unable WhyNoQuitSignal() const override { return {}; }
-    void SendQuitSignal() override { raise(SIGTERM); }
+    void SendQuitSignal() override { RaiseQuitSignal(); }
 
 private:
     static constexpr int ScreenWidth = 1024;
