@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -153,6 +154,17 @@ void HoldTheDeadlineBack() {
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
+// The saver's window shown on a server of the child's own, the loop quiet.
+struct ShownSaver {
+    ShownSaver() : window(s.Platform().CreateWindow(FullScreenOptions("saver"))) {
+        ShowAndWait(s, *window, "saver");
+        Drain(s.Platform(), 100);
+    }
+
+    Session s{320, 240};
+    std::unique_ptr<platform::Window> window;
+};
+
 // What the child's loop took, for the parent to read; the child ends here.
 [[noreturn]] void Tell(bool tookQuit) {
     std::fprintf(stderr, tookQuit ? "took Quit\n" : "no Quit\n");
@@ -164,14 +176,10 @@ TEST_P(QuitSignal, BecomesQuit) {
     EXPECT_EXIT(
         {
             HoldTheDeadlineBack();
-            Session s(320, 240);
-            auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
-            ShowAndWait(s, *window, "saver");
-            Drain(s.Platform(), 100);
-
+            ShownSaver saver;
             raise(GetParam());
-            auto quit =
-                NextEvent(s.Platform(), [](const Event& e) { return e.Type == EventType::Quit; });
+            auto quit = NextEvent(saver.s.Platform(),
+                                  [](const Event& e) { return e.Type == EventType::Quit; });
             Tell(quit && quit->Target == nullptr);
         },
         ::testing::ExitedWithCode(0), "took Quit");
@@ -182,11 +190,8 @@ TEST_P(QuitSignal, EndsAnUnlimitedWait) {
     EXPECT_EXIT(
         {
             HoldTheDeadlineBack();
-            Session s(320, 240);
-            auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
-            ShowAndWait(s, *window, "saver");
-            Drain(s.Platform(), 100);
-
+            ShownSaver saver;
+            platform::Platform& port = saver.s.Platform();
             // The signal is sent to the process from a thread that blocks it, so it lands on
             // the thread waiting for events, as a session's signal would on a one-thread
             // program.
@@ -199,9 +204,9 @@ TEST_P(QuitSignal, EndsAnUnlimitedWait) {
                 kill(getpid(), sig);
             });
             // Should the signal not wake the wait, a wake-up does, and the case fails.
-            Watchdog watchdog(DeadlineMs, [&] { s.Platform().Wake(); });
+            Watchdog watchdog(DeadlineMs, [&] { port.Wake(); });
             Event event;
-            const bool taken = s.Platform().WaitEvent(event, -1);
+            const bool taken = port.WaitEvent(event, -1);
             sender.join();
             Tell(taken && event.Type == EventType::Quit);
         },
@@ -213,9 +218,7 @@ TEST_P(QuitSignal, EndsAnUnlimitedWait) {
 TEST_P(QuitSignal, EndsAProgramWhoseLoopDoesNotAnswer) {
     EXPECT_EXIT(
         {
-            Session s(320, 240);
-            auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
-            ShowAndWait(s, *window, "saver");
+            ShownSaver saver;
             raise(GetParam());
             // Far longer than the deadline: a child still here afterwards was not ended.
             std::this_thread::sleep_for(std::chrono::milliseconds(DeadlineMs));
