@@ -64,6 +64,8 @@ public:
 
 private:
     friend class WaylandWindow;
+    // The compositor's callbacks: the seats' input (WaylandInput.cpp), which keeps the
+    // pointer's and keyboard's state below, and the globals (WaylandRegistry.cpp).
     friend struct WaylandInput;
     friend struct WaylandRegistry;
     // What its windows use: the compositor's objects, the outputs that show (the main one
