@@ -287,18 +287,13 @@ void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>&
         return;
     source_ = source;
     pitch_ = pitch;
-    // In the picture's place in the surface.
+    // In the picture's place in the surface, which holds the picture whole; the parts come
+    // clipped to the picture.
     std::vector<TRect> rects;
     for (const TRect& part : parts)
-        rects.push_back(part.Intersect({0, 0, picture_.Width(), picture_.Height()})
-                            .Offset(picture_.Left, picture_.Top));
+        rects.push_back(part.Offset(picture_.Left, picture_.Top));
     buffers_->Changed(rects);
-    const TRect area{0, 0, width_, height_};
-    for (const TRect& rect : rects) {
-        const TRect cut = rect.Intersect(area);
-        if (!cut.IsEmpty())
-            damage_.push_back(cut);
-    }
+    damage_.insert(damage_.end(), rects.begin(), rects.end());
     if (damage_.size() > MostDamageParts) {
         TRect box;
         for (const TRect& part : damage_)
