@@ -230,7 +230,11 @@ struct WaylandInput {
             if (output->Global == name && output->Proxy) {
                 if (output->Xdg)
                     zxdg_output_v1_destroy(output->Xdg);
-                wl_output_destroy(output->Proxy);
+                // Given back, so that the compositor may forget it too.
+                if (wl_output_get_version(output->Proxy) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+                    wl_output_release(output->Proxy);
+                else
+                    wl_output_destroy(output->Proxy);
                 // Kept, as surfaces that were on it may still ask for its scale until the
                 // windows have moved off it.
                 *output = wl::Output{};
@@ -241,7 +245,10 @@ struct WaylandInput {
             if ((*seat)->Global == name) {
                 DropPointer(p, **seat);
                 DropKeyboard(p, **seat);
-                wl_seat_destroy((*seat)->Proxy);
+                if ((*seat)->Version >= WL_SEAT_RELEASE_SINCE_VERSION)
+                    wl_seat_release((*seat)->Proxy);
+                else
+                    wl_seat_destroy((*seat)->Proxy);
                 seats.erase(seat);
                 break;
             }
