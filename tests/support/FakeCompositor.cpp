@@ -37,6 +37,16 @@ struct FakeCompositor::State {
     std::vector<std::unique_ptr<Seat>> Seats;
     std::vector<Surface*> Surfaces;
     int Toplevels = 0;
+    bool RefuseFullScreen = false;
+    // Globals announced gone and not yet destroyed.
+    struct Removal {
+        State* Owner;
+        wl_global* Global;
+        wl_event_source* Source;
+    };
+    std::vector<std::unique_ptr<Removal>> Removals;
+    int Pings = 0;
+    std::vector<wl_resource*> WmBases;
     // The test's work for the compositor's thread.
     std::mutex WorkMutex;
     std::deque<std::function<void()>> Work;
@@ -63,22 +73,24 @@ using State = FakeCompositor::State;
 // not heard yet can still bind it.
 void RemoveGlobalLater(State& state, wl_global* global, int afterMs) {
     wl_global_remove(global);
-    struct Later {
-        wl_global* Global;
-        wl_event_source* Source;
-    };
-    auto* later = new Later{global, nullptr};
+    auto removal = std::make_unique<State::Removal>();
+    State::Removal* later = removal.get();
+    later->Owner = &state;
+    later->Global = global;
     later->Source = wl_event_loop_add_timer(
         wl_display_get_event_loop(state.Display),
         [](void* data) {
-            auto* later = static_cast<Later*>(data);
+            auto* later = static_cast<State::Removal*>(data);
             wl_global_destroy(later->Global);
             wl_event_source_remove(later->Source);
-            delete later;
+            auto& all = later->Owner->Removals;
+            all.erase(std::find_if(all.begin(), all.end(),
+                                   [later](const auto& one) { return one.get() == later; }));
             return 0;
         },
         later);
     wl_event_source_timer_update(later->Source, std::max(1, afterMs));
+    state.Removals.push_back(std::move(removal));
 }
 
 void Unlink(wl_resource* resource, std::vector<wl_resource*>& list) {
@@ -232,7 +244,7 @@ void Configure(Surface& surface) {
         output = state.Outputs.front().get();
     wl_array states;
     wl_array_init(&states);
-    if (surface.FullScreenOn)
+    if (surface.FullScreenOn && !state.RefuseFullScreen)
         *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) =
             XDG_TOPLEVEL_STATE_FULLSCREEN;
     xdg_toplevel_send_configure(surface.Toplevel, output ? output->Width : 0,
@@ -433,12 +445,18 @@ const struct xdg_wm_base_interface wmBaseImplementation = {
         });
         surface->Xdg = xdg;
     },
-    [](wl_client*, wl_resource*, uint32_t) {},
+    [](wl_client*, wl_resource* resource, uint32_t serial) {
+        static_cast<State*>(wl_resource_get_user_data(resource))
+            ->Note("pong " + std::to_string(serial));
+    },
 };
 
 void BindWmBase(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &xdg_wm_base_interface, version, id);
-    wl_resource_set_implementation(resource, &wmBaseImplementation, data, nullptr);
+    wl_resource_set_implementation(resource, &wmBaseImplementation, data, [](wl_resource* r) {
+        Unlink(r, static_cast<State*>(wl_resource_get_user_data(r))->WmBases);
+    });
+    static_cast<State*>(data)->WmBases.push_back(resource);
 }
 
 void AddSeatGlobal(State& state, const FakeCompositor::SeatSpec& spec) {
@@ -507,6 +525,9 @@ FakeCompositor::FakeCompositor(const std::vector<OutputSpec>& outputs,
 FakeCompositor::~FakeCompositor() {
     Run([this] { state_->Stop = true; });
     thread_.join();
+    // Their globals go with the display.
+    for (const auto& removal : state_->Removals)
+        wl_event_source_remove(removal->Source);
     wl_display_destroy_clients(state_->Display);
     wl_display_destroy(state_->Display);
     close(wakeFd_);
@@ -644,6 +665,20 @@ void FakeCompositor::SetCapabilities(const std::string& name, bool pointer, bool
         for (wl_resource* resource : seat->Resources)
             wl_seat_send_capabilities(resource, seat->Capabilities);
     });
+}
+
+void FakeCompositor::RefuseFullScreen() {
+    Run([this] { state_->RefuseFullScreen = true; });
+}
+
+int FakeCompositor::Ping() {
+    int number = 0;
+    Run([this, &number] {
+        number = ++state_->Pings;
+        for (wl_resource* base : state_->WmBases)
+            xdg_wm_base_send_ping(base, static_cast<uint32_t>(number));
+    });
+    return number;
 }
 
 bool FakeCompositor::Click(const std::string& name) {

@@ -12,6 +12,7 @@
 //   destroy toplevel N
 //   get_pointer SEAT, get_keyboard SEAT
 //   release pointer SEAT, release keyboard SEAT, release seat SEAT, release output OUTPUT
+//   pong N                     the answer to the test's Nth Ping
 //
 //   testsupport::FakeCompositor fake({{"OUT-1", 1024, 768}}, {{"seat0", true, true}});
 //   options.SetEnv = fake.Environment();   // for a client
@@ -78,6 +79,11 @@ public:
     void AddSeat(const SeatSpec& seat);
     void RemoveSeat(const std::string& name, int destroyAfterMs = 100);
     void SetCapabilities(const std::string& seat, bool pointer, bool keyboard);
+    // From now on full screen is refused: a toplevel that asks is configured without it.
+    void RefuseFullScreen();
+    // Pings every client; its pong is written down as "pong N", N the number returned. What
+    // the client asked before it answers is written down before that line.
+    int Ping();
     // The seat's pointer enters the newest toplevel's surface and presses and releases the
     // left button there; false when the seat has no pointer bound or there is no toplevel.
     bool Click(const std::string& seat);

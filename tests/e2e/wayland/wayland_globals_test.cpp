@@ -6,6 +6,7 @@
 // which size, a picture or black), and what the saver gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -156,6 +157,29 @@ TEST(SeatsTest, APointerThatGoesAndComesBackEndsTheSaver) {
     mark = fake.Mark();
     fake.SetCapabilities("seat0", true, false);
     ASSERT_TRUE(fake.WaitFor("get_pointer seat0", mark, DeadlineMs)) << fake.LogText();
+    EndsWithZeroOnAClick(fake, "seat0", saver, errors);
+}
+
+// A compositor that will not give full screen (it configures the toplevel without it) is
+// asked again a few times, not once for every configure it answers with, and the saver
+// draws where it is put.
+TEST(FullScreenRefusedTest, TheSaverAsksAFewTimesOnlyAndStillRuns) {
+    FakeCompositor fake(OneOutput, {{"seat0", true, false}});
+    fake.RefuseFullScreen();
+    testsupport::TempFile errors{"saver-globals-stderr"};
+    Subprocess saver(SaverOn(fake, errors.Path()));
+    ASSERT_TRUE(fake.WaitFor("commit 1 1024x768 picture", 0, DeadlineMs))
+        << saver.Describe() << "\n"
+        << errors.Read() << fake.LogText();
+    // Round trips, each of which would carry one more ask if the saver asked without end.
+    for (int i = 0; i < 6; ++i) {
+        const int ping = fake.Ping();
+        ASSERT_TRUE(fake.WaitFor("pong " + std::to_string(ping), 0, DeadlineMs)) << fake.LogText();
+    }
+    const auto lines = fake.Log();
+    // Once as it maps, and three times more.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "set_fullscreen 1 OUT-1"), 4)
+        << fake.LogText();
     EndsWithZeroOnAClick(fake, "seat0", saver, errors);
 }
 
