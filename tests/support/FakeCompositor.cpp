@@ -164,28 +164,29 @@ const struct wl_keyboard_interface keyboardImplementation = {
     },
 };
 
+// A pointer or keyboard of the seat, kept in its `List`.
+template <std::vector<wl_resource*> Seat::*List>
+void GetDevice(wl_client* client, wl_resource* resource, uint32_t id, const wl_interface* type,
+               const void* implementation, const char* request) {
+    Seat* seat = SeatOf(resource);
+    wl_resource* device = wl_resource_create(client, type, wl_resource_get_version(resource), id);
+    wl_resource_set_implementation(device, implementation, seat,
+                                   [](wl_resource* r) { Unlink(r, SeatOf(r)->*List); });
+    (seat->*List).push_back(device);
+    seat->Owner->Note(std::string(request) + " " + seat->Name);
+}
+
 const struct wl_seat_interface seatImplementation = {
     [](wl_client* client, wl_resource* resource, uint32_t id) {
-        Seat* seat = SeatOf(resource);
-        wl_resource* pointer = wl_resource_create(client, &wl_pointer_interface,
-                                                  wl_resource_get_version(resource), id);
-        wl_resource_set_implementation(pointer, &pointerImplementation, seat,
-                                       [](wl_resource* r) { Unlink(r, SeatOf(r)->Pointers); });
-        seat->Pointers.push_back(pointer);
-        seat->Owner->Note("get_pointer " + seat->Name);
+        GetDevice<&Seat::Pointers>(client, resource, id, &wl_pointer_interface,
+                                   &pointerImplementation, "get_pointer");
     },
     [](wl_client* client, wl_resource* resource, uint32_t id) {
-        Seat* seat = SeatOf(resource);
-        wl_resource* keyboard = wl_resource_create(client, &wl_keyboard_interface,
-                                                   wl_resource_get_version(resource), id);
-        wl_resource_set_implementation(keyboard, &keyboardImplementation, seat,
-                                       [](wl_resource* r) { Unlink(r, SeatOf(r)->Keyboards); });
-        seat->Keyboards.push_back(keyboard);
-        seat->Owner->Note("get_keyboard " + seat->Name);
+        GetDevice<&Seat::Keyboards>(client, resource, id, &wl_keyboard_interface,
+                                    &keyboardImplementation, "get_keyboard");
     },
-    [](wl_client* client, wl_resource* resource, uint32_t) {
+    [](wl_client*, wl_resource* resource, uint32_t) {
         wl_resource_post_error(resource, WL_SEAT_ERROR_MISSING_CAPABILITY, "no touch here");
-        (void)client;
     },
     [](wl_client*, wl_resource* resource) {
         SeatOf(resource)->Owner->Note("release seat " + SeatOf(resource)->Name);

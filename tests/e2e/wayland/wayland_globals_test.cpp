@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,15 +25,6 @@ using testsupport::FakeCompositor;
 using testsupport::Subprocess;
 
 constexpr int DeadlineMs = 15000;
-
-Subprocess::Options SaverOn(const FakeCompositor& fake, const std::string& errors) {
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = fake.Environment();
-    options.StderrPath = errors;
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    return options;
-}
 
 // The toplevel the saver made full screen on `output` (from `from` on), once it has put up
 // a buffer of the output's size there showing `what` ("picture" or "black").
@@ -64,123 +56,132 @@ std::string Destroyed(int toplevel) {
     return "destroy toplevel " + std::to_string(toplevel);
 }
 
-// A click of the seat's pointer ends the saver with 0: it still takes input, and it did not
-// lose the connection to a protocol error on the way.
-void EndsWithZeroOnAClick(FakeCompositor& fake, const std::string& seat, Subprocess& saver,
-                          const testsupport::TempFile& errors) {
-    EXPECT_TRUE(fake.Click(seat)) << "the saver has no pointer of " << seat << " bound";
-    EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << errors.Read() << "\n" << fake.LogText();
-    EXPECT_EQ(errors.Read().find("error"), std::string::npos) << errors.Read();
-}
+// The saver on a fake compositor with the outputs and seats a case gives.
+class FakeDesktopTest : public ::testing::Test {
+protected:
+    void Start(const std::vector<FakeCompositor::OutputSpec>& outputs,
+               const std::vector<FakeCompositor::SeatSpec>& seats, bool refuseFullScreen = false) {
+        fake_ = std::make_unique<FakeCompositor>(outputs, seats);
+        if (refuseFullScreen)
+            fake_->RefuseFullScreen();
+        Subprocess::Options options;
+        options.Argv = {SAVER_EXECUTABLE};
+        options.SetEnv = fake_->Environment();
+        options.StderrPath = errors_.Path();
+        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+        saver_ = std::make_unique<Subprocess>(options);
+    }
+    // The saver's window's toplevel, once it shows a picture on OUT-1 and has the pointer
+    // of `seat`.
+    std::optional<int> Up(const std::string& seat = "seat0") {
+        const auto window = ShownOn(*fake_, "OUT-1", 1024, 768, "picture", 0);
+        if (!window || !fake_->WaitFor("get_pointer " + seat, 0, DeadlineMs))
+            return std::nullopt;
+        return window;
+    }
+    std::string Why() const {
+        return saver_->Describe() + "\n" + errors_.Read() + "\n" + fake_->LogText();
+    }
+    // A click of the seat's pointer ends the saver with 0: it still takes input, and it did
+    // not lose the connection to a protocol error on the way.
+    void EndsWithZeroOnAClick(const std::string& seat) {
+        EXPECT_TRUE(fake_->Click(seat)) << "the saver has no pointer of " << seat << " bound";
+        EXPECT_EQ(testsupport::SaverExitCode(*saver_), 0) << Why();
+        EXPECT_EQ(errors_.Read().find("error"), std::string::npos) << errors_.Read();
+    }
+
+    std::unique_ptr<FakeCompositor> fake_;
+    testsupport::TempFile errors_{"saver-globals-stderr"};
+    std::unique_ptr<Subprocess> saver_;  // ended before the compositor goes
+};
 
 const std::vector<FakeCompositor::OutputSpec> TwoOutputs = {{"OUT-1", 1024, 768},
                                                             {"OUT-2", 800, 600}};
-
-TEST(OutputGoesTest, TheWindowMovesToTheOutputLeftWhenItsOwnGoes) {
-    FakeCompositor fake(TwoOutputs, {{"seat0", true, true}});
-    testsupport::TempFile errors{"saver-globals-stderr"};
-    Subprocess saver(SaverOn(fake, errors.Path()));
-    const auto window = ShownOn(fake, "OUT-1", 1024, 768, "picture", 0);
-    ASSERT_TRUE(window) << "the saver's window never showed on OUT-1\n"
-                        << saver.Describe() << "\n"
-                        << errors.Read() << fake.LogText();
-    ASSERT_TRUE(ShownOn(fake, "OUT-2", 800, 600, "black", 0)) << fake.LogText();
-
-    const size_t mark = fake.Mark();
-    fake.RemoveOutput("OUT-1");
-    EXPECT_TRUE(ShownOn(fake, "OUT-2", 800, 600, "picture", mark))
-        << "the saver's window was not laid out on OUT-2\n"
-        << fake.LogText();
-    EXPECT_TRUE(fake.WaitFor(Destroyed(*window), mark, DeadlineMs)) << fake.LogText();
-    EXPECT_TRUE(fake.WaitFor("release output OUT-1", mark, DeadlineMs)) << fake.LogText();
-    EndsWithZeroOnAClick(fake, "seat0", saver, errors);
-}
-
-TEST(OutputGoesTest, ACoverGoesWithItsOutputAndTheWindowStays) {
-    FakeCompositor fake(TwoOutputs, {{"seat0", true, true}});
-    testsupport::TempFile errors{"saver-globals-stderr"};
-    Subprocess saver(SaverOn(fake, errors.Path()));
-    const auto window = ShownOn(fake, "OUT-1", 1024, 768, "picture", 0);
-    const auto cover = ShownOn(fake, "OUT-2", 800, 600, "black", 0);
-    ASSERT_TRUE(window && cover) << saver.Describe() << "\n" << errors.Read() << fake.LogText();
-
-    const size_t mark = fake.Mark();
-    fake.RemoveOutput("OUT-2");
-    EXPECT_TRUE(fake.WaitFor(Destroyed(*cover), mark, DeadlineMs))
-        << "the cover stayed on the output that went\n"
-        << fake.LogText();
-    EXPECT_TRUE(fake.WaitFor("release output OUT-2", mark, DeadlineMs)) << fake.LogText();
-    // Still there, still drawing.
-    const size_t after = fake.Mark();
-    EXPECT_TRUE(
-        fake.WaitFor("commit " + std::to_string(*window) + " 1024x768 picture", after, DeadlineMs))
-        << fake.LogText();
-    EXPECT_FALSE(fake.WaitFor(Destroyed(*window), mark, 0)) << fake.LogText();
-    EndsWithZeroOnAClick(fake, "seat0", saver, errors);
-}
-
 const std::vector<FakeCompositor::OutputSpec> OneOutput = {{"OUT-1", 1024, 768}};
+
+TEST_F(FakeDesktopTest, TheWindowMovesToTheOutputLeftWhenItsOwnGoes) {
+    Start(TwoOutputs, {{"seat0", true, true}});
+    const auto window = Up();
+    ASSERT_TRUE(window) << "the saver's window never showed on OUT-1\n" << Why();
+    ASSERT_TRUE(ShownOn(*fake_, "OUT-2", 800, 600, "black", 0)) << Why();
+
+    const size_t mark = fake_->Mark();
+    fake_->RemoveOutput("OUT-1");
+    EXPECT_TRUE(ShownOn(*fake_, "OUT-2", 800, 600, "picture", mark))
+        << "the saver's window was not laid out on OUT-2\n"
+        << Why();
+    EXPECT_TRUE(fake_->WaitFor(Destroyed(*window), mark, DeadlineMs)) << Why();
+    EXPECT_TRUE(fake_->WaitFor("release output OUT-1", mark, DeadlineMs)) << Why();
+    EndsWithZeroOnAClick("seat0");
+}
+
+TEST_F(FakeDesktopTest, ACoverGoesWithItsOutputAndTheWindowStays) {
+    Start(TwoOutputs, {{"seat0", true, true}});
+    const auto window = Up();
+    const auto cover = ShownOn(*fake_, "OUT-2", 800, 600, "black", 0);
+    ASSERT_TRUE(window && cover) << Why();
+
+    const size_t mark = fake_->Mark();
+    fake_->RemoveOutput("OUT-2");
+    EXPECT_TRUE(fake_->WaitFor(Destroyed(*cover), mark, DeadlineMs))
+        << "the cover stayed on the output that went\n"
+        << Why();
+    EXPECT_TRUE(fake_->WaitFor("release output OUT-2", mark, DeadlineMs)) << Why();
+    // Still there, still drawing.
+    const size_t after = fake_->Mark();
+    EXPECT_TRUE(fake_->WaitFor("commit " + std::to_string(*window) + " 1024x768 picture", after,
+                               DeadlineMs))
+        << Why();
+    EXPECT_FALSE(fake_->WaitFor(Destroyed(*window), mark, 0)) << Why();
+    EndsWithZeroOnAClick("seat0");
+}
 
 // A second mouse's seat comes, the first seat goes (a docking station's own seat, a
 // multi-seat set-up changed): the new seat's pointer ends the saver, and what the saver had
 // of the old one is given back.
-TEST(SeatsTest, ASeatThatComesTakesOverFromOneThatGoes) {
-    FakeCompositor fake(OneOutput, {{"seat0", true, true}});
-    testsupport::TempFile errors{"saver-globals-stderr"};
-    Subprocess saver(SaverOn(fake, errors.Path()));
-    ASSERT_TRUE(ShownOn(fake, "OUT-1", 1024, 768, "picture", 0)) << saver.Describe() << "\n"
-                                                                 << errors.Read() << fake.LogText();
-    ASSERT_TRUE(fake.WaitFor("get_pointer seat0", 0, DeadlineMs)) << fake.LogText();
+TEST_F(FakeDesktopTest, ASeatThatComesTakesOverFromOneThatGoes) {
+    Start(OneOutput, {{"seat0", true, true}});
+    ASSERT_TRUE(Up()) << Why();
 
-    fake.AddSeat({"seat1", true, false});
-    ASSERT_TRUE(fake.WaitFor("get_pointer seat1", 0, DeadlineMs)) << fake.LogText();
-    const size_t mark = fake.Mark();
-    fake.RemoveSeat("seat0");
+    fake_->AddSeat({"seat1", true, false});
+    ASSERT_TRUE(fake_->WaitFor("get_pointer seat1", 0, DeadlineMs)) << Why();
+    const size_t mark = fake_->Mark();
+    fake_->RemoveSeat("seat0");
     for (const char* line :
          {"release pointer seat0", "release keyboard seat0", "release seat seat0"})
-        EXPECT_TRUE(fake.WaitFor(line, mark, DeadlineMs)) << line << "\n" << fake.LogText();
-    EndsWithZeroOnAClick(fake, "seat1", saver, errors);
+        EXPECT_TRUE(fake_->WaitFor(line, mark, DeadlineMs)) << line << "\n" << Why();
+    EndsWithZeroOnAClick("seat1");
 }
 
 // A mouse unplugged and plugged in again: the seat's capabilities go to 0 and back.
-TEST(SeatsTest, APointerThatGoesAndComesBackEndsTheSaver) {
-    FakeCompositor fake(OneOutput, {{"seat0", true, false}});
-    testsupport::TempFile errors{"saver-globals-stderr"};
-    Subprocess saver(SaverOn(fake, errors.Path()));
-    ASSERT_TRUE(ShownOn(fake, "OUT-1", 1024, 768, "picture", 0)) << saver.Describe() << "\n"
-                                                                 << errors.Read() << fake.LogText();
-    ASSERT_TRUE(fake.WaitFor("get_pointer seat0", 0, DeadlineMs)) << fake.LogText();
+TEST_F(FakeDesktopTest, APointerThatGoesAndComesBackEndsTheSaver) {
+    Start(OneOutput, {{"seat0", true, false}});
+    ASSERT_TRUE(Up()) << Why();
 
-    size_t mark = fake.Mark();
-    fake.SetCapabilities("seat0", false, false);
-    ASSERT_TRUE(fake.WaitFor("release pointer seat0", mark, DeadlineMs)) << fake.LogText();
-    mark = fake.Mark();
-    fake.SetCapabilities("seat0", true, false);
-    ASSERT_TRUE(fake.WaitFor("get_pointer seat0", mark, DeadlineMs)) << fake.LogText();
-    EndsWithZeroOnAClick(fake, "seat0", saver, errors);
+    size_t mark = fake_->Mark();
+    fake_->SetCapabilities("seat0", false, false);
+    ASSERT_TRUE(fake_->WaitFor("release pointer seat0", mark, DeadlineMs)) << Why();
+    mark = fake_->Mark();
+    fake_->SetCapabilities("seat0", true, false);
+    ASSERT_TRUE(fake_->WaitFor("get_pointer seat0", mark, DeadlineMs)) << Why();
+    EndsWithZeroOnAClick("seat0");
 }
 
 // A compositor that will not give full screen (it configures the toplevel without it) is
 // asked again a few times, not once for every configure it answers with, and the saver
 // draws where it is put.
-TEST(FullScreenRefusedTest, TheSaverAsksAFewTimesOnlyAndStillRuns) {
-    FakeCompositor fake(OneOutput, {{"seat0", true, false}});
-    fake.RefuseFullScreen();
-    testsupport::TempFile errors{"saver-globals-stderr"};
-    Subprocess saver(SaverOn(fake, errors.Path()));
-    ASSERT_TRUE(fake.WaitFor("commit 1 1024x768 picture", 0, DeadlineMs))
-        << saver.Describe() << "\n"
-        << errors.Read() << fake.LogText();
+TEST_F(FakeDesktopTest, ACompositorThatRefusesFullScreenIsAskedAFewTimesOnly) {
+    Start(OneOutput, {{"seat0", true, false}}, true);
+    ASSERT_TRUE(fake_->WaitFor("commit 1 1024x768 picture", 0, DeadlineMs)) << Why();
     // Round trips, each of which would carry one more ask if the saver asked without end.
     for (int i = 0; i < 6; ++i) {
-        const int ping = fake.Ping();
-        ASSERT_TRUE(fake.WaitFor("pong " + std::to_string(ping), 0, DeadlineMs)) << fake.LogText();
+        const int ping = fake_->Ping();
+        ASSERT_TRUE(fake_->WaitFor("pong " + std::to_string(ping), 0, DeadlineMs)) << Why();
     }
-    const auto lines = fake.Log();
+    const auto lines = fake_->Log();
     // Once as it maps, and three times more.
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "set_fullscreen 1 OUT-1"), 4)
-        << fake.LogText();
-    EndsWithZeroOnAClick(fake, "seat0", saver, errors);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "set_fullscreen 1 OUT-1"), 4) << Why();
+    EndsWithZeroOnAClick("seat0");
 }
 
 }  // namespace
