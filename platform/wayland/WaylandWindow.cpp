@@ -171,7 +171,8 @@ void WaylandWindow::Rearrange() {
     const std::vector<wl::Output*> outputs = platform_->Outputs();
     std::vector<TRect> seen;
     for (const wl::Output* output : outputs)
-        seen.push_back({output->X, output->Y, output->Width, output->Height});
+        seen.push_back(
+            {output->X, output->Y, output->X + output->Width, output->Y + output->Height});
     const bool changed = outputs != outputsSeen_ || !(seen == placesSeen_);
     outputsSeen_ = outputs;
     placesSeen_ = std::move(seen);
