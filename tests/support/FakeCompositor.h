@@ -20,21 +20,13 @@
 //   fake.Click("seat0");
 #pragma once
 
-#include <sys/types.h>
-
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-struct wl_display;
-struct wl_event_source;
 
 namespace testsupport {
 
