@@ -16,13 +16,12 @@
 #include "Deadline.h"
 #include "FakeCompositor.h"
 #include "SaverExit.h"
-#include "Subprocess.h"
-#include "TempFile.h"
+#include "SaverProcess.h"
 
 namespace {
 
 using testsupport::FakeCompositor;
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 
 constexpr int DeadlineMs = 15000;
 
@@ -64,12 +63,11 @@ protected:
         fake_ = std::make_unique<FakeCompositor>(outputs, seats);
         if (refuseFullScreen)
             fake_->RefuseFullScreen();
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
+        SaverProcess::Options options;
+        options.Program = SAVER_EXECUTABLE;
         options.SetEnv = fake_->Environment();
-        options.StderrPath = errors_.Path();
         options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-        saver_ = std::make_unique<Subprocess>(options);
+        saver_ = std::make_unique<SaverProcess>(options);
     }
     // The saver's window's toplevel, once it shows a picture on OUT-1 and has the pointer
     // of `seat`.
@@ -80,19 +78,18 @@ protected:
         return window;
     }
     std::string Why() const {
-        return saver_->Describe() + "\n" + errors_.Read() + "\n" + fake_->LogText();
+        return saver_->Describe() + "\n" + saver_->Errors() + "\n" + fake_->LogText();
     }
     // A click of the seat's pointer ends the saver with 0: it still takes input, and it did
     // not lose the connection to a protocol error on the way.
     void EndsWithZeroOnAClick(const std::string& seat) {
         EXPECT_TRUE(fake_->Click(seat)) << "the saver has no pointer of " << seat << " bound";
         EXPECT_EQ(testsupport::SaverExitCode(*saver_), 0) << Why();
-        EXPECT_EQ(errors_.Read().find("error"), std::string::npos) << errors_.Read();
+        EXPECT_EQ(saver_->Errors().find("error"), std::string::npos) << saver_->Errors();
     }
 
     std::unique_ptr<FakeCompositor> fake_;
-    testsupport::TempFile errors_{"saver-globals-stderr"};
-    std::unique_ptr<Subprocess> saver_;  // ended before the compositor goes
+    std::unique_ptr<SaverProcess> saver_;  // ended before the compositor goes
 };
 
 const std::vector<FakeCompositor::OutputSpec> TwoOutputs = {{"OUT-1", 1024, 768},

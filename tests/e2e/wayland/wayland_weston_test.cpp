@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,20 +18,19 @@
 #include "Deadline.h"
 #include "ExpectedPixels.h"
 #include "SaverExit.h"
-#include "Subprocess.h"
-#include "TempFile.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "Weston.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 using testsupport::XClient;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Silver = 0xC0C0C0;
 constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
 // Where weston's panel lies on a desktop of its own: black on the saver's screen, clear of
 // the frames and of the lines a crosshair in the middle draws.
@@ -42,27 +42,15 @@ std::string OutputWindow(int output) {
     return "Weston Compositor - screen" + std::to_string(output);
 }
 
-// The output's window's pixels in `area`, or a color no screen shows while it cannot be read.
-std::vector<uint32_t> ReadWindow(XClient& x, testsupport::XId window, const e2e::Area& area) {
-    try {
-        return x.GetImage(window, area.X, area.Y, area.Width, area.Height).Pixels;
-    } catch (const std::runtime_error&) {
-        return std::vector<uint32_t>(static_cast<size_t>(area.Width) * area.Height, 0xFFFFFFFF);
-    }
-}
-
-size_t CountOf(const std::vector<uint32_t>& pixels, uint32_t color) {
-    size_t count = 0;
-    for (const uint32_t pixel : pixels)
-        count += pixel == color;
-    return count;
-}
-
 struct OutputGoes {
     const char* Name;
     int Removed;  // weston's output whose window is closed
     int Left;
 };
+
+void PrintTo(const OutputGoes& goes, std::ostream* out) {
+    *out << goes.Name << " (screen" << goes.Removed << " goes, screen" << goes.Left << " stays)";
+}
 
 class WestonOutputTest : public ::testing::TestWithParam<OutputGoes> {};
 
@@ -88,20 +76,17 @@ TEST_P(WestonOutputTest, TheOutputLeftShowsTheSaverFullScreenAndAPressEndsItWith
     windows[1] = x.Describe(windows[1]->Id);
     ASSERT_TRUE(windows[1] && windows[1]->X == Width) << "weston's second window did not move";
 
-    testsupport::TempFile errors{"saver-weston-stderr"};
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
+    SaverProcess::Options options;
+    options.Program = SAVER_EXECUTABLE;
     options.SetEnv = weston->Environment();
-    options.StderrPath = errors.Path();
-
     options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    Subprocess saver(options);
-    const testsupport::XId first = windows[0]->Id;
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(ReadWindow(x, first, StatusLine), Silver) > 100; },
-                          ReadyDeadlineMs, 50))
+    SaverProcess saver(options);
+    const e2e::ScreenReader first = e2e::ShownOn(x, windows[0]->Id);
+    ASSERT_TRUE(
+        WaitUntil([&] { return e2e::SilverIn(first, StatusLine) > 100; }, ReadyDeadlineMs, 50))
         << "the saver's status line never showed on the first output\n"
         << saver.Describe() << "\n"
-        << errors.Read() << "\n"
+        << saver.Errors() << "\n"
         << weston->Log();
 
     const OutputGoes& goes = GetParam();
@@ -111,19 +96,19 @@ TEST_P(WestonOutputTest, TheOutputLeftShowsTheSaverFullScreenAndAPressEndsItWith
         << "weston kept the output\n"
         << weston->Log();
     const testsupport::XWindowInfo left = *windows[goes.Left];
+    const e2e::ScreenReader read = e2e::ShownOn(x, left.Id);
+    ::testing::AssertionResult laidOut = ::testing::AssertionFailure();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return static_cast<bool>(laidOut = e2e::StatusLineLaidOutFor(read, Width, Height)); },
+        ReadyDeadlineMs, 20))
+        << "the status line on the output left: " << laidOut.message() << "\n"
+        << saver.Errors();
     // weston's X11 backend moves its pointer by the X pointer's steps, which the change of
     // layout puts off by one: the top left corner first, where weston holds it at 0, 0, then
     // the middle.
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(ReadWindow(x, left.Id, StatusLine), Silver) > 100; },
-                          ReadyDeadlineMs, 20))
-        << "the saver's status line is not in its place on the output left\n"
-        << errors.Read();
     x.MovePointer(left.X, left.Y);
     x.MovePointer(left.X + Middle.X, left.Y + Middle.Y);
 
-    const e2e::ScreenReader read = [&x, &left](const e2e::Area& area) {
-        return ReadWindow(x, left.Id, area);
-    };
     const auto screens = e2e::HeadlessScreens(Width, Height, {Middle});
     EXPECT_TRUE(e2e::Shows(
         read, PanelCorner,
@@ -131,10 +116,10 @@ TEST_P(WestonOutputTest, TheOutputLeftShowsTheSaverFullScreenAndAPressEndsItWith
         << "weston's panel shows on the output left";
     EXPECT_TRUE(e2e::FramesShowAsInMemory(read, screens.back(), Width));
     EXPECT_TRUE(e2e::Shows(read, StatusLine, e2e::DesignedReadout(Middle, Height)));
-    ASSERT_TRUE(saver.Running()) << saver.Describe() << "\n" << errors.Read();
+    ASSERT_TRUE(saver.Running()) << saver.Describe() << "\n" << saver.Errors();
 
     x.ClickButton(1);
-    EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << errors.Read();
+    EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << saver.Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WestonOutputTest,
