@@ -80,6 +80,8 @@ public:
     // left button there; false when the seat has no pointer bound or there is no toplevel.
     bool Click(const std::string& seat);
 
+    // What it serves, and its log: named here for the handlers of its requests, which live
+    // beside it in the source file.
     struct State;
 
 private:
