@@ -322,7 +322,11 @@ void ListenToSeat(Seat& seat) {
 void ReleaseSeat(Seat& seat) {
     WaylandInput::DropPointer(*seat.Platform, seat);
     WaylandInput::DropKeyboard(*seat.Platform, seat);
-    wl_seat_destroy(seat.Proxy);
+    // Given back, so that the compositor may forget a seat that went.
+    if (seat.Version >= WL_SEAT_RELEASE_SINCE_VERSION)
+        wl_seat_release(seat.Proxy);
+    else
+        wl_seat_destroy(seat.Proxy);
 }
 
 }  // namespace wl

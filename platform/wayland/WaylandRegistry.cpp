@@ -79,7 +79,11 @@ struct WaylandRegistry {
             if (output->Global == name && output->Proxy) {
                 if (output->Xdg)
                     zxdg_output_v1_destroy(output->Xdg);
-                wl_output_destroy(output->Proxy);
+                // Given back, so that the compositor may forget it too.
+                if (wl_output_get_version(output->Proxy) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+                    wl_output_release(output->Proxy);
+                else
+                    wl_output_destroy(output->Proxy);
                 // Kept, as surfaces that were on it may still ask for its scale until the
                 // windows have moved off it.
                 *output = wl::Output{};
