@@ -31,6 +31,17 @@ SaverProcess::Options SaverProcess::OnDisplay(const std::string& program,
     return options;
 }
 
+SaverProcess::Options SaverProcess::OnCompositor(
+    const std::string& program, const std::map<std::string, std::string>& environment,
+    std::vector<std::string> arguments) {
+    Options options;
+    options.Program = program;
+    options.Arguments = std::move(arguments);
+    options.SetEnv = environment;
+    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
+    return options;
+}
+
 SaverProcess::SaverProcess(const Options& options)
     : Subprocess(ForSaver(options, errors_.Path())), echoErrors_(options.EchoErrors) {}
 

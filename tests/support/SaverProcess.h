@@ -47,6 +47,12 @@ public:
     // The saver `program` on the X display `display` with `arguments`, as a user starts it.
     static Options OnDisplay(const std::string& program, const std::string& display,
                              std::vector<std::string> arguments = {});
+    // The saver `program` on the Wayland compositor whose client environment is `environment`
+    // (XDG_RUNTIME_DIR, WAYLAND_DISPLAY), with no X display to fall back on: the Wayland port
+    // alone.
+    static Options OnCompositor(const std::string& program,
+                                const std::map<std::string, std::string>& environment,
+                                std::vector<std::string> arguments = {});
 
     // Throws std::runtime_error when the saver cannot be started.
     explicit SaverProcess(const Options& options);

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -45,6 +46,30 @@ TEST(SaverProcessTest, AWrapperRunsTheSaver) {
     SaverProcess saver(options);
     EXPECT_EQ(testsupport::SaverExitCode(saver, DeadlineMs), 0);
     EXPECT_EQ(saver.Errors(), "wrapped\nsaver\n");
+}
+
+// On a compositor the saver gets the compositor's environment and no X display, even where
+// the test's own environment names one: the Wayland port alone, with no way back to X11.
+TEST(SaverProcessTest, OnACompositorTheSaverHasNoXDisplay) {
+    const char* display = getenv("DISPLAY");
+    const std::string before = display ? display : "";
+    setenv("DISPLAY", ":99", 1);
+    setenv("XSCREENSAVER_WINDOW", "0x42", 1);
+    SaverProcess::Options options = SaverProcess::OnCompositor(
+        "/bin/sh", {{"WAYLAND_DISPLAY", "wayland-7"}, {"XDG_RUNTIME_DIR", "/run/saver-test"}},
+        {"-c",
+         "echo \"$WAYLAND_DISPLAY $XDG_RUNTIME_DIR ${DISPLAY-unset} ${XSCREENSAVER_WINDOW-unset}\""
+         " >&2",
+         "saver"});
+    options.EchoErrors = false;
+    SaverProcess saver(options);
+    EXPECT_EQ(testsupport::SaverExitCode(saver, DeadlineMs), 0);
+    EXPECT_EQ(saver.Errors(), "wayland-7 /run/saver-test unset unset\n");
+    if (display)
+        setenv("DISPLAY", before.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    unsetenv("XSCREENSAVER_WINDOW");
 }
 
 // A test that fails half-way leaves no saver behind, and its log shows what the saver said.

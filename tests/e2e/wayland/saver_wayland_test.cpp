@@ -6,11 +6,8 @@
 #include <linux/input-event-codes.h>
 #include <signal.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +19,9 @@
 
 #include "Deadline.h"
 #include "ErrorBoxDesign.h"
+#include "OutputLooks.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "Subprocess.h"
 #include "Sway.h"
 #include "VirtualKeyboard.h"
@@ -32,29 +32,21 @@
 
 namespace {
 
+using testsupport::SaverProcess;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1280, Height = 720;
-constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0;
+constexpr uint32_t Black = 0x000000;
+// The saver's status line: its silver text in the bottom rows of the output, whatever its
+// size.
+constexpr e2e::StatusLineRule StatusLine{.BottomRows = 40, .AtLeast = 100};
 
 struct Ending {
     const char* Name;
     // Asks the running saver to end.
     std::function<void(testsupport::VirtualPointer&, Subprocess&)> Ask;
 };
-
-// What the saver printed on its standard error, which went to `path`.
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string StderrPath() {
-    return ::testing::TempDir() + "saver-wayland-stderr-" + std::to_string(getpid());
-}
 
 void PrintTo(const Ending& ending, std::ostream* os) {
     *os << ending.Name;
@@ -84,15 +76,6 @@ const Ending Endings[] = {
     return ::testing::AssertionSuccess();
 }
 
-// The saver's status line (its silver text at the bottom of the output, whatever its size).
-bool ShowsTheStatusLine(const testsupport::Shot& shot) {
-    return shot.Count(Silver, 0, shot.Height - 40, shot.Width, 40) >= 100;
-}
-
-bool AllBlack(const testsupport::Shot& shot) {
-    return shot.Count(Black, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
-}
-
 class SwayTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,33 +92,20 @@ protected:
 
     // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp);
     // `environment` is set for it too.
-    std::unique_ptr<Subprocess> Start(const std::map<std::string, std::string>& fault = {},
-                                      const std::map<std::string, std::string>& environment = {}) {
-        Subprocess::Options options;
-        options.Argv = {fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE};
-        options.SetEnv = sway->Environment();
+    std::unique_ptr<SaverProcess> Start(
+        const std::map<std::string, std::string>& fault = {},
+        const std::map<std::string, std::string>& environment = {}) {
+        SaverProcess::Options options = SaverProcess::OnCompositor(
+            fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE, sway->Environment());
         options.SetEnv.insert(fault.begin(), fault.end());
         options.SetEnv.insert(environment.begin(), environment.end());
-        options.StderrPath = StderrPath();
-        // The Wayland port alone: no way back to X11.
-        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-        return std::make_unique<Subprocess>(options);
+        return std::make_unique<SaverProcess>(options);
     }
 
     // The saver's status line is up on `main`, and `cover`, if named, is black all over.
-    bool WaitForSaver(const std::string& main = "HEADLESS-1",
-                      const std::string& cover = "HEADLESS-2") {
-        return WaitUntil(
-            [&] {
-                try {
-                    if (!ShowsTheStatusLine(sway->Screenshot(main)))
-                        return false;
-                    return cover.empty() || AllBlack(sway->Screenshot(cover));
-                } catch (const std::runtime_error&) {
-                    return false;  // an output that is not there (yet, or any longer)
-                }
-            },
-            20000, 50);
+    ::testing::AssertionResult WaitForSaver(const std::string& main = "HEADLESS-1",
+                                            const std::string& cover = "HEADLESS-2") {
+        return e2e::WaitForSaver(*sway, main, cover, StatusLine, 20000, 50);
     }
 
     std::unique_ptr<testsupport::Sway> sway;
@@ -164,15 +134,6 @@ TEST_P(SaverOnSwayTest, DrawsOnTheFirstOutputCoversTheOtherAndEndsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Endings, SaverOnSwayTest, ::testing::ValuesIn(Endings),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// The pixels of a rectangle of `shot`, row after row.
-std::vector<uint32_t> Cut(const testsupport::Shot& shot, int left, int top, int width, int height) {
-    std::vector<uint32_t> pixels;
-    for (int y = top; y < top + height; ++y)
-        for (int x = left; x < left + width; ++x)
-            pixels.push_back(shot.At(x, y));
-    return pixels;
-}
-
 struct BoxPlace {
     int Left = 0, Top = 0, Width = 0;
 };
@@ -192,7 +153,7 @@ struct BoxPlace {
             continue;
         place = {left, top, width};
         designed = testsupport::LooksLikeTheDesignedErrorBox(
-            Cut(shot, left, top, width, HeightOfShortText), width);
+            e2e::Crop(shot.Pixels, shot.Width, {left, top, width, HeightOfShortText}), width);
         if (designed)
             break;
     }
@@ -376,13 +337,9 @@ TEST_F(SwayTest, AnOutputThatComesWhileItRunsIsCoveredAtOnce) {
     ASSERT_TRUE(sway->Command({"create_output"}));
     EXPECT_TRUE(WaitUntil(
         [&] {
-            try {
-                const testsupport::Shot added = sway->Screenshot("HEADLESS-3");
-                return added.Count(Black, 0, 0, added.Width, added.Height) ==
-                       added.Width * added.Height;
-            } catch (const std::runtime_error&) {
-                return false;  // not there yet
-            }
+            // Nothing while it is not there yet.
+            const std::optional<testsupport::Shot> added = e2e::Look(*sway, "HEADLESS-3");
+            return added && e2e::AllBlack(*added);
         },
         15000, 50));
     EXPECT_TRUE(EndsWithZeroOnSigterm(*saver));
@@ -437,26 +394,16 @@ TEST_P(OutputChangeTest, TheSaverCoversTheOutputsAsTheyAreNowAndEndsWithZero) {
     options.Outputs = {{Width, Height}, {SmallWidth, SmallHeight}};
     options.X11Display = xvfb.Display();
     testsupport::Sway sway(options);
-    Subprocess::Options run;
-    run.Argv = {SAVER_EXECUTABLE};
-    run.SetEnv = sway.Environment();
-    run.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    Subprocess saver(run);
+    SaverProcess saver(SaverProcess::OnCompositor(SAVER_EXECUTABLE, sway.Environment()));
     auto shows = [&](const std::string& output, int width, int height, bool saverShown,
                      std::string& seen) {
-        try {
-            const testsupport::Shot shot = sway.Screenshot(output);
-            std::ostringstream text;
-            text << shot.Width << "x" << shot.Height
-                 << (ShowsTheStatusLine(shot) ? ", the status line at the bottom"
-                     : AllBlack(shot)         ? ", all black"
-                                              : ", neither the saver nor black");
-            seen = text.str();
-            return shot.Width == width && shot.Height == height &&
-                   (saverShown ? ShowsTheStatusLine(shot) : AllBlack(shot));
-        } catch (const std::runtime_error&) {
-            return false;  // not there yet, or any longer
-        }
+        // Nothing while the output is not there yet, or any longer.
+        const std::optional<testsupport::Shot> shot = e2e::Look(sway, output);
+        if (!shot)
+            return false;
+        seen = e2e::Describe(shot, StatusLine);
+        return shot->Width == width && shot->Height == height &&
+               (saverShown ? e2e::ShowsTheStatusLine(*shot, StatusLine) : e2e::AllBlack(*shot));
     };
     std::string seen = "no picture";
     ASSERT_TRUE(WaitUntil(
@@ -547,10 +494,9 @@ TEST_F(SwayTest, LosingTheCompositorEndsItWithOneAndNamesTheDisplay) {
     const auto status = saver->Wait(10000);
     ASSERT_TRUE(status) << "the saver did not end";
     EXPECT_TRUE(status->Exited && status->Code == 1) << status->ToString();
-    EXPECT_NE(ReadText(StderrPath())
-                  .find("lost the connection to the Wayland display \"" + socket + "\""),
+    EXPECT_NE(saver->Errors().find("lost the connection to the Wayland display \"" + socket + "\""),
               std::string::npos)
-        << ReadText(StderrPath());
+        << saver->Errors();
 }
 
 // What the saver's connection to weston carried, as libwayland logs it (WAYLAND_DEBUG=1):
@@ -609,18 +555,17 @@ TEST(SaverOnWestonTest, IsAFullScreenToplevelOfTheOutputsSizeAndEndsWithZeroOnSi
     } catch (const std::runtime_error& error) {
         GTEST_SKIP() << "weston cannot run here: " << error.what();
     }
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = weston->Environment();
+    SaverProcess::Options options =
+        SaverProcess::OnCompositor(SAVER_EXECUTABLE, weston->Environment());
     options.SetEnv["WAYLAND_DEBUG"] = "1";
-    options.StderrPath = StderrPath();
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    Subprocess saver(options);
+    // Its trace is read here; the log need not carry it too.
+    options.EchoErrors = false;
+    SaverProcess saver(options);
     FullScreenLog read;
     // The message rises a step every 200 ms: a dozen pictures are frames, not a first one.
     EXPECT_TRUE(WaitUntil(
         [&] {
-            read = ReadFullScreenLog(ReadText(StderrPath()), 1024, 768);
+            read = ReadFullScreenLog(saver.Errors(), 1024, 768);
             return read.AskedForFullScreen && read.GivenTheSize && read.PicturesOfTheSize >= 12;
         },
         20000, 50))
@@ -635,33 +580,27 @@ TEST(SaverOnWestonTest, IsAFullScreenToplevelOfTheOutputsSizeAndEndsWithZeroOnSi
 
 // Without sway: a compositor that is not there, and no X display to fall back on.
 TEST(SaverWithoutCompositorTest, EndsWithOneNamingTheDisplayItTried) {
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = {{"XDG_RUNTIME_DIR", ::testing::TempDir()},
-                      {"WAYLAND_DISPLAY", "no-such-wayland-display"}};
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    options.StderrPath = StderrPath();
-    Subprocess saver(options);
+    SaverProcess saver(SaverProcess::OnCompositor(
+        SAVER_EXECUTABLE, {{"XDG_RUNTIME_DIR", ::testing::TempDir()},
+                           {"WAYLAND_DISPLAY", "no-such-wayland-display"}}));
     const auto status = saver.Wait(10000);
     ASSERT_TRUE(status) << "the saver did not end";
     EXPECT_TRUE(status->Exited && status->Code == 1) << status->ToString();
-    EXPECT_NE(ReadText(StderrPath())
-                  .find("cannot connect to the Wayland display \"no-such-wayland-display\""),
-              std::string::npos)
-        << ReadText(StderrPath());
+    EXPECT_NE(
+        saver.Errors().find("cannot connect to the Wayland display \"no-such-wayland-display\""),
+        std::string::npos)
+        << saver.Errors();
 }
 
 // A compositor that cannot be reached, with an X display beside it: the saver runs there.
 TEST(SaverWithoutCompositorTest, FallsBackToTheXDisplay) {
     testsupport::Xvfb xvfb(1024, 768);
     testsupport::XClient x(xvfb.Display());
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = {{"XDG_RUNTIME_DIR", ::testing::TempDir()},
-                      {"WAYLAND_DISPLAY", "no-such-wayland-display"},
-                      {"DISPLAY", xvfb.Display()}};
+    SaverProcess::Options options = SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display());
+    options.SetEnv["XDG_RUNTIME_DIR"] = ::testing::TempDir();
+    options.SetEnv["WAYLAND_DISPLAY"] = "no-such-wayland-display";
     options.UnsetEnv = {"XSCREENSAVER_WINDOW"};
-    Subprocess saver(options);
+    SaverProcess saver(options);
     EXPECT_TRUE(WaitUntil([&] { return x.FindTopLevel("TavroSaver01").has_value(); }, 15000))
         << saver.Describe();
     EXPECT_TRUE(EndsWithZeroOnSigterm(saver));

@@ -21,23 +21,27 @@
 #include "Deadline.h"
 #include "ErrorBoxDesign.h"
 #include "ExpectedPixels.h"
+#include "OutputLooks.h"
 #include "SaverExit.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "StalledDisplay.h"
-#include "Subprocess.h"
 #include "Sway.h"
-#include "TempFile.h"
 #include "VirtualKeyboard.h"
 #include "VirtualPointer.h"
 #include "support/ReferenceDrawings.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
+constexpr uint32_t Black = 0x000000, CrossOnBlack = 0xAF44F0;
 constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
+// The status line up: its silver text in its place on the main output, at that output's full
+// size.
+constexpr e2e::StatusLineRule StatusLineUp{.Width = Width, .Height = Height};
 constexpr const char* Main = "HEADLESS-1";
 constexpr const char* Cover = "HEADLESS-2";
 constexpr int ReadyDeadlineMs = 20000;
@@ -51,38 +55,8 @@ long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// The pixels of `area` of `shot`; a shot too small for it, or none, reads as a color no
-// screen shows, so it differs from every expected picture.
-std::vector<uint32_t> Cut(const std::optional<testsupport::Shot>& shot, const e2e::Area& area) {
-    constexpr uint32_t NoColor = 0xFFFFFFFF;
-    if (!shot || area.X + area.Width > shot->Width || area.Y + area.Height > shot->Height)
-        return std::vector<uint32_t>(static_cast<size_t>(area.Width) * area.Height, NoColor);
-    return e2e::Crop(shot->Pixels, shot->Width, area);
-}
-
-// The output's pixels now, or nothing while it cannot be read (not there yet, or any longer).
-std::optional<testsupport::Shot> Look(const testsupport::Sway& sway, const std::string& output) {
-    try {
-        return sway.Screenshot(output);
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
-    }
-}
-
-// The output as a user sees it, one screenshot a look.
-e2e::ScreenReader OnOutput(const testsupport::Sway& sway, const std::string& output) {
-    return [&sway, output](const e2e::Area& area) { return Cut(Look(sway, output), area); };
-}
-
-bool ShowsTheStatusLine(const testsupport::Shot& shot) {
-    return shot.Width == Width && shot.Height == Height &&
-           shot.Count(Silver, StatusLine.X, StatusLine.Y, StatusLine.Width, StatusLine.Height) >
-               100;
-}
-
-bool AllBlack(const testsupport::Shot& shot) {
-    return shot.Count(Black, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
-}
+using e2e::Look;
+using e2e::OnOutput;
 
 // The crosshair's lines through `at`, read where they cross nothing else: right of the frames,
 // clear of the message's columns and above the status line; where they cross, the color stays.
@@ -110,29 +84,18 @@ protected:
 
     // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp),
     // on `environment`'s compositor, with no way back to X11.
-    std::unique_ptr<Subprocess> Start(const std::map<std::string, std::string>& environment,
-                                      const std::map<std::string, std::string>& fault = {}) {
-        Subprocess::Options options;
-        options.Argv = {fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE};
-        options.SetEnv = environment;
+    std::unique_ptr<SaverProcess> Start(const std::map<std::string, std::string>& environment,
+                                        const std::map<std::string, std::string>& fault = {}) {
+        SaverProcess::Options options = SaverProcess::OnCompositor(
+            fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE, environment);
         options.SetEnv.insert(fault.begin(), fault.end());
-        options.StderrPath = errors.Path();
-        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-        return std::make_unique<Subprocess>(options);
+        return std::make_unique<SaverProcess>(options);
     }
 
     // The status line is up at the bottom of the main output, at that output's full size, and
     // the other output is black all over.
-    bool WaitForSaver() {
-        return WaitUntil(
-            [&] {
-                const auto main = Look(*sway, Main);
-                if (!main || !ShowsTheStatusLine(*main))
-                    return false;
-                const auto cover = Look(*sway, Cover);
-                return cover && AllBlack(*cover);
-            },
-            ReadyDeadlineMs, 20);
+    ::testing::AssertionResult WaitForSaver() {
+        return e2e::WaitForSaver(*sway, Main, Cover, StatusLineUp, ReadyDeadlineMs, 20);
     }
 
     // Full screen as a user sees it in one look at each output: the status line at the bottom
@@ -142,20 +105,19 @@ protected:
         return WaitUntil(
             [&] {
                 const auto main = Look(*sway, Main);
-                if (!main || !ShowsTheStatusLine(*main))
+                if (!main || !e2e::ShowsTheStatusLine(*main, StatusLineUp))
                     return false;
                 const e2e::ScreenReader look = [&main](const e2e::Area& area) {
-                    return Cut(main, area);
+                    return e2e::Crop(main, area);
                 };
                 if (!e2e::FramesShowAsInMemory(look, inMemory, Width, 0))
                     return false;
                 const auto cover = Look(*sway, Cover);
-                return cover && AllBlack(*cover);
+                return cover && e2e::AllBlack(*cover);
             },
             ReadyDeadlineMs, 20);
     }
 
-    testsupport::TempFile errors{"saver-wayland-stderr"};
     std::unique_ptr<testsupport::Sway> sway;
     std::unique_ptr<testsupport::VirtualPointer> pointer;
 };
@@ -171,7 +133,7 @@ TEST_F(SwayBehaviourTest, ShowsTheFramesAsInMemoryAndTheCrosshairAndReadoutOfEac
     // frames and the crosshair of the middle keep clear of it, not on the black cover.
     pointer->MoveTo(Width / 2, Height / 2);
     auto saver = Start(sway->Environment());
-    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read() << sway->Log();
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << saver->Errors() << sway->Log();
     const e2e::ScreenReader main = OnOutput(*sway, Main);
     EXPECT_TRUE(e2e::FramesShowAsInMemory(main, inMemory[0], Width));
 
@@ -206,7 +168,7 @@ TEST_F(SwayBehaviourTest, APressOnTheStatusLineDoesNothingAndOtherButtonsEndIt) 
     testsupport::VirtualKeyboard keyboard(sway->Environment());
     pointer->MoveTo(Width / 2, Height / 2);
     auto saver = Start(sway->Environment());
-    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read();
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << saver->Errors();
     const e2e::ScreenReader main = OnOutput(*sway, Main);
     pointer->MoveTo(500, 755);
     pointer->Click();
@@ -231,9 +193,9 @@ TEST_F(SwayBehaviourTest, FiftyStartsInARowAreEachFullScreen) {
     for (int start = 1; start <= Starts; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         auto saver = Start(sway->Environment());
-        ASSERT_TRUE(WaitForFullScreen(inMemory[0])) << saver->Describe() << "\n" << errors.Read();
+        ASSERT_TRUE(WaitForFullScreen(inMemory[0])) << saver->Describe() << "\n" << saver->Errors();
         saver->Signal(SIGTERM);
-        ASSERT_EQ(testsupport::SaverExitCode(*saver), 0) << errors.Read();
+        ASSERT_EQ(testsupport::SaverExitCode(*saver), 0) << saver->Errors();
     }
     const long long ms = MsSince(first);
     std::cout << Starts << " starts took " << ms << " ms\n";
@@ -288,7 +250,7 @@ TEST_P(ScaledPointerTest, PutsTheCrosshairAndReadoutAtTheRealPixel) {
     const bool whole = c.Factor == 2.0;
     pointer->MoveTo(300, 200);
     auto saver = Start(sway->Environment());
-    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << errors.Read() << sway->Log();
+    ASSERT_TRUE(WaitForSaver()) << saver->Describe() << "\n" << saver->Errors() << sway->Log();
     const e2e::ScreenReader main = OnOutput(*sway, Main);
     // Right of the frames and clear of the message's columns, in real pixels.
     for (const e2e::PointerMove target : {e2e::PointerMove{900, 650}, e2e::PointerMove{850, 600}}) {
@@ -369,7 +331,7 @@ protected:
 TEST_P(QuitSignalOnWaylandTest, EndsTheSaverWithStatusZero) {
     const QuitCase& c = GetParam();
     std::optional<testsupport::StalledCompositor> stalled;
-    std::unique_ptr<Subprocess> saver;
+    std::unique_ptr<SaverProcess> saver;
     switch (c.When) {
         case State::StalledAtStart:
             stalled.emplace();
@@ -378,13 +340,13 @@ TEST_P(QuitSignalOnWaylandTest, EndsTheSaverWithStatusZero) {
             break;
         case State::CompositorStopped:
             saver = Start(sway->Environment());
-            ASSERT_TRUE(WaitForSaver()) << "no first frame\n" << errors.Read();
+            ASSERT_TRUE(WaitForSaver()) << "no first frame\n" << saver->Errors();
             ASSERT_EQ(kill(sway->Pid(), SIGSTOP), 0);
             stopped = true;
             break;
         case State::WorkerPausing:
             saver = Start(sway->Environment());
-            ASSERT_TRUE(WaitForSaver()) << "no first frame\n" << errors.Read();
+            ASSERT_TRUE(WaitForSaver()) << "no first frame\n" << saver->Errors();
             break;
         case State::ErrorBoxUp: {
             using namespace testsupport::error_box;
@@ -398,15 +360,15 @@ TEST_P(QuitSignalOnWaylandTest, EndsTheSaverWithStatusZero) {
                 },
                 ReadyDeadlineMs, 20))
                 << "no error box\n"
-                << errors.Read();
+                << saver->Errors();
             break;
         }
     }
-    ASSERT_TRUE(saver->Running()) << errors.Read();
+    ASSERT_TRUE(saver->Running()) << saver->Errors();
 
     const testsupport::SignalledExit ended =
         testsupport::EndBySignal(*saver, c.Signal, SignalDeadlineMs);
-    EXPECT_EQ(ended.Code, 0) << errors.Read();
+    EXPECT_EQ(ended.Code, 0) << saver->Errors();
     std::cout << c.Name << ": ended " << ended.Ms << " ms after the signal\n";
     RecordProperty("EndedAfterMs", static_cast<int>(ended.Ms));
 }
@@ -418,18 +380,12 @@ INSTANTIATE_TEST_SUITE_P(States, QuitSignalOnWaylandTest, ::testing::ValuesIn(Qu
 // answers ends the start by itself, with a message naming the display, once the X display
 // (none here) has been tried too.
 TEST(StalledCompositorTest, TheStartEndsByItselfWithStatusOneAndAMessage) {
-    testsupport::TempFile errors("saver-wayland-stderr");
     testsupport::StalledCompositor stalled;
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = stalled.Environment();
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    options.StderrPath = errors.Path();
-    Subprocess saver(options);
+    SaverProcess saver(SaverProcess::OnCompositor(SAVER_EXECUTABLE, stalled.Environment()));
     ASSERT_TRUE(stalled.WaitForClient(ReadyDeadlineMs)) << "the saver never connected";
     // As long as the X display is given, and room for a loaded machine.
     const auto status = saver.Wait(30000);
-    const std::string message = errors.Read();
+    const std::string message = saver.Errors();
     ASSERT_TRUE(status) << "the saver still waits for the compositor";
     EXPECT_TRUE(status->Exited) << status->ToString();
     EXPECT_EQ(status->Code, 1);

@@ -8,56 +8,30 @@
 
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "Cage.h"
 #include "Deadline.h"
+#include "OutputLooks.h"
 #include "SaverExit.h"
-#include "Subprocess.h"
-#include "TempFile.h"
+#include "SaverProcess.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1280, Height = 720;
-constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0;
-
-std::optional<testsupport::Shot> Look(const testsupport::Cage& cage, const std::string& output) {
-    try {
-        return cage.Screenshot(output);
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
-    }
-}
 
 // The status line laid out for the output's size: at its bottom, and its text centred on it
 // (not on a part of the picture stretched over both outputs).
-bool ShowsTheStatusLine(const testsupport::Shot& shot) {
-    constexpr int Band = 40, Centre = 240;
-    return shot.Width == Width && shot.Height == Height &&
-           shot.Count(Silver, Width / 2 - Centre, Height - Band, 2 * Centre, Band) >= 100 &&
-           shot.Count(Silver, 0, Height - Band, Width / 2 - Centre, Band) == 0 &&
-           shot.Count(Silver, Width / 2 + Centre, Height - Band, Width / 2 - Centre, Band) == 0;
-}
-
-bool AllBlack(const testsupport::Shot& shot) {
-    return shot.Count(Black, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
-}
-
-std::string Describe(const std::optional<testsupport::Shot>& shot) {
-    if (!shot)
-        return "no picture";
-    std::ostringstream text;
-    text << shot->Width << "x" << shot->Height
-         << (ShowsTheStatusLine(*shot) ? ", the status line centred at the bottom"
-             : AllBlack(*shot)         ? ", all black"
-                                       : ", neither the saver laid out for it nor black");
-    return text.str();
-}
+constexpr e2e::StatusLineRule StatusLine{.BottomRows = 40,
+                                         .Across = 2 * 240,
+                                         .AtLeast = 100,
+                                         .NoneBeside = true,
+                                         .Width = Width,
+                                         .Height = Height};
 
 class SaverOnCageTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
 protected:
@@ -92,29 +66,26 @@ std::string* SaverOnCageTest::failed = nullptr;
 
 TEST_P(SaverOnCageTest, ShowsOnItsOutputAtItsSizeAndCoversTheOther) {
     const auto [main, other] = GetParam();
-    testsupport::TempFile errors("saver-cage-stderr");
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = cage->Environment();
+    SaverProcess::Options options =
+        SaverProcess::OnCompositor(SAVER_EXECUTABLE, cage->Environment());
     options.SetEnv["TAVROSAVER_OUTPUT"] = main;
-    options.StderrPath = errors.Path();
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    Subprocess saver(options);
+    SaverProcess saver(options);
     std::optional<testsupport::Shot> onMain, onOther;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            onMain = Look(*cage, main);
-            onOther = Look(*cage, other);
-            return onMain && ShowsTheStatusLine(*onMain) && onOther && AllBlack(*onOther);
+            onMain = e2e::Look(*cage, main);
+            onOther = e2e::Look(*cage, other);
+            return onMain && e2e::ShowsTheStatusLine(*onMain, StatusLine) && onOther &&
+                   e2e::AllBlack(*onOther);
         },
         20000, 50))
-        << main << " shows " << Describe(onMain) << "; " << other << " shows " << Describe(onOther)
-        << "\n"
+        << main << " shows " << e2e::Describe(onMain, StatusLine) << "; " << other << " shows "
+        << e2e::Describe(onOther, StatusLine) << "\n"
         << saver.Describe() << "\n"
-        << errors.Read();
+        << saver.Errors();
     // cage gives clients no virtual input: the session's signal ends it.
     saver.Signal(SIGTERM);
-    EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << errors.Read();
+    EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << saver.Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SaverOnCageTest,

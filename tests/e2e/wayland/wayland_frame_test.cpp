@@ -26,19 +26,21 @@
 
 #include "Deadline.h"
 #include "ExpectedPixels.h"
+#include "OutputLooks.h"
 #include "SaverExit.h"
-#include "Subprocess.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "Sway.h"
 #include "TempFile.h"
 #include "VirtualPointer.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
+constexpr uint32_t CrossOnBlack = 0xAF44F0;
 constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
 constexpr int ReadyDeadlineMs = 20000;
 constexpr int MoveDeadlineMs = 5000;
@@ -258,18 +260,7 @@ private:
 };
 
 std::optional<testsupport::Shot> Look(const testsupport::Sway& sway) {
-    try {
-        return sway.Screenshot("HEADLESS-1");
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
-    }
-}
-
-std::vector<uint32_t> Cut(const std::optional<testsupport::Shot>& shot, const e2e::Area& area) {
-    constexpr uint32_t NoColor = 0xFFFFFFFF;
-    if (!shot || area.X + area.Width > shot->Width || area.Y + area.Height > shot->Height)
-        return std::vector<uint32_t>(static_cast<size_t>(area.Width) * area.Height, NoColor);
-    return e2e::Crop(shot->Pixels, shot->Width, area);
+    return e2e::Look(sway, "HEADLESS-1");
 }
 
 bool ShowsTheCrosshairAt(const testsupport::Shot& shot, e2e::PointerMove at) {
@@ -294,25 +285,14 @@ TEST(FramelessCompositorTest, EveryMoveShowsItsCrosshairAndReadout) {
     // An absolute WAYLAND_DISPLAY names the socket itself.
     environment["WAYLAND_DISPLAY"] = socket;
 
-    testsupport::TempFile errors{"saver-frameless-stderr"};
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = environment;
-    options.StderrPath = errors.Path();
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    Subprocess saver(options);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto shot = Look(sway);
-            return shot && shot->Width == Width &&
-                   shot->Count(Silver, StatusLine.X, StatusLine.Y, StatusLine.Width,
-                               StatusLine.Height) > 100;
-        },
-        ReadyDeadlineMs, 20))
+    SaverProcess saver(SaverProcess::OnCompositor(SAVER_EXECUTABLE, environment));
+    // The status line's silver text in its place, on an output of the width asked for.
+    constexpr e2e::StatusLineRule up{.Width = Width};
+    ASSERT_TRUE(e2e::WaitForSaver(sway, "HEADLESS-1", "", up, ReadyDeadlineMs, 20))
         << saver.Describe() << "\n"
-        << errors.Read();
+        << saver.Errors();
 
-    const e2e::ScreenReader main = [&sway](const e2e::Area& area) { return Cut(Look(sway), area); };
+    const e2e::ScreenReader main = e2e::OnOutput(sway, "HEADLESS-1");
     for (const e2e::PointerMove at :
          {e2e::PointerMove{900, 650}, e2e::PointerMove{850, 600}, e2e::PointerMove{900, 620}}) {
         SCOPED_TRACE("the pointer at " + std::to_string(at.X) + "," + std::to_string(at.Y));

@@ -63,11 +63,8 @@ protected:
         fake_ = std::make_unique<FakeCompositor>(outputs, seats);
         if (refuseFullScreen)
             fake_->RefuseFullScreen();
-        SaverProcess::Options options;
-        options.Program = SAVER_EXECUTABLE;
-        options.SetEnv = fake_->Environment();
-        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-        saver_ = std::make_unique<SaverProcess>(options);
+        saver_ = std::make_unique<SaverProcess>(
+            SaverProcess::OnCompositor(SAVER_EXECUTABLE, fake_->Environment()));
     }
     // The saver's window's toplevel, once it shows a picture on OUT-1 and has the pointer
     // of `seat`.

@@ -19,12 +19,14 @@
 #include "Deadline.h"
 #include "Mutter.h"
 #include "SaverExit.h"
+#include "SaverProcess.h"
 #include "Subprocess.h"
 #include "TempFile.h"
 #include "WaylandTrace.h"
 
 namespace {
 
+using testsupport::SaverProcess;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 
@@ -106,17 +108,18 @@ protected:
     }
 
     void Start(const std::map<std::string, std::string>& environment = {}) {
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
-        options.SetEnv = mutter->Environment();
+        SaverProcess::Options options =
+            SaverProcess::OnCompositor(SAVER_EXECUTABLE, mutter->Environment());
         options.SetEnv.insert(environment.begin(), environment.end());
         options.SetEnv["WAYLAND_DEBUG"] = "1";
-        options.StderrPath = trace.Path();
-        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-        saver = std::make_unique<Subprocess>(options);
+        // Its trace is read here; the log need not carry it too.
+        options.EchoErrors = false;
+        saver = std::make_unique<SaverProcess>(options);
     }
 
-    Trace Read() const { return {Lines(trace.Read())}; }
+    // The trace of the saver the test started, or of those the idle launcher starts.
+    std::string TraceText() const { return saver ? saver->Errors() : launcherTrace.Read(); }
+    Trace Read() const { return {Lines(TraceText())}; }
 
     // Both monitors' toplevels are up and the saver's frames go up on its own: a dozen
     // pictures, as the message rises a step every 200 ms.
@@ -177,9 +180,9 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    testsupport::TempFile trace{"saver-mutter-trace"};
+    testsupport::TempFile launcherTrace{"saver-mutter-trace"};
     std::unique_ptr<testsupport::Mutter> mutter;
-    std::unique_ptr<Subprocess> saver;
+    std::unique_ptr<SaverProcess> saver;
 };
 
 // mutter names its monitors through xdg-output only: the one a user names is the one the
@@ -190,7 +193,7 @@ TEST_F(SaverOnMutterTest, ShowsOnTheMonitorNamedAndAPressEndsIt) {
         Start({{"TAVROSAVER_OUTPUT", chosen}});
         ASSERT_TRUE(WaitForSaver());
         EXPECT_EQ(Read().MainOutputName(), chosen);
-        EXPECT_EQ(testsupport::BufferReusedBeforeRelease(trace.Read()), "");
+        EXPECT_EQ(testsupport::BufferReusedBeforeRelease(saver->Errors()), "");
         EXPECT_TRUE(APressEndsItWithZero());
     }
 }
@@ -260,7 +263,7 @@ TEST_F(SaverOnMutterTest, TheIdleLauncherStartsItWhenIdleAndAgainAfterAPress) {
     options.SetEnv = mutter->Environment();
     // The saver's trace, which it writes to the standard error it inherits.
     options.SetEnv["WAYLAND_DEBUG"] = "1";
-    options.StderrPath = trace.Path();
+    options.StderrPath = launcherTrace.Path();
     options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
     Subprocess launcher(options);
     pid_t last = -1;
@@ -276,7 +279,7 @@ TEST_F(SaverOnMutterTest, TheIdleLauncherStartsItWhenIdleAndAgainAfterAPress) {
             },
             ReadyDeadlineMs, 50))
             << "the launcher started no saver\n"
-            << trace.Read() << mutter->Log();
+            << launcherTrace.Read() << mutter->Log();
         // Its frames go up.
         EXPECT_TRUE(WaitUntil([&] { return Read().Count(".attach(wl_buffer@") >= before + 12; },
                               ReadyDeadlineMs, 50));
@@ -290,7 +293,7 @@ TEST_F(SaverOnMutterTest, TheIdleLauncherStartsItWhenIdleAndAgainAfterAPress) {
             << "the press did not end the saver";
         last = started;
     }
-    ASSERT_TRUE(launcher.Running()) << launcher.Describe() << trace.Read();
+    ASSERT_TRUE(launcher.Running()) << launcher.Describe() << launcherTrace.Read();
 }
 
 }  // namespace

@@ -19,21 +19,26 @@
 
 #include "Deadline.h"
 #include "ErrorBoxDesign.h"
+#include "OutputLooks.h"
 #include "SaverExit.h"
-#include "Subprocess.h"
+#include "SaverProcess.h"
 #include "Sway.h"
-#include "TempFile.h"
 #include "VirtualKeyboard.h"
 #include "VirtualPointer.h"
 #include "WaylandTrace.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using e2e::Look;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
+constexpr uint32_t Black = 0x000000, CrossOnBlack = 0xAF44F0;
+// The status line up: its silver text in the bottom rows of the saver's output, at that
+// output's size.
+constexpr e2e::StatusLineRule StatusLine{
+    .BottomRows = 40, .AtLeast = 100, .Width = Width, .Height = Height};
 constexpr const char* Main = "HEADLESS-1";
 constexpr const char* Cover = "HEADLESS-2";
 constexpr int ReadyDeadlineMs = 20000;
@@ -45,23 +50,6 @@ struct Place {
 // In the layout of both outputs: right of the frames and clear of the message's columns on
 // the saver's output, and the middle of the cover.
 constexpr Place OnTheSaver{900, 650}, OnTheCover{Width + Width / 2, Height / 2};
-
-std::optional<testsupport::Shot> Look(const testsupport::Sway& sway, const std::string& output) {
-    try {
-        return sway.Screenshot(output);
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
-    }
-}
-
-bool ShowsTheStatusLine(const testsupport::Shot& shot) {
-    return shot.Width == Width && shot.Height == Height &&
-           shot.Count(Silver, 0, Height - 40, Width, 40) >= 100;
-}
-
-bool AllBlack(const testsupport::Shot& shot) {
-    return shot.Count(Black, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
-}
 
 // The crosshair's lines through `at`, read where they cross nothing else.
 bool ShowsTheCrosshairAt(const testsupport::Shot& shot, Place at) {
@@ -99,32 +87,24 @@ protected:
         }
     }
 
+    // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp).
     void Start(const std::map<std::string, std::string>& fault = {}) {
-        Subprocess::Options options;
-        options.Argv = {fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE};
-        options.SetEnv = sway->Environment();
+        SaverProcess::Options options = SaverProcess::OnCompositor(
+            fault.empty() ? SAVER_EXECUTABLE : SAVER_ERRORBOX_EXECUTABLE, sway->Environment());
         options.SetEnv.insert(fault.begin(), fault.end());
-        options.StderrPath = errors.Path();
-        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-        saver = std::make_unique<Subprocess>(options);
+        StartWith(options);
+    }
+    void StartWith(const SaverProcess::Options& options) {
+        saver = std::make_unique<SaverProcess>(options);
     }
 
     // The status line at the bottom of the saver's output, and the other output black.
     ::testing::AssertionResult WaitForSaver() {
-        const bool up = WaitUntil(
-            [&] {
-                const auto main = Look(*sway, Main);
-                if (!main || !ShowsTheStatusLine(*main))
-                    return false;
-                const auto cover = Look(*sway, Cover);
-                return cover && AllBlack(*cover);
-            },
-            ReadyDeadlineMs, 20);
-        if (up)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the saver is not up\n"
-                                             << saver->Describe() << "\n"
-                                             << errors.Read();
+        ::testing::AssertionResult up =
+            e2e::WaitForSaver(*sway, Main, Cover, StatusLine, ReadyDeadlineMs, 20);
+        if (!up)
+            up << "\n" << saver->Describe() << "\n" << saver->Errors();
+        return up;
     }
 
     // Moves the pointer to `at` on the saver's output, and on once more each look, until the
@@ -143,9 +123,8 @@ protected:
     }
 
     static testsupport::Sway* sway;
-    testsupport::TempFile errors{"saver-wayland-input-stderr"};
     std::unique_ptr<testsupport::VirtualPointer> pointer;
-    std::unique_ptr<Subprocess> saver;
+    std::unique_ptr<SaverProcess> saver;
 };
 
 testsupport::Sway* InputOnSwayTest::sway = nullptr;
@@ -199,7 +178,7 @@ TEST_F(InputOnSwayTest, TheWheelEndsNothing) {
     pointer->Scroll();
     // Heard after the wheel, so the wheel's events have been read.
     EXPECT_TRUE(FollowsThePointerTo({850, 600}));
-    ASSERT_TRUE(saver->Running()) << "the wheel ended the saver\n" << errors.Read();
+    ASSERT_TRUE(saver->Running()) << "the wheel ended the saver\n" << saver->Errors();
     pointer->Click();
     const auto status = saver->Wait(EndDeadlineMs);
     ASSERT_TRUE(status) << "the press did not end the saver";
@@ -223,7 +202,7 @@ TEST_F(InputOnSwayTest, AMousePluggedInAgainIsFollowedAndEndsTheSaver) {
             pointer = std::make_unique<testsupport::VirtualPointer>(sway->Environment(), 2 * Width,
                                                                     Height);
             ASSERT_TRUE(FollowsThePointerTo(replug == 0 ? Place{850, 600} : OnTheSaver))
-                << errors.Read();
+                << saver->Errors();
         }
         pointer->MoveTo(at.X, at.Y);
         pointer->Click();
@@ -247,7 +226,7 @@ TEST_F(InputOnSwayTest, AKeyboardPluggedInAgainDismissesTheErrorBox) {
     };
     ASSERT_TRUE(WaitUntil([&] { return captionNavy() >= MinWidth * 10; }, ReadyDeadlineMs, 20))
         << "no error box\n"
-        << errors.Read();
+        << saver->Errors();
     keyboard.reset();
     keyboard = std::make_unique<testsupport::VirtualKeyboard>(sway->Environment());
     // Until the saver has asked for the new keyboard, a key may come before it listens: it
@@ -259,7 +238,7 @@ TEST_F(InputOnSwayTest, AKeyboardPluggedInAgainDismissesTheErrorBox) {
         },
         EndDeadlineMs, 50))
         << "the box is still up";
-    ASSERT_TRUE(saver->Running()) << saver->Describe() << errors.Read();
+    ASSERT_TRUE(saver->Running()) << saver->Describe() << saver->Errors();
     pointer->MoveTo(OnTheSaver.X, OnTheSaver.Y);
     pointer->Click();
     const auto status = saver->Wait(EndDeadlineMs);
@@ -309,13 +288,11 @@ BoxOnBlack ReadBoxOnBlack(const testsupport::Shot& shot, Place pointer) {
 TEST_F(InputOnSwayTest, AModeTooBigForItsMemoryLeavesTheOutputCoveredAndTheBoxOnIt) {
     auto keyboard = std::make_unique<testsupport::VirtualKeyboard>(sway->Environment());
     pointer->MoveTo(OnTheSaver.X, OnTheSaver.Y);
-    Subprocess::Options options;
+    SaverProcess::Options options =
+        SaverProcess::OnCompositor(SAVER_EXECUTABLE, sway->Environment());
     // Past the limit a file's growth fails (EFBIG) instead of raising SIGXFSZ.
-    options.Argv = {"sh", "-c", "trap '' XFSZ; ulimit -f 8192 && exec \"$0\"", SAVER_EXECUTABLE};
-    options.SetEnv = sway->Environment();
-    options.StderrPath = errors.Path();
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    saver = std::make_unique<Subprocess>(options);
+    options.Wrapper = {"sh", "-c", "trap '' XFSZ; ulimit -f 8192 && exec \"$0\""};
+    StartWith(options);
     ASSERT_TRUE(WaitForSaver());
 
     ASSERT_TRUE(sway->Command({"output", Main, "mode", "2560x1600"})) << sway->Log();
@@ -331,7 +308,7 @@ TEST_F(InputOnSwayTest, AModeTooBigForItsMemoryLeavesTheOutputCoveredAndTheBoxOn
         ReadyDeadlineMs, 50))
         << "box found: " << read.Found << ", pixels not black around it: " << read.NotBlackOutside
         << "\n"
-        << errors.Read();
+        << saver->Errors();
     // Until the box has the keyboard a key may come before it: typed again each look.
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -341,7 +318,7 @@ TEST_F(InputOnSwayTest, AModeTooBigForItsMemoryLeavesTheOutputCoveredAndTheBoxOn
         },
         EndDeadlineMs, 50))
         << "the box is still up";
-    ASSERT_TRUE(saver->Running()) << saver->Describe() << errors.Read();
+    ASSERT_TRUE(saver->Running()) << saver->Describe() << saver->Errors();
 
     ASSERT_TRUE(sway->Command({"output", Main, "mode", "1024x768"})) << sway->Log();
     EXPECT_TRUE(WaitForSaver());
@@ -356,18 +333,17 @@ TEST_F(InputOnSwayTest, AModeTooBigForItsMemoryLeavesTheOutputCoveredAndTheBoxOn
 // shows: read at the protocol level, as a screenshot cannot see it.
 TEST_F(InputOnSwayTest, NoBufferIsAttachedAgainBeforeItsRelease) {
     pointer->MoveTo(OnTheSaver.X, OnTheSaver.Y);
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv = sway->Environment();
+    SaverProcess::Options options =
+        SaverProcess::OnCompositor(SAVER_EXECUTABLE, sway->Environment());
     options.SetEnv["WAYLAND_DEBUG"] = "1";
-    options.StderrPath = errors.Path();
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    saver = std::make_unique<Subprocess>(options);
+    // Its trace is read here; the log need not carry it too.
+    options.EchoErrors = false;
+    StartWith(options);
     ASSERT_TRUE(WaitForSaver());
     // Each move a picture of its own: the crosshair and the readout.
     for (int step = 0; step < 20; ++step)
         ASSERT_TRUE(FollowsThePointerTo({step % 2 ? 850 : 900, step % 2 ? 600 : 650}));
-    const std::string trace = errors.Read();
+    const std::string trace = saver->Errors();
     EXPECT_GE(testsupport::CountOf(trace, ".attach(wl_buffer@"), 20);
     EXPECT_EQ(testsupport::BufferReusedBeforeRelease(trace), "");
     saver->Signal(SIGTERM);

@@ -23,17 +23,16 @@
 #include "ExpectedPixels.h"
 #include "MessagePace.h"
 #include "PictureCycle.h"
-#include "PictureCycle.h"
 #include "SaverExit.h"
-#include "Subprocess.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "Sway.h"
-#include "TempFile.h"
 #include "VirtualPointer.h"
 #include "support/ReferenceDrawings.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
@@ -42,7 +41,7 @@ constexpr int Width = 1024, Height = 768;
 constexpr int LowLeft = Width, LowWidth = 640, LowHeight = 120;
 constexpr const char* Main = "HEADLESS-1";
 constexpr const char* Low = "HEADLESS-2";
-constexpr uint32_t Silver = 0xC0C0C0, Lime = 0x00FF00;
+constexpr uint32_t Lime = 0x00FF00;
 constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
 constexpr int ReadyDeadlineMs = 20000;
 // Where the message's pace is read, as on X: from left of its column at 550, where lime
@@ -126,27 +125,24 @@ protected:
 
     // The saver, or with `fault` the saver with that fault (see tests/e2e/ErrorBoxSaver.cpp),
     // with `settings` besides the compositor's, and no way back to X11.
-    std::unique_ptr<Subprocess> Start(const std::map<std::string, std::string>& settings = {},
-                                      bool fault = false) {
-        Subprocess::Options options;
-        options.Argv = {fault ? SAVER_ERRORBOX_EXECUTABLE : SAVER_EXECUTABLE};
-        options.SetEnv = sway->Environment();
+    std::unique_ptr<SaverProcess> Start(const std::map<std::string, std::string>& settings = {},
+                                        bool fault = false) {
+        SaverProcess::Options options = SaverProcess::OnCompositor(
+            fault ? SAVER_ERRORBOX_EXECUTABLE : SAVER_EXECUTABLE, sway->Environment());
         options.SetEnv.insert(settings.begin(), settings.end());
-        options.StderrPath = errors.Path();
-        options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW", "TAVROSAVER_OUTPUT"};
-        return std::make_unique<Subprocess>(options);
+        options.UnsetEnv.push_back("TAVROSAVER_OUTPUT");
+        return std::make_unique<SaverProcess>(options);
     }
 
     // A press ends the saver with status 0; the pointer goes back to where it rests.
-    void PressToEnd(Subprocess& saver, int x, int y) {
+    void PressToEnd(SaverProcess& saver, int x, int y) {
         pointer->MoveTo(x, y);
         pointer->Click();
-        EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << errors.Read();
+        EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << saver.Errors();
     }
 
     static testsupport::Sway* sway;
     static testsupport::VirtualPointer* pointer;
-    testsupport::TempFile errors{"saver-wayland-stderr"};
 };
 
 testsupport::Sway* SwayWatchTest::sway = nullptr;
@@ -161,15 +157,12 @@ TEST_F(SwayWatchTest, TheFramesCycleTheMessageKeepsItsPaceAndTheReadoutIsAsDrawn
     pointer->MoveTo(LowLeft + LowWidth / 2, LowHeight / 2);
     auto saver = Start();
     ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::vector<uint32_t> line = OnMain(*sway)(StatusLine);
-            return std::count(line.begin(), line.end(), Silver) > 100 || !saver->Running();
-        },
+        [&] { return e2e::SilverIn(OnMain(*sway), StatusLine) > 100 || !saver->Running(); },
         ReadyDeadlineMs, 20))
         << "no status line on " << Main << "\n"
-        << errors.Read();
+        << saver->Errors();
     const Clock::time_point shown = Clock::now();
-    ASSERT_TRUE(saver->Running()) << errors.Read();
+    ASSERT_TRUE(saver->Running()) << saver->Errors();
 
     const std::vector<testsupport::CycleChange> changes =
         testsupport::WatchTheCycle([&] { return FramesShowing(*sway); }, shown);
@@ -248,7 +241,7 @@ TEST_F(SwayWatchTest, TheErrorBoxsCaptionIsTheProgramsNameAsTheFontDrawsIt) {
         },
         ReadyDeadlineMs, 20);
     ASSERT_TRUE(designed) << "no error box as designed in the middle of " << Main << "\n"
-                          << errors.Read();
+                          << saver->Errors();
     size_t differ = 0;
     for (size_t i = 0; i < caption.size(); ++i)
         differ += caption[i] != bar[i];
@@ -256,7 +249,7 @@ TEST_F(SwayWatchTest, TheErrorBoxsCaptionIsTheProgramsNameAsTheFontDrawsIt) {
                           << " pixels of the caption bar differ from \"TavroSaver01\" in white "
                           << "on navy as the font file draws it";
     saver->Signal(SIGTERM);
-    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0) << errors.Read();
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0) << saver->Errors();
 }
 
 // On the low output, whose message cycle is short: once the message has left the top it starts
@@ -271,8 +264,8 @@ TEST_F(SwayWatchTest, TheMessageLeavesTheTopAndComesBackFromTheBottomEdge) {
     auto top = [&] { return testsupport::MessageTop(low, MessageLeft, ColumnWidth, LowHeight); };
     ASSERT_TRUE(WaitUntil([&] { return top() >= 0 || !saver->Running(); }, ReadyDeadlineMs, 20))
         << "the message never came up on " << Low << "\n"
-        << errors.Read();
-    ASSERT_TRUE(saver->Running()) << errors.Read();
+        << saver->Errors();
+    ASSERT_TRUE(saver->Running()) << saver->Errors();
     int back = -1;
     ASSERT_TRUE(testsupport::LeavesTheTopAndComesBack(top, back));
     RecordProperty("BackAtRow", back);

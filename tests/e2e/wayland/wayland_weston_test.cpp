@@ -76,11 +76,7 @@ TEST_P(WestonOutputTest, TheOutputLeftShowsTheSaverFullScreenAndAPressEndsItWith
     windows[1] = x.Describe(windows[1]->Id);
     ASSERT_TRUE(windows[1] && windows[1]->X == Width) << "weston's second window did not move";
 
-    SaverProcess::Options options;
-    options.Program = SAVER_EXECUTABLE;
-    options.SetEnv = weston->Environment();
-    options.UnsetEnv = {"DISPLAY", "XSCREENSAVER_WINDOW"};
-    SaverProcess saver(options);
+    SaverProcess saver(SaverProcess::OnCompositor(SAVER_EXECUTABLE, weston->Environment()));
     const e2e::ScreenReader first = e2e::ShownOn(x, windows[0]->Id);
     ASSERT_TRUE(
         WaitUntil([&] { return e2e::SilverIn(first, StatusLine) > 100; }, ReadyDeadlineMs, 50))
