@@ -20,13 +20,22 @@ ScreenReader OnOutput(const testsupport::Sway& sway, const std::string& output) 
 bool ShowsTheStatusLine(const testsupport::Shot& shot, const StatusLineRule& rule) {
     if ((rule.Width && shot.Width != rule.Width) || (rule.Height && shot.Height != rule.Height))
         return false;
+    // Nothing is counted outside the shot: an output smaller than where the rule looks does
+    // not show the status line.
+    auto inside = [&shot](const Area& area) {
+        return area.X >= 0 && area.Y >= 0 && area.X + area.Width <= shot.Width &&
+               area.Y + area.Height <= shot.Height;
+    };
     if (!rule.BottomRows) {
         const Area place = StatusLineOn(shot.Width, shot.Height);
-        return shot.Count(Silver, place.X, place.Y, place.Width, place.Height) >= rule.AtLeast;
+        return inside(place) &&
+               shot.Count(Silver, place.X, place.Y, place.Width, place.Height) >= rule.AtLeast;
     }
     const int top = shot.Height - rule.BottomRows;
     const int across = rule.Across ? rule.Across : shot.Width;
     const int left = (shot.Width - across) / 2;
+    if (!inside({left, top, across, rule.BottomRows}))
+        return false;
     if (shot.Count(Silver, left, top, across, rule.BottomRows) < rule.AtLeast)
         return false;
     return !rule.NoneBeside || (shot.Count(Silver, 0, top, left, rule.BottomRows) == 0 &&
