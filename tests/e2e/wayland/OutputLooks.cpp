@@ -47,6 +47,15 @@ bool AllBlack(const testsupport::Shot& shot) {
     return shot.Count(0x000000, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
 }
 
+bool ShowsTheCrosshairLinesAt(const testsupport::Shot& shot, int x, int y) {
+    constexpr int Top = 100, Bottom = 700, Left = 20, Right = 960;
+    if (x < 0 || y < 0 || x >= shot.Width || y >= shot.Height || Right >= shot.Width ||
+        Bottom >= shot.Height)
+        return false;
+    return shot.At(x, Top) == CrossOnBlack && shot.At(x, Bottom) == CrossOnBlack &&
+           shot.At(Right, y) == CrossOnBlack && shot.At(Left, y) == CrossOnBlack;
+}
+
 std::string Describe(const std::optional<testsupport::Shot>& shot, const StatusLineRule& rule) {
     if (!shot)
         return "no picture";

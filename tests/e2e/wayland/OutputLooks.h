@@ -58,6 +58,14 @@ bool ShowsTheStatusLine(const testsupport::Shot& shot, const StatusLineRule& rul
 
 bool AllBlack(const testsupport::Shot& shot);
 
+// The crosshair's color where it crosses black.
+constexpr uint32_t CrossOnBlack = 0xAF44F0;
+
+// The crosshair's lines through (x, y), read where they cross nothing else on a screen the
+// size of the X tests' (1024 x 768): right of the frames, clear of the message's columns and
+// above the status line. False on a shot too small to hold those places.
+bool ShowsTheCrosshairLinesAt(const testsupport::Shot& shot, int x, int y);
+
 // What `shot` shows, for messages: its size, and the status line by `rule`, black all over,
 // or neither.
 std::string Describe(const std::optional<testsupport::Shot>& shot, const StatusLineRule& rule);

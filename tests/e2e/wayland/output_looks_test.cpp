@@ -72,6 +72,28 @@ TEST_P(StatusLineLookTest, FindsTheStatusLineOnlyWhereTheRuleCountsIt) {
 INSTANTIATE_TEST_SUITE_P(Shots, StatusLineLookTest, ::testing::ValuesIn(LookCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The crosshair through (900, 650) on a black screen: its lines where they cross nothing else.
+testsupport::Shot CrosshairShot(int width, int height) {
+    testsupport::Shot shot = ShotOf(width, height, {});
+    for (int y = 0; y < height; ++y)
+        if (900 < width)
+            shot.Pixels[static_cast<size_t>(y) * width + 900] = e2e::CrossOnBlack;
+    if (650 < height)
+        for (int x = 0; x < width; ++x)
+            shot.Pixels[static_cast<size_t>(650) * width + x] = e2e::CrossOnBlack;
+    return shot;
+}
+
+TEST(OutputLookTest, TheCrosshairsLinesAreReadWhereTheyCrossNothingElse) {
+    const testsupport::Shot shot = CrosshairShot(1024, 768);
+    EXPECT_TRUE(e2e::ShowsTheCrosshairLinesAt(shot, 900, 650));
+    EXPECT_FALSE(e2e::ShowsTheCrosshairLinesAt(shot, 850, 650)) << "no vertical line there";
+    EXPECT_FALSE(e2e::ShowsTheCrosshairLinesAt(shot, 900, 600)) << "no horizontal line there";
+    // Too small to hold the places read: nothing is read past its pixels.
+    EXPECT_FALSE(e2e::ShowsTheCrosshairLinesAt(CrosshairShot(960, 768), 900, 650));
+    EXPECT_FALSE(e2e::ShowsTheCrosshairLinesAt(CrosshairShot(1024, 700), 900, 650));
+}
+
 TEST(OutputLookTest, AllBlackIsEveryPixelBlack) {
     EXPECT_TRUE(e2e::AllBlack(ShotOf(64, 48, {})));
     EXPECT_FALSE(e2e::AllBlack(ShotOf(64, 48, {{63, 47, 1, 1}})));

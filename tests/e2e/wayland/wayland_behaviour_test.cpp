@@ -37,7 +37,8 @@ using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Black = 0x000000, CrossOnBlack = 0xAF44F0;
+constexpr uint32_t Black = 0x000000;
+using e2e::CrossOnBlack;
 constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
 // The status line up: its silver text in its place on the main output, at that output's full
 // size.
@@ -61,9 +62,7 @@ using e2e::OnOutput;
 // The crosshair's lines through `at`, read where they cross nothing else: right of the frames,
 // clear of the message's columns and above the status line; where they cross, the color stays.
 bool ShowsTheCrosshairAt(const testsupport::Shot& shot, e2e::PointerMove at) {
-    return shot.At(at.X, 100) == CrossOnBlack && shot.At(at.X, 700) == CrossOnBlack &&
-           shot.At(960, at.Y) == CrossOnBlack && shot.At(20, at.Y) == CrossOnBlack &&
-           shot.At(at.X, at.Y) == Black;
+    return e2e::ShowsTheCrosshairLinesAt(shot, at.X, at.Y) && shot.At(at.X, at.Y) == Black;
 }
 
 class SwayBehaviourTest : public ::testing::Test {

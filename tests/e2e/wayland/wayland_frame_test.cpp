@@ -40,7 +40,6 @@ using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t CrossOnBlack = 0xAF44F0;
 constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
 constexpr int ReadyDeadlineMs = 20000;
 constexpr int MoveDeadlineMs = 5000;
@@ -264,9 +263,8 @@ std::optional<testsupport::Shot> Look(const testsupport::Sway& sway) {
 }
 
 bool ShowsTheCrosshairAt(const testsupport::Shot& shot, e2e::PointerMove at) {
-    return shot.Width == Width && shot.Height == Height && shot.At(at.X, 100) == CrossOnBlack &&
-           shot.At(at.X, 700) == CrossOnBlack && shot.At(960, at.Y) == CrossOnBlack &&
-           shot.At(20, at.Y) == CrossOnBlack;
+    return shot.Width == Width && shot.Height == Height &&
+           e2e::ShowsTheCrosshairLinesAt(shot, at.X, at.Y);
 }
 
 TEST(FramelessCompositorTest, EveryMoveShowsItsCrosshairAndReadout) {

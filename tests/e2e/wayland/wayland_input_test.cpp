@@ -34,7 +34,7 @@ using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Black = 0x000000, CrossOnBlack = 0xAF44F0;
+constexpr uint32_t Black = 0x000000;
 // The status line up: its silver text in the bottom rows of the saver's output, at that
 // output's size.
 constexpr e2e::StatusLineRule StatusLine{
@@ -53,9 +53,8 @@ constexpr Place OnTheSaver{900, 650}, OnTheCover{Width + Width / 2, Height / 2};
 
 // The crosshair's lines through `at`, read where they cross nothing else.
 bool ShowsTheCrosshairAt(const testsupport::Shot& shot, Place at) {
-    return shot.Width == Width && shot.Height == Height && shot.At(at.X, 100) == CrossOnBlack &&
-           shot.At(at.X, 700) == CrossOnBlack && shot.At(960, at.Y) == CrossOnBlack &&
-           shot.At(20, at.Y) == CrossOnBlack;
+    return shot.Width == Width && shot.Height == Height &&
+           e2e::ShowsTheCrosshairLinesAt(shot, at.X, at.Y);
 }
 
 class InputOnSwayTest : public ::testing::Test {
