@@ -179,6 +179,19 @@ protected:
                << ", cover " << (cover ? (AllBlack(*cover) ? "black" : "not black") : "unread");
     }
 
+    // The saver, up as a user sees it (WaitForSaver, WaitForScreens); nothing, and a failure,
+    // when it does not come up.
+    std::unique_ptr<Subprocess> StartSaver() {
+        auto saver = std::make_unique<Subprocess>(Options({SAVER_EXECUTABLE}));
+        ::testing::AssertionResult up = WaitForSaver();
+        if (up)
+            up = WaitForScreens();
+        if (up)
+            return saver;
+        ADD_FAILURE() << up.message() << "\n" << kwin->Log();
+        return nullptr;
+    }
+
     // Which frames show their pictures on the main output: a tenth of each frame's own area at
     // least is lit, from one look; nothing while the output cannot be read.
     static std::optional<std::array<bool, 3>> FramesShowing() {
@@ -287,12 +300,11 @@ TEST_F(SaverOnKwinTest, APressOnTheWindowOrOnTheCoverEndsItWithZero) {
     for (const Place& place : {Place{"on the window", {1100, 300}},
                                Place{"on the cover", {Width + Width / 2, Height / 2}}}) {
         SCOPED_TRACE(place.Name);
-        Subprocess saver(Options({SAVER_EXECUTABLE}));
-        ASSERT_TRUE(WaitForSaver());
-        ASSERT_TRUE(WaitForScreens()) << kwin->Log();
+        const auto saver = StartSaver();
+        ASSERT_TRUE(saver);
         kwin->MoveTo(place.At.X, place.At.Y);
         kwin->Click(BTN_LEFT);
-        EXPECT_EQ(testsupport::SaverExitCode(saver), 0) << trace.Read().substr(0, 2000);
+        EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
     }
 }
 
@@ -302,13 +314,12 @@ TEST_F(SaverOnKwinTest, APressOnTheWindowOrOnTheCoverEndsItWithZero) {
 TEST_F(SaverOnKwinTest, AMoveDrawsTheCrosshairAndTheReadoutAtItsPixel) {
     SkipWithoutInput();
     kwin->MoveTo(Width + 100, 100);
-    Subprocess saver(Options({SAVER_EXECUTABLE}));
-    ASSERT_TRUE(WaitForSaver());
-    ASSERT_TRUE(WaitForScreens()) << kwin->Log();
+    const auto saver = StartSaver();
+    ASSERT_TRUE(saver);
     for (const e2e::PointerMove at : {e2e::PointerMove{1100, 650}, e2e::PointerMove{1000, 600}})
         MoveAndExpectTheReadout(at, 5000);
-    saver.Signal(SIGTERM);
-    EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // On outputs drawn at 1.5 real pixels to kwin's unit, six moves in a row: each one's readout
@@ -319,16 +330,15 @@ TEST_F(SaverOnKwinTest, AMoveDrawsTheCrosshairAndTheReadoutAtItsPixel) {
 TEST_F(SaverOnScaledKwinTest, EveryMoveShowsItsReadoutAtTheRealPixelWithTheMove) {
     SkipWithoutInput();
     kwin->MoveTo(Width + 100, 100);
-    Subprocess saver(Options({SAVER_EXECUTABLE}));
-    ASSERT_TRUE(WaitForSaver());
-    ASSERT_TRUE(WaitForScreens()) << kwin->Log();
+    const auto saver = StartSaver();
+    ASSERT_TRUE(saver);
     ASSERT_TRUE(WaitForAPictureStep());
     for (const e2e::PointerMove at :
          {e2e::PointerMove{600, 420}, e2e::PointerMove{660, 500}, e2e::PointerMove{720, 560},
           e2e::PointerMove{780, 600}, e2e::PointerMove{840, 640}, e2e::PointerMove{940, 400}})
         MoveAndExpectTheReadout(at, ReadoutDeadlineMs);
-    saver.Signal(SIGTERM);
-    EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
 
 // As a Plasma user sets it up: swayidle, through kwin's ext-idle-notify, starts the saver once
