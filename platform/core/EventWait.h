@@ -20,6 +20,19 @@ inline int TimeLeftMs(uint64_t startMs, uint64_t nowMs, int timeoutMs) {
     return static_cast<int>(static_cast<uint64_t>(timeoutMs) - elapsed);
 }
 
+// A time limit of `timeoutMs` (< 0: none) from `startMs`, on whatever monotonic clock the
+// caller counts in: every timed wait of a port sleeps for what it says is left.
+class Deadline {
+public:
+    Deadline(uint64_t startMs, int timeoutMs) : start_(startMs), timeout_(timeoutMs) {}
+    // -1 without a limit, 0 once it has run out, else the milliseconds still to wait.
+    int LeftMs(uint64_t nowMs) const { return TimeLeftMs(start_, nowMs, timeout_); }
+
+private:
+    uint64_t start_;
+    int timeout_;
+};
+
 // Takes the next event into `event`; false when `timeoutMs` (< 0: no limit) ran out first.
 // The port's steps:
 //   now()             milliseconds on its monotonic clock;
@@ -31,7 +44,7 @@ inline int TimeLeftMs(uint64_t startMs, uint64_t nowMs, int timeoutMs) {
 template <class Now, class TakeWake, class TakePending, class Block>
 bool WaitForEvent(Event& event, int timeoutMs, Now now, TakeWake takeWake, TakePending takePending,
                   Block block) {
-    const uint64_t start = now();
+    const Deadline deadline(now(), timeoutMs);
     for (;;) {
         // A wake-up first, so a stream of input cannot hold off the other threads' calls.
         if (takeWake()) {
@@ -43,7 +56,7 @@ bool WaitForEvent(Event& event, int timeoutMs, Now now, TakeWake takeWake, TakeP
             return true;
         // An event that was passed over neither ends the wait early nor starts the timeout
         // again: the wait goes on for what is left of it.
-        const int left = TimeLeftMs(start, now(), timeoutMs);
+        const int left = deadline.LeftMs(now());
         if (left == 0)
             return false;
         block(left);

@@ -15,13 +15,8 @@ bool Inside(const TRect& inner, const TRect& outer) {
 MonitorLayout ArrangeMonitors(const std::vector<TRect>& monitors, int primary,
                               const TRect& screen) {
     MonitorLayout layout;
-    const int count = static_cast<int>(monitors.size());
-    int main = -1;
-    if (primary >= 0 && primary < count && !monitors[primary].IsEmpty())
-        main = primary;
-    for (int i = 0; main < 0 && i < count; ++i)
-        if (!monitors[i].IsEmpty())
-            main = i;
+    const int main = MainMonitor(static_cast<int>(monitors.size()), primary,
+                                 [&monitors](int i) { return !monitors[i].IsEmpty(); });
     if (main < 0) {
         layout.Main = screen;
         return layout;

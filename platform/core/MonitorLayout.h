@@ -16,8 +16,22 @@ struct MonitorLayout {
     std::vector<TRect> Covers;
 };
 
+// The main one of `count` monitors or outputs as the desktop lists them, the same rule on
+// every desktop: `preferred` (the one the desktop calls primary, or the one the user named;
+// -1 for none) while `usable(i)` says it can show the window, else the first usable one; -1
+// when none is.
+template <class Usable>
+int MainMonitor(int count, int preferred, Usable usable) {
+    if (preferred >= 0 && preferred < count && usable(preferred))
+        return preferred;
+    for (int i = 0; i < count; ++i)
+        if (usable(i))
+            return i;
+    return -1;
+}
+
 // `monitors` as the desktop lists them; `primary` the index of the one it calls primary, or
-// -1 when it names none. The main monitor is the primary one, else the first one listed;
+// -1 when it names none. The main monitor is MainMonitor's, an empty one not usable;
 // with no usable monitor at all, `screen` is the main monitor and there are no covers.
 // Empty monitors are skipped, a mirror of another is covered once, and a monitor that lies
 // inside the main one needs no cover of its own.

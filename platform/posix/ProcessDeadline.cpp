@@ -1,13 +1,13 @@
 #include "ProcessDeadline.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
 
+#include "Fatal.h"
 #include "Platform.h"
 
 namespace platform {
@@ -26,10 +26,6 @@ struct Slot {
 Slot slots[4];
 bool installed = false;
 
-int TimerSignal() {
-    return SIGRTMIN;
-}
-
 extern "C" void OnDeadline(int, siginfo_t* info, void*) {
     if (info->si_code != SI_TIMER)
         return;
@@ -37,12 +33,14 @@ extern "C" void OnDeadline(int, siginfo_t* info, void*) {
     if (index < 0 || index >= static_cast<int>(std::size(slots)) || !slots[index].Used)
         return;
     const Slot& slot = slots[index];
-    ssize_t ignored = write(STDERR_FILENO, slot.Message, slot.Length);
-    (void)ignored;
-    _exit(slot.Status);
+    Die(slot.Message, slot.Length, slot.Status);
 }
 
 }  // namespace
+
+int ProcessDeadline::TimerSignal() {
+    return SIGRTMIN;
+}
 
 ProcessDeadline::ProcessDeadline(int status, const std::string& message) {
     for (size_t i = 0; i < std::size(slots) && slot_ < 0; ++i)

@@ -22,6 +22,10 @@ public:
     // Starts it, to run out `ms` from now; safe in a signal handler.
     void Start(int ms);
 
+    // The real-time signal its timer raises, which a thread may block to hold every deadline
+    // back until it unblocks it.
+    static int TimerSignal();
+
 private:
     int slot_ = -1;
     timer_t timer_{};

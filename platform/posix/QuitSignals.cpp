@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 
 #include "Platform.h"
 
@@ -21,6 +22,7 @@ std::atomic<int> signalWakeFd{-1};
 struct sigaction previousActions[std::size(Signals)];
 bool signalTaken[std::size(Signals)];
 
+std::atomic<bool> alive{false};
 std::atomic<ProcessDeadline*> signalDeadline{nullptr};
 std::atomic<bool> deadlineStarted{false};
 
@@ -39,11 +41,18 @@ extern "C" void OnQuitSignal(int) {
 
 }  // namespace
 
-QuitSignals::QuitSignals(int wakeFd, bool deadline) {
-    if (deadline)
-        deadline_ = std::make_unique<ProcessDeadline>(0);
+QuitSignals::Sole::Sole() {
+    if (alive.exchange(true))
+        throw std::logic_error("only one platform may take the quit signals at a time");
+}
+
+QuitSignals::Sole::~Sole() {
+    alive = false;
+}
+
+QuitSignals::QuitSignals(int wakeFd) : deadline_(0) {
     deadlineStarted = false;
-    signalDeadline = deadline_.get();
+    signalDeadline = &deadline_;
     signalled = false;
     signalWakeFd = wakeFd;
     for (size_t i = 0; i < std::size(Signals); ++i) {

@@ -6,11 +6,9 @@
 // The loop cannot answer while it is stuck inside Xlib waiting for a reply that never comes
 // (a stopped or stalled server), nor can a close path that talks to such a server finish. So
 // the handler also starts a deadline: if the program is still there when it runs out, the
-// process ends with status 0 at once. Shared by the ports on
-// POSIX systems; one at a time.
+// process ends with status 0 at once. Shared by the ports on POSIX systems. The signals
+// and their handler are the process's, so one lives at a time.
 #pragma once
-
-#include <memory>
 
 #include "ProcessDeadline.h"
 
@@ -24,9 +22,9 @@ public:
     static constexpr int GraceMs = 60;
 
     // Takes the signals that are left at their default, with `wakeFd` (an eventfd) to bump:
-    // a parent that ignores SIGINT keeps it ignored. Without `deadline` a signal only
-    // becomes a Quit, for a program that goes on after it.
-    explicit QuitSignals(int wakeFd, bool deadline = true);
+    // a parent that ignores SIGINT keeps it ignored. Throws std::logic_error while another
+    // one lives, platform::Error when the system gives no timer for the deadline.
+    explicit QuitSignals(int wakeFd);
     // Gives the signals back as they were; a deadline that runs is called off.
     ~QuitSignals();
     QuitSignals(const QuitSignals&) = delete;
@@ -37,7 +35,14 @@ public:
     bool Pending() const;
 
 private:
-    std::unique_ptr<ProcessDeadline> deadline_;  // none without a deadline
+    // Holds the place of the one there may be: taken before anything else, given back last.
+    class Sole {
+    public:
+        Sole();
+        ~Sole();
+    };
+    Sole sole_;
+    ProcessDeadline deadline_;
 };
 
 }  // namespace platform

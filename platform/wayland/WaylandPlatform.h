@@ -8,7 +8,7 @@
 // Wake and the quit signals (SIGTERM, SIGINT, SIGHUP) bump. Losing the connection ends the process
 // with status 1 and a message naming the display.
 //
-// Only one WaylandPlatform may exist at a time (it takes the quit signals). Windows should be
+// Only one platform may exist at a time (it takes the quit signals). Windows should be
 // destroyed before their platform; a window that outlives it becomes an empty shell.
 #pragma once
 
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "Fatal.h"
 #include "Platform.h"
-#include "QuitSignals.h"
-#include "WakeUp.h"
+#include "SignalledWait.h"
 
 struct wl_display;
 struct wl_keyboard;
@@ -50,7 +50,7 @@ public:
 
     // Connects to the compositor WAYLAND_DISPLAY names. Throws platform::Error naming the
     // display when that fails or it lacks what the port needs (shared memory, an output);
-    // std::logic_error while another WaylandPlatform lives.
+    // std::logic_error while another platform holds the quit signals.
     explicit WaylandPlatform(const Options& options);
     ~WaylandPlatform() override;
     WaylandPlatform(const WaylandPlatform&) = delete;
@@ -64,7 +64,10 @@ public:
 
 private:
     friend class WaylandWindow;
+    // The compositor's callbacks: the seats' input (WaylandInput.cpp), which keeps the
+    // pointer's and keyboard's state below, and the globals (WaylandRegistry.cpp).
     friend struct WaylandInput;
+    friend struct WaylandRegistry;
     // What its windows use: the compositor's objects, the outputs that show (the main one
     // first), a way to queue events and to say they are gone.
     wl::Globals& Globals() { return *globals_; }
@@ -91,18 +94,11 @@ private:
     bool TakePending(Event& event);
     void Block(int ms);
 
-    class Sole {
-    public:
-        Sole();
-        ~Sole();
-    };
-
-    Sole sole_;
-    WakeUp wake_;
-    QuitSignals quitSignals_;
+    // Made first and given back last: it holds the quit signals.
+    SignalledWait loop_;
     std::string mainOutput_;
     std::string displayName_;
-    std::string lostMessage_;
+    ConnectionLoss lost_;
     wl_display* display_ = nullptr;
     std::unique_ptr<wl::Globals> globals_;
     std::unique_ptr<wl::Cursors> cursors_;
@@ -121,6 +117,7 @@ private:
     bool pointerOnCover_ = false;
     unsigned buttons_ = 0;
     unsigned modifiers_ = 0;
+    bool numLock_ = false;
     wl_surface* keyboardFocus_ = nullptr;
 };
 

@@ -26,6 +26,10 @@ namespace {
 // Beyond this many parts the damage of one commit becomes their bounding box.
 constexpr size_t MostDamageParts = 32;
 
+// How often a full-screen toplevel asks again for full screen when a configure comes without
+// it, between two changes of the outputs.
+constexpr int MostFullScreenAsks = 3;
+
 const zwlr_layer_surface_v1_listener layerListener = {&Sheet::Configure, &Sheet::Closed};
 const xdg_surface_listener xdgListener = {&Sheet::XdgConfigure};
 const xdg_toplevel_listener toplevelListener = {&Sheet::ToplevelConfigure, &Sheet::ToplevelClose,
@@ -155,6 +159,7 @@ void Sheet::Map() {
             xdg_toplevel_set_max_size(toplevel_, width, height);
         } else {
             xdg_toplevel_set_fullscreen(toplevel_, output_->Proxy);
+            AllowFullScreenAsks();
         }
     }
     // Without a buffer: the compositor answers with a configure, and then the picture goes up.
@@ -187,6 +192,10 @@ void Sheet::MapAbove(Sheet& parent, int x, int y) {
     // Its place and its order among the parent's surfaces are the parent's state, which a
     // commit of the parent applies; the parent's own picture is not touched.
     wl_surface_commit(parent.surface_);
+}
+
+void Sheet::AllowFullScreenAsks() {
+    fullScreenAsks_ = MostFullScreenAsks;
 }
 
 void Sheet::DamageAll() {
@@ -288,18 +297,13 @@ void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>&
         return;
     source_ = source;
     pitch_ = pitch;
-    // In the picture's place in the surface.
+    // In the picture's place in the surface, which holds the picture whole; the parts come
+    // clipped to the picture.
     std::vector<TRect> rects;
     for (const TRect& part : parts)
-        rects.push_back(part.Intersect({0, 0, picture_.Width(), picture_.Height()})
-                            .Offset(picture_.Left, picture_.Top));
+        rects.push_back(part.Offset(picture_.Left, picture_.Top));
     buffers_->Changed(rects);
-    const TRect area{0, 0, width_, height_};
-    for (const TRect& rect : rects) {
-        const TRect cut = rect.Intersect(area);
-        if (!cut.IsEmpty())
-            damage_.push_back(cut);
-    }
+    damage_.insert(damage_.end(), rects.begin(), rects.end());
     if (damage_.size() > MostDamageParts) {
         TRect box;
         for (const TRect& part : damage_)
@@ -429,8 +433,28 @@ void Sheet::XdgConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
     self->Commit();
 }
 
-void Sheet::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
-    static_cast<Sheet*>(data)->NoteSize(width, height);
+void Sheet::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
+                              wl_array* states) {
+    auto* self = static_cast<Sheet*>(data);
+    bool fullScreen = false;
+    const auto* state = static_cast<const uint32_t*>(states->data);
+    for (size_t i = 0; i < states->size / sizeof *state; ++i)
+        fullScreen = fullScreen || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+    if (!fullScreen)
+        self->AskFullScreenAgain();
+    self->NoteSize(width, height);
+}
+
+// weston takes full screen from the toplevels on the outputs that stay when another output
+// goes (a configure without the state): the output would show its desktop, the window a
+// plain one on it. A compositor that will not give full screen at all is asked a few times
+// only, not after every configure it answers with.
+void Sheet::AskFullScreenAgain() {
+    // The output's own state: one that went has no proxy, and its surfaces move (Rearrange).
+    if (kind_ == Kind::Dialog || !toplevel_ || !output_->Proxy || fullScreenAsks_ <= 0)
+        return;
+    --fullScreenAsks_;
+    xdg_toplevel_set_fullscreen(toplevel_, output_->Proxy);
 }
 
 void Sheet::ToplevelClose(void* data, xdg_toplevel*) {

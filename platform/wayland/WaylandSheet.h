@@ -94,6 +94,9 @@ public:
     // compositor gives back a buffer.
     void Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects);
     void SetTitle(const std::string& title);
+    // The outputs changed: a full-screen toplevel the compositor configures without full
+    // screen asks for it again, a few times at most until the next change.
+    void AllowFullScreenAsks();
 
     // The compositor's events, as C callbacks with the sheet as their data.
     static void Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
@@ -116,6 +119,9 @@ private:
     static int OuterUnit(int real, int realSize, int logicalSize, bool after);
     // The next commit sends all of it.
     void DamageAll();
+    // Asks for full screen on its output again, if it is a full-screen toplevel and has asks
+    // left.
+    void AskFullScreenAgain();
     // The compositor gave the surface a size in its own units.
     void NoteSize(int width, int height);
     // The scale in 120ths: the one the compositor prefers for the surface, else the output's.
@@ -142,6 +148,7 @@ private:
     xdg_surface* xdg_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     bool configured_ = false;
+    int fullScreenAsks_ = 0;
     wp_viewport* viewport_ = nullptr;
     wp_fractional_scale_v1* fractional_ = nullptr;
     int scale120_ = 0;  // none told yet

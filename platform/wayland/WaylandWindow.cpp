@@ -169,6 +169,13 @@ void WaylandWindow::Rearrange() {
     if (!platform_ || !options_.FullScreen)
         return;
     const std::vector<wl::Output*> outputs = platform_->Outputs();
+    std::vector<TRect> seen;
+    for (const wl::Output* output : outputs)
+        seen.push_back(
+            {output->X, output->Y, output->X + output->Width, output->Y + output->Height});
+    const bool changed = outputs != outputsSeen_ || !(seen == placesSeen_);
+    outputsSeen_ = outputs;
+    placesSeen_ = std::move(seen);
     // The covers of outputs that went, and of the one that is now the main output.
     covers_.erase(std::remove_if(covers_.begin(), covers_.end(),
                                  [&outputs](const auto& cover) {
@@ -176,6 +183,11 @@ void WaylandWindow::Rearrange() {
                                                       outputs.end(), cover->On()) == outputs.end();
                                  }),
                   covers_.end());
+    if (changed) {
+        main_->AllowFullScreenAsks();
+        for (auto& cover : covers_)
+            cover->AllowFullScreenAsks();
+    }
     // With no output left the window waits, unseen, for one to come.
     if (outputs.empty())
         return;

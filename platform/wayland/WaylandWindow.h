@@ -78,6 +78,10 @@ private:
     // The size changed since the pixels were made: the next Surface makes them anew.
     bool stale_ = false;
     bool shown_ = false;
+    // The outputs and their places at the last Rearrange: a change lets the surfaces ask
+    // for full screen again.
+    std::vector<wl::Output*> outputsSeen_;
+    std::vector<TRect> placesSeen_;
     Cursor cursor_ = Cursor::Arrow;
 };
 

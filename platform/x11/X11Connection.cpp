@@ -4,14 +4,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Fatal.h"
 #include "Platform.h"
 #include "ProcessDeadline.h"
 #include "SystemText.h"
@@ -38,17 +37,12 @@ int OnXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-char lostMessage[512];
+// Xlib's handler of a lost connection is one for the whole process too.
+ConnectionLoss lost;
 
 // Xlib calls this when the server is gone, from whatever call found out; it must not return.
 int OnConnectionLost(Display*) {
-    ssize_t ignored = write(STDERR_FILENO, lostMessage, std::strlen(lostMessage));
-    (void)ignored;
-    _exit(1);
-}
-
-std::string Quoted(const std::string& name) {
-    return QuotedText(name);
+    lost.Die();
 }
 
 // The bits of `mask` as a channel: where it starts and how wide it is.
@@ -87,8 +81,8 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
     name_ = asked;
     if (name_.empty())
         throw Error("cannot open the X display: DISPLAY is empty");
-    const std::string program = programName.empty() ? program_invocation_short_name : programName;
-    ProcessDeadline deadline(1, program + ": the X display " + Quoted(name_) +
+    const std::string program = ProgramName(programName);
+    ProcessDeadline deadline(1, program + ": the X display " + QuotedText(name_) +
                                     " did not answer within " +
                                     std::to_string(StartDeadlineSeconds) + " seconds\n");
     deadline.Start(StartDeadlineSeconds * 1000);
@@ -98,7 +92,7 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
         // Out of descriptors, the socket to the server is what could not be had: the name is
         // not at fault, and the limit is what to raise.
         const int error = errno;
-        std::string text = "cannot open the X display " + Quoted(name_);
+        std::string text = "cannot open the X display " + QuotedText(name_);
         if (error == EMFILE || error == ENFILE)
             text += ": " + SystemReason(error);
         throw Error(text);
@@ -110,12 +104,11 @@ Connection::Connection(bool useSharedMemory, const std::string& programName) {
         const std::string depth = std::to_string(DefaultDepth(display_, screen));
         XCloseDisplay(display_);
         display_ = nullptr;
-        throw Error("the X display " + Quoted(name_) + " shows " + depth +
+        throw Error("the X display " + QuotedText(name_) + " shows " + depth +
                     "-bit color, which this program cannot draw on: it needs a true-color "
                     "display of 15 bits or more");
     }
-    std::snprintf(lostMessage, sizeof lostMessage, "%s: lost the connection to the X display %s\n",
-                  program.c_str(), Quoted(name_).c_str());
+    lost = ConnectionLoss(program, "X display", name_);
     previousErrorHandler_ = XSetErrorHandler(OnXError);
     previousIoErrorHandler_ = XSetIOErrorHandler(OnConnectionLost);
 

@@ -1,5 +1,6 @@
 #include "X11HostWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -43,6 +44,29 @@ TRect ScreenPlace(Connection& connection, ::Window id, int width, int height) {
 
 TRect DrawnArea(Connection& connection, ::Window id, int width, int height) {
     return HostedArea(ScreenPlace(connection, id, width, height), connection.Monitor());
+}
+
+void BlackenOutside(Connection& connection, ::Window id, GC gc, const TRect& area,
+                    const TRect& part) {
+    const TRect& a = area;
+    const TRect outside[] = {
+        {part.Left, part.Top, part.Right, std::min(part.Bottom, a.Top)},
+        {part.Left, std::max(part.Top, a.Bottom), part.Right, part.Bottom},
+        {part.Left, std::max(part.Top, a.Top), std::min(part.Right, a.Left),
+         std::min(part.Bottom, a.Bottom)},
+        {std::max(part.Left, a.Right), std::max(part.Top, a.Top), part.Right,
+         std::min(part.Bottom, a.Bottom)},
+    };
+    bool filled = false;
+    for (const TRect& r : outside) {
+        if (r.IsEmpty())
+            continue;
+        XFillRectangle(connection.Raw(), id, gc, r.Left, r.Top, static_cast<unsigned>(r.Width()),
+                       static_cast<unsigned>(r.Height()));
+        filled = true;
+    }
+    if (filled)
+        XFlush(connection.Raw());
 }
 
 }  // namespace platform::x11

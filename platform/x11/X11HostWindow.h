@@ -27,4 +27,10 @@ TRect ScreenPlace(Connection& connection, ::Window id, int width, int height);
 // over the main monitor, as the window lies on the screen now (one round trip).
 TRect DrawnArea(Connection& connection, ::Window id, int width, int height);
 
+// Paints black what lies outside `area` (where the program draws) in `part` of the window,
+// and sends it: nothing the program draws follows to send it, as the exposure of a part
+// outside its surface may not even reach it.
+void BlackenOutside(Connection& connection, ::Window id, GC gc, const TRect& area,
+                    const TRect& part);
+
 }  // namespace platform::x11

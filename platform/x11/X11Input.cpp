@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include "KeySet.h"
 #include "ModifierFlags.h"
 #include "Platform.h"
 
@@ -30,7 +31,7 @@ int KeyCodeOf(KeySym sym) {
     if (sym >= XK_KP_0 && sym <= XK_KP_9)
         return Keys::NumPad0 + static_cast<int>(sym - XK_KP_0);
     if (sym >= XK_F1 && sym <= XK_F24)
-        return Keys::F1 + static_cast<int>(sym - XK_F1);
+        return FunctionKey(static_cast<int>(sym - XK_F1) + 1);
     switch (sym) {
         case XK_BackSpace:
             return Keys::Back;

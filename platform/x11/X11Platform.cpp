@@ -3,10 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <stdexcept>
 
-#include "EventWait.h"
 #include "X11Connection.h"
 #include "X11Cursors.h"
 #include "X11HostWindow.h"
@@ -15,30 +12,11 @@
 
 namespace platform {
 
-namespace {
-
-std::atomic<bool> platformAlive{false};
-
-}  // namespace
-
-X11Platform::Sole::Sole() {
-    if (platformAlive.exchange(true))
-        throw std::logic_error("only one X11Platform may exist at a time");
-}
-
-X11Platform::Sole::~Sole() {
-    platformAlive = false;
-}
-
 X11Platform::X11Platform() : X11Platform(Options{}) {}
 
-// The quit signals are taken before the display opens, so that one that comes meanwhile
-// still ends the program through the loop, at its first wait, rather than by the signal's
-// default.
 X11Platform::X11Platform(const Options& options)
-    : quitSignals_(wake_.Fd(), options.QuitDeadline),
-      connection_(std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName)),
-      completions_(std::make_unique<x11::PutCompletions>(*connection_, wake_, quitSignals_)),
+    : connection_(std::make_unique<x11::Connection>(options.SharedMemory, options.ProgramName)),
+      completions_(std::make_unique<x11::PutCompletions>(*connection_, loop_)),
       translator_(*connection_, windows_, *completions_) {
     if (options.HostWindow)
         host_ = x11::ReadHostWindow(*connection_, options.HostWindow);
@@ -121,10 +99,9 @@ unsigned long X11Platform::CursorFor(Cursor cursor) {
 }
 
 bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
-    const bool taken = WaitForEvent(
-        event, timeoutMs, [this] { return NowMs(); }, [this] { return wake_.Take(); },
-        [this](Event& pending) { return TakePending(pending); },
-        [this](int ms) { wake_.Sleep(connection_->Fd(), ms); });
+    const bool taken = loop_.Wait(
+        event, timeoutMs, [this](Event& pending) { return TakePending(pending); },
+        [this](int ms) { loop_.Sleep(connection_->Fd(), ms); });
     // Whatever comes back, input, a timeout or another thread's wake-up, the caller may draw
     // next, over pixels the server may still be reading from shared memory.
     completions_->Await();
@@ -132,11 +109,6 @@ bool X11Platform::WaitEvent(Event& event, int timeoutMs) {
 }
 
 bool X11Platform::TakePending(Event& event) {
-    if (quitSignals_.Take()) {
-        event = Event{};
-        event.Type = EventType::Quit;
-        return true;
-    }
     Display* display = connection_->Raw();
     // Sends what is buffered and reads what has come, without blocking.
     while (XPending(display) > 0) {
@@ -149,11 +121,11 @@ bool X11Platform::TakePending(Event& event) {
 }
 
 void X11Platform::Wake() {
-    wake_.Wake();
+    loop_.Wake();
 }
 
 uint64_t X11Platform::NowMs() {
-    return MonotonicMs();
+    return loop_.NowMs();
 }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 // other monitor, and follow the monitors when RandR reports a change. Losing the connection
 // ends the process with status 1 and a message.
 //
-// Only one X11Platform may exist at a time (it takes the quit signals). Windows should be
+// Only one platform may exist at a time (it takes the quit signals). Windows should be
 // destroyed before their platform; a window that outlives it becomes an empty shell.
 #pragma once
 
@@ -15,8 +15,7 @@
 #include <string>
 
 #include "Platform.h"
-#include "QuitSignals.h"
-#include "WakeUp.h"
+#include "SignalledWait.h"
 #include "X11EventTranslation.h"
 #include "X11WindowList.h"
 
@@ -41,15 +40,11 @@ public:
         // The full-screen window is then that window, and the screen is its part over the
         // primary monitor (all of it when it lies on one monitor or on none).
         unsigned long HostWindow = 0;
-        // Off: a quit signal becomes a Quit event and nothing more, for a program that goes
-        // on after it (the port's own tests raise the signals at themselves); on, the
-        // process ends with status 0 soon after the signal whether or not the loop answers.
-        bool QuitDeadline = true;
     };
 
     // Connects to the display DISPLAY names. Throws platform::Error naming the display when
     // that fails or its visual will not do, or naming the host window when it is not one we
-    // can draw into; std::logic_error while another X11Platform lives.
+    // can draw into; std::logic_error while another platform holds the quit signals.
     X11Platform();
     explicit X11Platform(const Options& options);
     ~X11Platform() override;
@@ -73,23 +68,11 @@ private:
     void Unregister(X11Window* window);
     void NoteShown(X11Window* window, bool shown);
     unsigned long CursorFor(Cursor cursor);
-    // A quit signal, else the first X event that means something to the caller, without
-    // blocking.
+    // The first X event that means something to the caller, without blocking.
     bool TakePending(Event& event);
 
-    // Holds the place of the one platform there may be: taken before anything else is made,
-    // given back after everything is gone.
-    class Sole {
-    public:
-        Sole();
-        ~Sole();
-    };
-
-    // Made in this order and given back in the other: the quit signals bump the wake-up's
-    // counter, the rest talk to the server.
-    Sole sole_;
-    WakeUp wake_;
-    QuitSignals quitSignals_;
+    // Made first and given back last: it holds the quit signals, the rest talk to the server.
+    SignalledWait loop_;
     std::unique_ptr<x11::Connection> connection_;
     x11::WindowList windows_;
     std::unique_ptr<x11::PutCompletions> completions_;

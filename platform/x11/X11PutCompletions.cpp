@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "QuitSignals.h"
-#include "WakeUp.h"
+#include "EventWait.h"
+#include "SignalledWait.h"
 #include "X11Connection.h"
 
 namespace platform::x11 {
@@ -15,12 +15,12 @@ namespace {
 
 // How long drawing waits for the server to have read the last shared-memory puts. A live
 // local server answers within a millisecond; a put that failed never answers.
-constexpr uint64_t PatienceMs = 1000;
+constexpr int PatienceMs = 1000;
 
 }  // namespace
 
-PutCompletions::PutCompletions(Connection& connection, WakeUp& wake, const QuitSignals& quit)
-    : connection_(connection), wake_(wake), quit_(quit) {}
+PutCompletions::PutCompletions(Connection& connection, SignalledWait& loop)
+    : connection_(connection), loop_(loop) {}
 
 void PutCompletions::Sent(Drawable drawable) {
     for (InFlight& entry : inFlight_)
@@ -55,22 +55,22 @@ bool PutCompletions::Pending() const {
 void PutCompletions::Await() {
     Display* display = connection_.Raw();
     XEvent event;
-    const uint64_t giveUp = MonotonicMs() + PatienceMs;
+    const Deadline giveUp(loop_.NowMs(), PatienceMs);
     while (Pending()) {
         if (XCheckTypedEvent(display, connection_.CompletionType(), &event)) {
             Note(event);
             continue;
         }
-        if (quit_.Pending())
+        if (loop_.QuitPending())
             return;
-        const uint64_t now = MonotonicMs();
-        if (now >= giveUp) {
+        const int left = giveUp.LeftMs(loop_.NowMs());
+        if (left == 0) {
             // A put that failed (its window gone before we heard of it) sends no completion.
             for (InFlight& entry : inFlight_)
                 entry.Count = 0;
             return;
         }
-        if (!wake_.Sleep(connection_.Fd(), static_cast<int>(giveUp - now)))
+        if (!loop_.Sleep(connection_.Fd(), left))
             return;
     }
 }

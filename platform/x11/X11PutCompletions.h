@@ -9,8 +9,7 @@
 #include <vector>
 
 namespace platform {
-class QuitSignals;
-class WakeUp;
+class SignalledWait;
 }  // namespace platform
 
 namespace platform::x11 {
@@ -21,7 +20,7 @@ class PutCompletions {
 public:
     // A quit signal cuts a wait short: the program ends rather than draws. A wake-up does not:
     // what another thread asked for may be drawn at once.
-    PutCompletions(Connection& connection, WakeUp& wake, const QuitSignals& quit);
+    PutCompletions(Connection& connection, SignalledWait& loop);
     PutCompletions(const PutCompletions&) = delete;
     PutCompletions& operator=(const PutCompletions&) = delete;
 
@@ -43,8 +42,7 @@ private:
     bool Pending() const;
 
     Connection& connection_;
-    WakeUp& wake_;
-    const QuitSignals& quit_;
+    SignalledWait& loop_;
     std::vector<InFlight> inFlight_;  // an entry per drawable, kept at 0 to allocate nothing
 };
 

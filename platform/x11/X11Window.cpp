@@ -10,29 +10,13 @@
 #include <utility>
 
 #include "WindowPlacement.h"
+#include "X11Covers.h"
 #include "X11HostWindow.h"
 #include "X11Platform.h"
 #include "X11PutCompletions.h"
-
-extern char* program_invocation_short_name;
+#include "X11WindowProperties.h"
 
 namespace platform {
-
-namespace {
-
-bool IsAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-void SetLongs(Display* display, ::Window window, Atom property, Atom type,
-              const std::vector<long>& values, int mode = PropModeReplace) {
-    XChangeProperty(display, window, property, type, 32, mode,
-                    reinterpret_cast<const unsigned char*>(values.data()),
-                    static_cast<int>(values.size()));
-}
-
-}  // namespace
 
 X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
                      x11::PutCompletions& completions, const WindowOptions& options, ::Window owner)
@@ -66,9 +50,11 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     values.graphics_exposures = False;
     values.foreground = BlackPixel(display, DefaultScreen(display));
     gc_ = XCreateGC(display, window_, GCGraphicsExposures | GCForeground, &values);
-    SetProperties(options, owner);
-    if (fullScreen_)
+    x11::SetProperties(connection, window_, options, owner, width_, height_);
+    if (fullScreen_) {
+        covers_ = std::make_unique<x11::Covers>(connection);
         PlaceCovers(connection.Monitors().Covers);
+    }
     image_ = std::make_unique<x11::Image>(connection, format_, width_, height_);
     // One round trip for the window and the image together.
     if (trap.Sync() != 0) {
@@ -80,7 +66,8 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
         } else {
             const std::string reason = trap.Describe();
             image_.reset();
-            PlaceCovers({});
+            if (covers_)
+                covers_->Clear();
             XFreeGC(display, gc_);
             XDestroyWindow(display, window_);
             XSync(display, False);
@@ -112,61 +99,6 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     MakeImage();
 }
 
-void X11Window::SetProperties(const WindowOptions& options, ::Window owner) {
-    Display* display = connection_->Raw();
-    const x11::Atoms& atoms = connection_->Names();
-
-    Atom protocols[] = {atoms.WmDeleteWindow, atoms.NetWmPing};
-    XSetWMProtocols(display, window_, protocols, 2);
-
-    // The class names the program as its desktop entry does.
-    std::string name = program_invocation_short_name;
-    XClassHint classHint{name.data(), name.data()};
-    XWMHints wmHints{};
-    wmHints.flags = InputHint | StateHint;
-    wmHints.input = True;
-    wmHints.initial_state = NormalState;
-    XSizeHints sizeHints{};
-    sizeHints.flags = USPosition | USSize;
-    if (options.Dialog) {
-        sizeHints.flags |= PMinSize | PMaxSize;
-        sizeHints.min_width = sizeHints.max_width = width_;
-        sizeHints.min_height = sizeHints.max_height = height_;
-    }
-    XSetWMProperties(display, window_, nullptr, nullptr, nullptr, 0, &sizeHints, &wmHints,
-                     &classHint);
-
-    char host[256] = "";
-    if (gethostname(host, sizeof host - 1) == 0)
-        XChangeProperty(display, window_, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(host),
-                        static_cast<int>(std::strlen(host)));
-    SetLongs(display, window_, atoms.NetWmPid, XA_CARDINAL, {static_cast<long>(getpid())});
-    SetTitle(options.Title);
-
-    if (options.Borderless || options.FullScreen) {
-        // Motif's hints, which window managers still read: decorations given, none of them.
-        SetLongs(display, window_, atoms.MotifWmHints, atoms.MotifWmHints, {2, 0, 0, 0, 0});
-    }
-    if (options.FullScreen) {
-        // Read by a window manager as it maps the window; without one it does nothing.
-        SetLongs(display, window_, atoms.NetWmState, XA_ATOM,
-                 {static_cast<long>(atoms.NetWmStateAbove),
-                  static_cast<long>(atoms.NetWmStateFullscreen)});
-        SetLongs(display, window_, atoms.NetWmBypassCompositor, XA_CARDINAL, {1});
-    }
-    if (options.Dialog) {
-        // Kept above the full-screen window. A dialog, not a utility window: window managers often
-        // refuse those the focus, and the box must take the keyboard.
-        SetLongs(display, window_, atoms.NetWmWindowType, XA_ATOM,
-                 {static_cast<long>(atoms.NetWmWindowTypeDialog)});
-        SetLongs(display, window_, atoms.NetWmState, XA_ATOM,
-                 {static_cast<long>(atoms.NetWmStateAbove)});
-        if (owner)
-            XSetTransientForHint(display, window_, owner);
-    }
-}
-
 X11Window::~X11Window() {
     if (platform_)
         platform_->Unregister(this);
@@ -185,7 +117,8 @@ void X11Window::Detach() {
             XSelectInput(display, window_, NoEventMask);
         } else {
             XDestroyWindow(display, window_);
-            PlaceCovers({});
+            if (covers_)
+                covers_->Clear();
         }
         XFlush(display);
         image_.reset();
@@ -193,6 +126,7 @@ void X11Window::Detach() {
         XFlush(display);
     }
     image_.reset();
+    covers_.reset();
     window_ = 0;
     gc_ = nullptr;
     platform_ = nullptr;
@@ -229,8 +163,8 @@ void X11Window::Show() {
     if (!platform_ || hosted_)
         return;
     // The covers first: mapped after them, the window lies above any that overlaps it.
-    for (::Window cover : covers_)
-        XMapRaised(connection_->Raw(), cover);
+    if (covers_)
+        covers_->Show();
     if (unmanaged_) {
         Display* display = connection_->Raw();
         const TRect place = fullScreen_ ? connection_->Monitor() : placed_;
@@ -247,61 +181,17 @@ void X11Window::Show() {
         // A window manager that prevents focus stealing gives a new window the focus when its
         // user time is newer than the focused window's. Without the focus, some keep a full
         // screen window below docks and windows kept above.
-        SetLongs(connection_->Raw(), window_, connection_->Names().NetWmUserTime, XA_CARDINAL,
-                 {static_cast<long>(connection_->ServerTime(window_))});
+        x11::SetUserTimeNow(*connection_, window_);
     }
     XMapRaised(connection_->Raw(), window_);
     if (fullScreen_) {
-        AskForFullScreen();
-        Activate();
+        x11::AskForFullScreen(*connection_, window_);
+        x11::Activate(*connection_, window_);
     }
     XFlush(connection_->Raw());
     askedAgain_ = false;
     shown_ = true;
     platform_->NoteShown(this, true);
-}
-
-// Some window managers read the property only now and then as they map a window, and tile
-// it with a title bar when they missed it; a running one takes this message whenever it comes.
-// It comes after the map request, which the manager handles first. Without a manager nobody
-// listens, and the window waits for nobody. Above and full screen go one at a time, above
-// first: some managers keep a window in one layer only, and the one asked for last wins.
-void X11Window::AskForFullScreen(bool add) {
-    Display* display = connection_->Raw();
-    const x11::Atoms& atoms = connection_->Names();
-    constexpr long Remove = 0, Add = 1, FromAnApplication = 1;
-    for (Atom state : {atoms.NetWmStateAbove, atoms.NetWmStateFullscreen}) {
-        if (!add && state == atoms.NetWmStateAbove)
-            continue;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = atoms.NetWmState;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = add ? Add : Remove;
-        event.xclient.data.l[1] = static_cast<long>(state);
-        event.xclient.data.l[3] = FromAnApplication;
-        XSendEvent(display, connection_->Root(), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    }
-}
-
-void X11Window::Activate() {
-    Display* display = connection_->Raw();
-    const x11::Atoms& atoms = connection_->Names();
-    const Time now = connection_->ServerTime(window_);
-    SetLongs(display, window_, atoms.NetWmUserTime, XA_CARDINAL, {static_cast<long>(now)});
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = atoms.NetActiveWindow;
-    event.xclient.format = 32;
-    constexpr long FromAnApplication = 1;
-    event.xclient.data.l[0] = FromAnApplication;
-    event.xclient.data.l[1] = static_cast<long>(now);
-    event.xclient.data.l[2] = 0;
-    XSendEvent(display, connection_->Root(), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 ::Window X11Window::TopLevel() const {
@@ -368,8 +258,8 @@ bool X11Window::AskToBeRaised() {
     if (++vainRaises_ > MostVainRaises)
         return false;
     XRaiseWindow(connection_->Raw(), window_);
-    AskForFullScreen();
-    Activate();
+    x11::AskForFullScreen(*connection_, window_);
+    x11::Activate(*connection_, window_);
     XFlush(connection_->Raw());
     return true;
 }
@@ -435,8 +325,8 @@ void X11Window::NoteUnmapped() {
         return;
     }
     if (fullScreen_) {
-        AskForFullScreen();
-        Activate();
+        x11::AskForFullScreen(*connection_, window_);
+        x11::Activate(*connection_, window_);
     }
     XFlush(display);
 }
@@ -446,8 +336,8 @@ void X11Window::Hide() {
         return;
     Display* display = connection_->Raw();
     XWithdrawWindow(display, window_, DefaultScreen(display));
-    for (::Window cover : covers_)
-        XUnmapWindow(display, cover);
+    if (covers_)
+        covers_->Hide();
     XFlush(display);
     shown_ = false;
     platform_->NoteShown(this, false);
@@ -475,39 +365,33 @@ void X11Window::SetCursor(Cursor cursor) {
         return;
     cursor_ = platform_->CursorFor(cursor);
     XDefineCursor(connection_->Raw(), window_, cursor_);
-    for (::Window cover : covers_)
-        XDefineCursor(connection_->Raw(), cover, cursor_);
+    if (covers_)
+        covers_->SetCursor(cursor_);
 }
 
 void X11Window::SetTitle(const std::string& utf8) {
     if (!window_ || !connection_ || hosted_)
         return;
-    Display* display = connection_->Raw();
-    const x11::Atoms& atoms = connection_->Names();
-    auto bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    const int length = static_cast<int>(utf8.size());
-    XChangeProperty(display, window_, atoms.NetWmName, atoms.Utf8String, 8, PropModeReplace, bytes,
-                    length);
-    // The old property for older window managers: Latin-1 by rule, so UTF-8 says what it is.
-    XChangeProperty(display, window_, XA_WM_NAME, IsAscii(utf8) ? XA_STRING : atoms.Utf8String, 8,
-                    PropModeReplace, bytes, length);
+    x11::SetTitle(*connection_, window_, utf8);
 }
 
 void X11Window::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {
     if (!platform_ || hosted_ || argb.size() != static_cast<size_t>(width) * height)
         return;
-    // Format 32 properties travel as longs in Xlib, whatever their width.
-    std::vector<long> data;
-    data.reserve(argb.size() + 2);
-    data.push_back(width);
-    data.push_back(height);
-    for (uint32_t pixel : argb)
-        data.push_back(static_cast<long>(pixel));
-    SetLongs(connection_->Raw(), window_, connection_->Names().NetWmIcon, XA_CARDINAL, data);
+    x11::SetIcon(*connection_, window_, argb, width, height);
+}
+
+const std::vector<::Window>& X11Window::Covers() const {
+    static const std::vector<::Window> none;
+    return covers_ ? covers_->Handles() : none;
+}
+
+void X11Window::PlaceCovers(const std::vector<TRect>& places) {
+    covers_->Place(places, shown_, [this] { return TopLevel(); });
 }
 
 bool X11Window::HasCover(::Window handle) const {
-    return std::find(covers_.begin(), covers_.end(), handle) != covers_.end();
+    return covers_ && covers_->Has(handle);
 }
 
 X11Window::Change X11Window::NoteSize(int width, int height) {
@@ -520,8 +404,8 @@ X11Window::Change X11Window::NoteSize(int width, int height) {
         if (shown_ && !unmanaged_ && !askedAgain_ &&
             !(x11::ScreenPlace(*connection_, window_, width, height) == connection_->Monitor())) {
             askedAgain_ = true;
-            AskForFullScreen(false);
-            AskForFullScreen();
+            x11::AskForFullScreen(*connection_, window_, false);
+            x11::AskForFullScreen(*connection_, window_);
         }
         // A window manager may also spread it over several monitors, or not quite cover the
         // main one: the program lays itself out on the part over the main monitor, as hosted.
@@ -553,7 +437,7 @@ X11Window::Change X11Window::FollowMonitors(const MonitorLayout& monitors) {
 
 void X11Window::NoteExposed(const TRect& part) {
     if (hosted_)
-        BlackenOutside(part);
+        x11::BlackenOutside(*connection_, window_, gc_, area_, part);
     exposed_ = exposed_.Union(part.Intersect(area_).Offset(-area_.Left, -area_.Top));
 }
 
@@ -566,88 +450,11 @@ X11Window::Change X11Window::PlaceArea(int width, int height) {
     area_ = area;
     width_ = area.Width();
     height_ = area.Height();
-    BlackenOutside({0, 0, width, height});
+    x11::BlackenOutside(*connection_, window_, gc_, area_, {0, 0, width, height});
     if (!resized)
         return Change::Moved;
     stale_ = true;
     return Change::Resized;
-}
-
-void X11Window::BlackenOutside(const TRect& part) {
-    const TRect& a = area_;
-    const TRect outside[] = {
-        {part.Left, part.Top, part.Right, std::min(part.Bottom, a.Top)},
-        {part.Left, std::max(part.Top, a.Bottom), part.Right, part.Bottom},
-        {part.Left, std::max(part.Top, a.Top), std::min(part.Right, a.Left),
-         std::min(part.Bottom, a.Bottom)},
-        {std::max(part.Left, a.Right), std::max(part.Top, a.Top), part.Right,
-         std::min(part.Bottom, a.Bottom)},
-    };
-    bool filled = false;
-    for (const TRect& r : outside) {
-        if (r.IsEmpty())
-            continue;
-        XFillRectangle(connection_->Raw(), window_, gc_, r.Left, r.Top,
-                       static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
-        filled = true;
-    }
-    // Nothing the program draws follows to send it: the exposure may not even reach it.
-    if (filled)
-        XFlush(connection_->Raw());
-}
-
-void X11Window::PlaceCovers(const std::vector<TRect>& places) {
-    Display* display = connection_->Raw();
-    while (covers_.size() > places.size()) {
-        XDestroyWindow(display, covers_.back());
-        covers_.pop_back();
-        coverPlaces_.pop_back();
-    }
-    for (size_t i = 0; i < covers_.size(); ++i) {
-        const TRect& place = places[i];
-        if (place == coverPlaces_[i])
-            continue;
-        XMoveResizeWindow(display, covers_[i], place.Left, place.Top,
-                          static_cast<unsigned>(place.Width()),
-                          static_cast<unsigned>(place.Height()));
-        coverPlaces_[i] = place;
-        // A cover that now overlaps the main monitor (a larger clone) must not hide the window.
-        if (shown_)
-            StackBelowWindow(covers_[i]);
-    }
-    for (size_t i = covers_.size(); i < places.size(); ++i) {
-        const TRect& place = places[i];
-        // Override-redirect: no window manager decorates, places or focuses it. The server
-        // paints it black and it asks for nothing but presses, so keys and moves over it go
-        // nowhere.
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-        attributes.border_pixel = 0;
-        attributes.override_redirect = True;
-        attributes.event_mask = ButtonPressMask;
-        attributes.cursor = cursor_;
-        const ::Window cover = XCreateWindow(
-            display, connection_->Root(), place.Left, place.Top,
-            static_cast<unsigned>(place.Width()), static_cast<unsigned>(place.Height()), 0,
-            CopyFromParent, InputOutput, CopyFromParent,
-            CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWCursor, &attributes);
-        covers_.push_back(cover);
-        coverPlaces_.push_back(place);
-        if (shown_) {
-            XMapRaised(display, cover);
-            StackBelowWindow(cover);
-        }
-    }
-}
-
-// A cover made or moved while the window is up: right below the window, or below the frame a
-// window manager put it in, whichever of them is the root's child.
-void X11Window::StackBelowWindow(::Window cover) {
-    Display* display = connection_->Raw();
-    XWindowChanges changes{};
-    changes.sibling = TopLevel();
-    changes.stack_mode = Below;
-    XConfigureWindow(display, cover, CWSibling | CWStackMode, &changes);
 }
 
 }  // namespace platform

@@ -27,6 +27,7 @@ namespace platform {
 
 class X11Platform;
 namespace x11 {
+class Covers;
 struct HostWindow;
 class PutCompletions;
 }  // namespace x11
@@ -68,7 +69,7 @@ public:
     bool HasCover(::Window handle) const;
     // The root's child that holds the X window: the window itself, or a window manager's frame.
     ::Window TopLevel() const;
-    const std::vector<::Window>& Covers() const { return covers_; }
+    const std::vector<::Window>& Covers() const;
     // Full screen and shown: whether a window of another program lies over the monitor above
     // this one. `ours` are the root's children that hold this program's windows and covers,
     // which may lie above it.
@@ -108,20 +109,12 @@ public:
     TPoint Origin() const { return {area_.Left, area_.Top}; }
 
 private:
-    void SetProperties(const WindowOptions& options, ::Window owner);
-    // The requests a running window manager takes for a window it already manages: full
-    // screen and above the others, then the focus, with the server's time now as the user's.
-    void AskForFullScreen(bool add = true);
-    void Activate();
     // Makes the image for the current size; the error trap tells whether MIT-SHM held.
     void MakeImage();
     // Hosted: where the surface goes, the host's window being `width` x `height`.
     Change PlaceArea(int width, int height);
-    // Hosted: paints black what lies outside the surface in `part` of the host's window.
-    void BlackenOutside(const TRect& part);
     // Full screen: one cover per rectangle, made, moved or destroyed to match.
     void PlaceCovers(const std::vector<TRect>& places);
-    void StackBelowWindow(::Window cover);
 
     X11Platform* platform_;
     x11::Connection* connection_;
@@ -145,12 +138,11 @@ private:
     TRect placed_;     // where the window was to go on the screen when it was made
     TPoint hostSize_;  // full screen: the X window's size, as the server last reported it
     TRect exposed_;    // exposed since the last Exposed event, in the surface
-    std::vector<::Window> covers_;
-    std::vector<TRect> coverPlaces_;
-    unsigned long cursor_ = 0;    // shown on the window and its covers; 0 until one is set
-    uint64_t raisesSince_ = 0;    // when the current second of raises began
-    int raises_ = 0;              // raises asked for in it
-    std::vector<TRect> clipped_;  // Present's working list, kept to allocate nothing
+    std::unique_ptr<x11::Covers> covers_;  // full screen and ours, until detached
+    unsigned long cursor_ = 0;             // shown on the window and its covers; 0 until one is set
+    uint64_t raisesSince_ = 0;             // when the current second of raises began
+    int raises_ = 0;                       // raises asked for in it
+    std::vector<TRect> clipped_;           // Present's working list, kept to allocate nothing
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "Conformance.h"
+#include "QuitSignal.h"
 #include "Sway.h"
 #include "VirtualPointer.h"
 #include "WaylandPlatform.h"
@@ -103,7 +104,7 @@ public:
     }
 
     Unable WhyNoQuitSignal() const override { return {}; }
-    void SendQuitSignal() override { raise(SIGTERM); }
+    void SendQuitSignal() override { RaiseQuitSignal(); }
 
 private:
     static constexpr int SideWidth = 384;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Conformance.h"
+#include "QuitSignal.h"
 #include "RandrMonitors.h"
 #include "X11Platform.h"
 #include "XClient.h"
@@ -36,10 +37,7 @@ public:
     }
 
     std::unique_ptr<platform::Platform> MakePlatform() override {
-        platform::X11Platform::Options options;
-        // The cases take the Quit themselves; the process goes on after it.
-        options.QuitDeadline = false;
-        return std::make_unique<platform::X11Platform>(options);
+        return std::make_unique<platform::X11Platform>();
     }
 
     ScreenPixels ReadScreen(const TRect& area) override {
@@ -82,7 +80,7 @@ public:
     }
 
     Unable WhyNoQuitSignal() const override { return {}; }
-    void SendQuitSignal() override { raise(SIGTERM); }
+    void SendQuitSignal() override { RaiseQuitSignal(); }
 
 private:
     static constexpr int ScreenWidth = 1024;

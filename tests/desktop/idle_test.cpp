@@ -7,13 +7,13 @@
 #include <string>
 
 #include "Deadline.h"
-#include "Subprocess.h"
+#include "SaverProcess.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 // While the saver runs the server's screen saver (and with it the monitor's power saving)
@@ -26,10 +26,7 @@ TEST(IdleTest, TheServersScreenSaverStillComesOnWhileTheSaverRuns) {
     XSetScreenSaver(x.Raw(), 2, 0, DefaultBlanking, DefaultExposures);
     x.Sync();
 
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv["DISPLAY"] = xvfb.Display();
-    Subprocess saver(options);
+    SaverProcess saver(SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display()));
     ASSERT_TRUE(x.WaitForTopLevel("TavroSaver01", 15000));
     x.MovePointer(400, 300);  // activity: the server's timer starts again from here
 

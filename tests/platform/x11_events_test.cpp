@@ -10,10 +10,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "ProcessDeadline.h"
 #include "X11Session.h"
 
 namespace platformtest {
@@ -137,51 +141,91 @@ TEST(X11PlatformEvents, UnknownEventsAreSkippedBeforeAKnownOne) {
     EXPECT_EQ(event.Type, EventType::CloseRequest);
 }
 
+// A quit signal also starts the deadline that ends the process with status 0 soon after,
+// whatever the loop does: each case runs in a child process of its own. The cases that watch
+// the loop hold the deadline back (its timer's signal blocked) until the child has told what
+// the loop took, so that a loaded machine cannot end it first; the last lets it run.
 class QuitSignal : public ::testing::TestWithParam<int> {};
 
-// The platform of a program that goes on after a quit signal, as this test does: without the
-// deadline that would end the test's process with status 0.
-X11Platform::Options WithoutQuitDeadline() {
-    X11Platform::Options options;
-    options.QuitDeadline = false;
-    return options;
+void HoldTheDeadlineBack() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, platform::ProcessDeadline::TimerSignal());
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+// The saver's window shown on a server of the child's own, the loop quiet.
+struct ShownSaver {
+    ShownSaver() : window(s.Platform().CreateWindow(FullScreenOptions("saver"))) {
+        ShowAndWait(s, *window, "saver");
+        Drain(s.Platform(), 100);
+    }
+
+    Session s{320, 240};
+    std::unique_ptr<platform::Window> window;
+};
+
+// What the child's loop took, for the parent to read; the child ends here.
+[[noreturn]] void Tell(bool tookQuit) {
+    std::fprintf(stderr, tookQuit ? "took Quit\n" : "no Quit\n");
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 
 TEST_P(QuitSignal, BecomesQuit) {
-    Session s(ServerOptions(320, 240, 24), WithoutQuitDeadline());
-    auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
-    ShowAndWait(s, *window, "saver");
-    Drain(s.Platform(), 100);
-
-    ASSERT_EQ(raise(GetParam()), 0);
-    auto quit = NextEvent(s.Platform(), [](const Event& e) { return e.Type == EventType::Quit; });
-    ASSERT_TRUE(quit);
-    EXPECT_EQ(quit->Target, nullptr);
+    EXPECT_EXIT(
+        {
+            HoldTheDeadlineBack();
+            ShownSaver saver;
+            raise(GetParam());
+            auto quit = NextEvent(saver.s.Platform(),
+                                  [](const Event& e) { return e.Type == EventType::Quit; });
+            Tell(quit && quit->Target == nullptr);
+        },
+        ::testing::ExitedWithCode(0), "took Quit");
 }
 
 TEST_P(QuitSignal, EndsAnUnlimitedWait) {
-    Session s(ServerOptions(320, 240, 24), WithoutQuitDeadline());
-    auto window = s.Platform().CreateWindow(FullScreenOptions("saver"));
-    ShowAndWait(s, *window, "saver");
-    Drain(s.Platform(), 100);
-
-    // The signal is sent to the process from a thread that blocks it, so it lands on the
-    // thread waiting for events, as a session's signal would on a one-thread program.
     const int sig = GetParam();
-    std::thread sender([sig] {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        sigaddset(&blocked, sig);
-        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(getpid(), sig);
-    });
-    // Should the signal not wake the wait, a wake-up does, and the test fails.
-    Watchdog watchdog(DeadlineMs, [&] { s.Platform().Wake(); });
-    Event event;
-    ASSERT_TRUE(s.Platform().WaitEvent(event, -1));
-    sender.join();
-    EXPECT_EQ(event.Type, EventType::Quit);
+    EXPECT_EXIT(
+        {
+            HoldTheDeadlineBack();
+            ShownSaver saver;
+            platform::Platform& port = saver.s.Platform();
+            // The signal is sent to the process from a thread that blocks it, so it lands on
+            // the thread waiting for events, as a session's signal would on a one-thread
+            // program.
+            std::thread sender([sig] {
+                sigset_t blocked;
+                sigemptyset(&blocked);
+                sigaddset(&blocked, sig);
+                pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                kill(getpid(), sig);
+            });
+            // Should the signal not wake the wait, a wake-up does, and the case fails.
+            Watchdog watchdog(DeadlineMs, [&] { port.Wake(); });
+            Event event;
+            const bool taken = port.WaitEvent(event, -1);
+            sender.join();
+            Tell(taken && event.Type == EventType::Quit);
+        },
+        ::testing::ExitedWithCode(0), "took Quit");
+}
+
+// A program that does not answer, its loop busy elsewhere, still ends soon after the signal,
+// with the status of a program that ended as it was asked to.
+TEST_P(QuitSignal, EndsAProgramWhoseLoopDoesNotAnswer) {
+    EXPECT_EXIT(
+        {
+            ShownSaver saver;
+            raise(GetParam());
+            // Far longer than the deadline: a child still here afterwards was not ended.
+            std::this_thread::sleep_for(std::chrono::milliseconds(DeadlineMs));
+            std::fprintf(stderr, "still running\n");
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

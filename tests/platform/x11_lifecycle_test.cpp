@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "QuitSignals.h"
+#include "WakeUp.h"
 #include "X11Session.h"
 
 namespace platformtest {
@@ -43,6 +45,22 @@ TEST(X11PlatformLifecycle, RefusesASecondInstanceWhileOneLives) {
     Session s(320, 240);
     EXPECT_THROW(X11Platform second, std::logic_error);
     // The first one is unharmed.
+    s.Platform().Wake();
+    EXPECT_TRUE(NextEvent(s.Platform(), [](const Event& e) { return e.Type == EventType::Wake; }));
+}
+
+// The quit signals are the process's, whichever port holds them (the Wayland port's, say,
+// while the program falls back to X): a second holder would take them from the first.
+TEST(X11PlatformLifecycle, RefusesToStartWhileAnotherHoldsTheQuitSignals) {
+    Session s(320, 240);
+    s.port.reset();
+    {
+        platform::WakeUp wake;
+        platform::QuitSignals held(wake.Fd());
+        EXPECT_THROW(X11Platform second, std::logic_error);
+    }
+    // Given back, they can be taken again.
+    s.port.emplace();
     s.Platform().Wake();
     EXPECT_TRUE(NextEvent(s.Platform(), [](const Event& e) { return e.Type == EventType::Wake; }));
 }

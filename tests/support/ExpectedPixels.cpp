@@ -33,8 +33,7 @@ std::vector<std::vector<uint32_t>> HeadlessScreens(int width, int height,
 }
 
 std::vector<uint32_t> DesignedReadout(PointerMove pointer, int screenHeight) {
-    constexpr int Width = 449, Height = 25;
-    constexpr uint32_t Silver = 0xC0C0C0;
+    constexpr int Width = StatusLineWidth, Height = StatusLineHeight;
     std::u32string caption = U"座標：";
     for (char digit : std::to_string(pointer.X) + "," + std::to_string(screenHeight - pointer.Y))
         caption += static_cast<char32_t>(digit);
@@ -57,29 +56,12 @@ std::vector<uint32_t> DesignedReadout(PointerMove pointer, int screenHeight) {
     return pixels;
 }
 
-std::vector<uint32_t> Crop(const std::vector<uint32_t>& screen, int width, const Area& area) {
-    std::vector<uint32_t> pixels;
-    pixels.reserve(static_cast<size_t>(area.Width) * area.Height);
-    for (int y = area.Y; y < area.Y + area.Height; ++y) {
-        const auto row = screen.begin() + static_cast<ptrdiff_t>(y) * width;
-        pixels.insert(pixels.end(), row + area.X, row + area.X + area.Width);
-    }
-    return pixels;
-}
-
 namespace {
 
 std::vector<uint32_t> AsShown(testsupport::XClient& x, std::vector<uint32_t> pixels) {
     for (uint32_t& pixel : pixels)
         pixel = x.AsShown(pixel);
     return pixels;
-}
-
-// A look at the X server's screen, whose colors are as that server keeps them (AsShown).
-ScreenReader ShownOn(testsupport::XClient& x) {
-    return [&x](const Area& area) {
-        return x.GetImage(x.Root(), area.X, area.Y, area.Width, area.Height).Pixels;
-    };
 }
 
 // How many pixels differ, and the first of them in screen coordinates.

@@ -10,24 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "ScreenReader.h"
 #include "XClient.h"
 
 namespace e2e {
 
-struct Area {
-    int X, Y, Width, Height;
-};
-
 struct PointerMove {
     int X, Y;
-};
-
-// Where the program's screen lies on the X server's: the main monitor's top left corner.
-struct Corner {
-    int X = 0, Y = 0;
 };
 
 // The screen, 0xRRGGBB row after row, once the first picture step has run (the frames all
@@ -37,26 +28,11 @@ struct Corner {
 std::vector<std::vector<uint32_t>> HeadlessScreens(int width, int height,
                                                    const std::vector<PointerMove>& moves);
 
-// The status line on a 1024 x 768 screen: a panel of 449 x 25 at the bottom, centred,
-// (1024 - 449) / 2 = 287 from the left; the odd pixel goes to the right.
-constexpr Area StatusLineOn1024x768 = {287, 743, 449, 25};
-
 // The status line's 449 x 25 pixels once the pointer has moved to `pointer` on a screen
 // `screenHeight` high: on the panel's black, in silver, "座標：" and the pointer's place
 // counted from the bottom left, then the hint to press; in the window font (13-pixel lines),
 // centred across the panel and down it, ink clipped at its edges.
 std::vector<uint32_t> DesignedReadout(PointerMove pointer, int screenHeight);
-
-// The picture frames' own areas, where no other frame covers them, and clear of the lines a
-// crosshair at the middle of the screen or at its top left corner draws: the frames sit where
-// the form puts them, whatever the screen's size.
-constexpr Area FrameAreas[3] = {{10, 40, 240, 150}, {262, 254, 238, 106}, {10, 420, 240, 160}};
-
-// The pixels of `area` of a screen `width` pixels wide.
-std::vector<uint32_t> Crop(const std::vector<uint32_t>& screen, int width, const Area& area);
-
-// A look at a screen now: the pixels of `area`, 0xRRGGBB row after row, as a user sees them.
-using ScreenReader = std::function<std::vector<uint32_t>(const Area&)>;
 
 // Waits until `area` of the screen `read` looks at shows `expected`, color for color. If it
 // never does, says how many pixels differ and where the first is.

@@ -103,6 +103,7 @@ Subprocess::Subprocess(const Options& options) : argv_(options.Argv) {
     std::vector<char*> envp = Pointers(env);
     const char* stdoutPath = options.StdoutPath.empty() ? nullptr : options.StdoutPath.c_str();
     const char* stderrPath = options.StderrPath.empty() ? nullptr : options.StderrPath.c_str();
+    const bool oneLog = stdoutPath && stderrPath && options.StdoutPath == options.StderrPath;
     const pid_t parent = getpid();
 
     // The child reports a failed exec through this pipe; a successful exec closes it.
@@ -138,7 +139,14 @@ Subprocess::Subprocess(const Options& options) : argv_(options.Argv) {
                 ChildFail(report[1]);
         }
         Redirect(stdoutPath, STDOUT_FILENO, report[1]);
-        Redirect(stderrPath, STDERR_FILENO, report[1]);
+        // One file for both shares one open file, and with it one offset: opened twice, each
+        // stream would write over the other's lines.
+        if (oneLog) {
+            if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+                ChildFail(report[1]);
+        } else {
+            Redirect(stderrPath, STDERR_FILENO, report[1]);
+        }
         execve(program.c_str(), argp.data(), envp.data());
         ChildFail(report[1]);
     }

@@ -36,7 +36,8 @@ public:
         std::map<std::string, std::string> SetEnv;
         std::vector<std::string> UnsetEnv;
         // Where the child's output goes: empty inherits ours, else the file is created
-        // (or truncated). "/dev/null" discards it.
+        // (or truncated). "/dev/null" discards it. The same file for both keeps both
+        // streams' lines in the order written.
         std::string StdoutPath;
         std::string StderrPath;
         // Descriptors handed to the child under the same numbers (all others are closed
@@ -50,8 +51,9 @@ public:
 
     // Throws std::runtime_error when the program cannot be found or started.
     explicit Subprocess(const Options& options);
-    // Stops the child if it still runs (see Stop).
-    ~Subprocess();
+    // Stops the child if it still runs (see Stop). Virtual: a SaverProcess may be held as
+    // its Subprocess.
+    virtual ~Subprocess();
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;
 

@@ -12,6 +12,12 @@
 
 namespace testsupport {
 
+// The whole of a file, empty if it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class TempFile {
 public:
     explicit TempFile(const std::string& prefix = "saver-test") {
@@ -27,10 +33,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::string Read() const {
-        std::ifstream in(path_);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Read() const { return ReadFile(path_); }
 
 private:
     std::string path_;

@@ -38,12 +38,30 @@ std::optional<std::string> Weston::Unavailable() {
 
 Weston::Weston(int width, int height, int startTimeoutMs)
     : folder_(std::make_unique<NobodyFolder>("weston")) {
+    Start({"--backend=headless-backend.so", "--width=" + std::to_string(width),
+           "--height=" + std::to_string(height)},
+          {}, startTimeoutMs);
+}
+
+Weston::Weston(const OnX& on, int startTimeoutMs)
+    : folder_(std::make_unique<NobodyFolder>("weston")) {
+    Start({"--backend=x11-backend.so", "--output-count=" + std::to_string(on.Outputs),
+           "--width=" + std::to_string(on.Width), "--height=" + std::to_string(on.Height)},
+          {{"DISPLAY", on.Display}}, startTimeoutMs);
+}
+
+void Weston::Start(const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment, int startTimeoutMs) {
+    std::vector<std::string> argv = {"weston", "--use-pixman", std::string("--socket=") + Socket,
+                                     "--idle-time=0"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     Subprocess::Options options;
-    options.Argv = AsNobody({"weston", "--backend=headless-backend.so", "--use-pixman",
-                             std::string("--socket=") + Socket, "--width=" + std::to_string(width),
-                             "--height=" + std::to_string(height), "--idle-time=0"});
+    options.Argv = AsNobody(argv);
     options.SetEnv = {{"XDG_RUNTIME_DIR", folder_->Runtime()}, {"HOME", folder_->Dir()}};
-    options.UnsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"};
+    options.SetEnv.insert(environment.begin(), environment.end());
+    options.UnsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    if (!environment.count("DISPLAY"))
+        options.UnsetEnv.push_back("DISPLAY");
     options.StdoutPath = folder_->Dir() + "/log";
     options.StderrPath = folder_->Dir() + "/log";
     server_ = std::make_unique<Subprocess>(options);

@@ -5,13 +5,9 @@
 
 #include <X11/Xlib.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,16 +17,17 @@
 #include "Deadline.h"
 #include "RandrMonitors.h"
 #include "SaverExit.h"
-#include "StatusLine.h"
-#include "Subprocess.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
-using namespace hostedtest;
+using testsupport::XId;
+using testsupport::XPixels;
 
 constexpr int ScreenWidth = 1024, ScreenHeight = 768;
 // What the host showed before the saver came: in no picture, text or line of the saver.
@@ -48,17 +45,10 @@ std::string Hex(XId id) {
 class HostedTest : public ::testing::Test {
 protected:
     explicit HostedTest(int screenWidth = ScreenWidth, int screenHeight = ScreenHeight)
-        : xvfb(screenWidth, screenHeight), x(xvfb.Display()) {
-        char path[] = "/tmp/saver-hosted-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd >= 0)
-            close(fd);
-        errorPath = path;
-    }
+        : xvfb(screenWidth, screenHeight), x(xvfb.Display()) {}
     ~HostedTest() override {
         for (XId window : hosts)
             XDestroyWindow(x.Raw(), window);
-        unlink(errorPath.c_str());
     }
 
     // A host's window: a top-level window of the test's own, mapped, showing its own
@@ -81,37 +71,42 @@ protected:
 
     // The saver as a host starts it, with a window id (or whatever else) in
     // XSCREENSAVER_WINDOW.
-    std::unique_ptr<Subprocess> StartHosted(const std::string& window) {
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE, "--root"};
-        options.SetEnv["DISPLAY"] = xvfb.Display();
+    std::unique_ptr<SaverProcess> StartHosted(const std::string& window) {
+        SaverProcess::Options options =
+            SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display(), {"--root"});
         options.SetEnv["XSCREENSAVER_WINDOW"] = window;
-        options.StderrPath = errorPath;
-        return std::make_unique<Subprocess>(options);
+        // Its messages are the test's to read, and in its failures' messages.
+        options.EchoErrors = false;
+        return std::make_unique<SaverProcess>(options);
+    }
+
+    // The status line as the saver lays it out for a screen of that size at `corner` of the
+    // window.
+    ::testing::AssertionResult StatusLineLaidOutFor(XId window, int width, int height,
+                                                    e2e::Corner corner = {}) {
+        return e2e::StatusLineLaidOutFor(e2e::ShownOn(x, window), width, height, corner);
     }
 
     // The saver in its own full-screen window: what the picture frame shows there.
     XPixels FrameInOwnWindow() {
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
-        options.SetEnv["DISPLAY"] = xvfb.Display();
+        SaverProcess::Options options = SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display());
         options.UnsetEnv = {"XSCREENSAVER_WINDOW"};
-        Subprocess saver(options);
+        SaverProcess saver(options);
         // Taken once two looks in a row agree: a look between two puts of one present may
         // catch the picture half drawn, lit all the same.
         XPixels frame;
         XPixels previous;
         EXPECT_TRUE(WaitUntil(
             [&] {
-                if (!StatusLineLaidOutFor(x, x.Root(), ScreenWidth, ScreenHeight))
+                if (!StatusLineLaidOutFor(x.Root(), ScreenWidth, ScreenHeight))
                     return false;
                 previous = frame;
                 frame = x.GetImage(x.Root(), FrameX, FrameY, FrameWidth, FrameHeight);
-                return Lit(frame) && frame.Pixels == previous.Pixels;
+                return e2e::Lit(frame.Pixels) && frame.Pixels == previous.Pixels;
             },
             20000))
             << "the saver's own window did not show its first picture: "
-            << StatusLineLaidOutFor(x, x.Root(), ScreenWidth, ScreenHeight).message();
+            << StatusLineLaidOutFor(x.Root(), ScreenWidth, ScreenHeight).message();
         x.ClickAt(ScreenWidth - 20, 20);
         EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
         return frame;
@@ -133,7 +128,6 @@ protected:
     testsupport::Xvfb xvfb;
     testsupport::XClient x;
     std::vector<XId> hosts;
-    std::string errorPath;
 };
 
 struct HostSize {
@@ -158,9 +152,9 @@ TEST_P(HostSizeTest, DrawsItsPicturesAndStatusLineLaidOutForTheHostsWindow) {
     const std::set<XId> before = TopLevelIds();
     auto saver = StartHosted(Hex(host));
     EXPECT_TRUE(
-        WaitUntil([&] { return StatusLineLaidOutFor(x, host, size.Width, size.Height); }, 20000))
-        << StatusLineLaidOutFor(x, host, size.Width, size.Height).message() << "\n"
-        << ReadFile(errorPath);
+        WaitUntil([&] { return StatusLineLaidOutFor(host, size.Width, size.Height); }, 20000))
+        << StatusLineLaidOutFor(host, size.Width, size.Height).message() << "\n"
+        << saver->Errors();
     // The frame shows its picture for the first steps and again after each round; another
     // saver's picture or another place would never match.
     XPixels frame;
@@ -198,15 +192,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HostSizeTest,
 TEST_F(HostedTest, AResizeOfTheHostsWindowLaysItOutAgain) {
     const XId host = MakeHost(40, 30, 320, 240);
     auto saver = StartHosted(Hex(host));
-    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
-        << ReadFile(errorPath);
+    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(host, 320, 240); }, 20000))
+        << saver->Errors();
     const std::pair<int, int> sizes[] = {{480, 360}, {200, 150}, {640, 200}};
     for (auto [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         XResizeWindow(x.Raw(), host, width, height);
         x.Sync();
-        EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, width, height); }, 10000))
-            << StatusLineLaidOutFor(x, host, width, height).message();
+        EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(host, width, height); }, 10000))
+            << StatusLineLaidOutFor(host, width, height).message();
     }
     ASSERT_TRUE(saver->Running());
     saver->Signal(SIGTERM);
@@ -220,8 +214,8 @@ TEST_F(HostedTest, AResizeOfTheHostsWindowLaysItOutAgain) {
 TEST_F(HostedTest, APressOnTheHostsWindowGoesToTheHostAndLeavesTheSaverRunning) {
     const XId host = MakeHost(40, 30, 320, 240, ButtonPressMask);
     auto saver = StartHosted(Hex(host));
-    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
-        << ReadFile(errorPath);
+    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(host, 320, 240); }, 20000))
+        << saver->Errors();
     for (unsigned button : {1u, 3u}) {
         x.ClickAt(40 + 160, 30 + 100, button);
         EXPECT_TRUE(WaitUntil([&] { return HostGotPress(host); }, 5000))
@@ -229,7 +223,7 @@ TEST_F(HostedTest, APressOnTheHostsWindowGoesToTheHostAndLeavesTheSaverRunning) 
     }
     XResizeWindow(x.Raw(), host, 400, 300);
     x.Sync();
-    EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 400, 300); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(host, 400, 300); }, 10000));
     EXPECT_TRUE(saver->Running()) << "a press ended the saver";
     saver->Signal(SIGTERM);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
@@ -240,20 +234,20 @@ TEST_F(HostedTest, APressOnTheHostsWindowGoesToTheHostAndLeavesTheSaverRunning) 
 TEST_F(HostedTest, DestroyingTheHostsWindowEndsItWithZero) {
     const XId host = MakeHost(40, 30, 320, 240);
     auto saver = StartHosted(Hex(host));
-    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
-        << ReadFile(errorPath);
+    ASSERT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(host, 320, 240); }, 20000))
+        << saver->Errors();
     XDestroyWindow(x.Raw(), host);
     hosts.clear();
     x.Sync();
-    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0) << ReadFile(errorPath);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0) << saver->Errors();
 }
 
 // A window id in decimal, as some hosts write it, names the same window.
 TEST_F(HostedTest, ADecimalWindowIdNamesTheSameWindow) {
     const XId host = MakeHost(40, 30, 320, 240);
     auto saver = StartHosted(std::to_string(host));
-    EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(x, host, 320, 240); }, 20000))
-        << ReadFile(errorPath);
+    EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(host, 320, 240); }, 20000))
+        << saver->Errors();
     saver->Signal(SIGTERM);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 }
@@ -294,11 +288,17 @@ TEST_F(SpanningHostTest, TheLayoutTakesThePartOverThePrimaryMonitorAndTheRestIsB
     const XId host = MakeHost(HostLeft, 84, HostWidth, HostHeight);
     auto saver = StartHosted(Hex(host));
     EXPECT_TRUE(WaitUntil(
-        [&] { return StatusLineLaidOutFor(x, host, PartWidth, HostHeight, PartLeft, 0); }, 20000))
-        << StatusLineLaidOutFor(x, host, PartWidth, HostHeight, PartLeft, 0).message() << "\n"
-        << ReadFile(errorPath);
+        [&] {
+            return StatusLineLaidOutFor(host, PartWidth, HostHeight, {PartLeft, 0});
+        },
+        20000))
+        << StatusLineLaidOutFor(host, PartWidth, HostHeight, {PartLeft, 0}).message() << "\n"
+        << saver->Errors();
     EXPECT_TRUE(WaitUntil(
-        [&] { return Lit(x.GetImage(host, PartLeft + FrameX, FrameY, FrameWidth, FrameHeight)); },
+        [&] {
+            return e2e::Lit(
+                x.GetImage(host, PartLeft + FrameX, FrameY, FrameWidth, FrameHeight).Pixels);
+        },
         20000))
         << "the first frame does not show at " << FrameX << "," << FrameY << " of the part";
     EXPECT_TRUE(BlackIn(host, 0, 0, PartLeft, HostHeight)) << "over the other monitor";
@@ -308,11 +308,11 @@ TEST_F(SpanningHostTest, TheLayoutTakesThePartOverThePrimaryMonitorAndTheRestIsB
 
     XMoveWindow(x.Raw(), host, 10, 84);
     x.Sync();
-    EXPECT_TRUE(
-        WaitUntil([&] { return StatusLineLaidOutFor(x, host, HostWidth, HostHeight); }, 10000))
-        << StatusLineLaidOutFor(x, host, HostWidth, HostHeight).message();
+    EXPECT_TRUE(WaitUntil([&] { return StatusLineLaidOutFor(host, HostWidth, HostHeight); }, 10000))
+        << StatusLineLaidOutFor(host, HostWidth, HostHeight).message();
     EXPECT_TRUE(WaitUntil(
-        [&] { return Lit(x.GetImage(host, FrameX, FrameY, FrameWidth, FrameHeight)); }, 10000))
+        [&] { return e2e::Lit(x.GetImage(host, FrameX, FrameY, FrameWidth, FrameHeight).Pixels); },
+        10000))
         << "the first frame does not show at the window's corner";
     saver->Signal(SIGTERM);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
@@ -347,7 +347,7 @@ TEST_P(UnusableValueTest, SaysSoAndEndsWithStatusOne) {
     const std::set<XId> before = TopLevelIds();
     auto saver = StartHosted(value);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 1);
-    const std::string errors = ReadFile(errorPath);
+    const std::string errors = saver->Errors();
     const std::string expected =
         bad.Malformed
             ? "TavroSaver01: XSCREENSAVER_WINDOW does not name a window: \"" + value + "\""

@@ -20,22 +20,21 @@
 #include <vector>
 
 #include "Deadline.h"
-#include "StatusLine.h"
+#include "ScreenReader.h"
 #include "Subprocess.h"
+#include "TempFile.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hostedtest;
+using testsupport::ReadFile;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
 constexpr uid_t Nobody = 65534;
-// The picture frames' own areas on a 1024 x 768 screen, as X, Y, width, height.
-constexpr int FrameAreas[3][4] = {{10, 40, 240, 150}, {262, 254, 238, 106}, {10, 420, 240, 160}};
 
 bool OnPath(const std::string& program) {
     const char* path = getenv("PATH");
@@ -196,10 +195,11 @@ protected:
     }
 
     bool PicturesAndStatusLineShow() {
-        for (const auto& a : FrameAreas)
-            if (!Lit(x->GetImage(x->Root(), a[0], a[1], a[2], a[3])))
+        const e2e::ScreenReader read = e2e::ShownOn(*x);
+        for (const e2e::Area& a : e2e::FrameAreas)
+            if (!e2e::Lit(read(a)))
                 return false;
-        return StatusLineLaidOutFor(*x, x->Root(), Width, Height);
+        return e2e::StatusLineLaidOutFor(read, Width, Height);
     }
 
     std::vector<std::string> asUser;
@@ -229,7 +229,7 @@ TEST_F(XscreensaverDaemonTest, ActivateShowsTheSaverAndDeactivateEndsIt) {
         << ReadFile(logPath);
     EXPECT_TRUE(WaitUntil([&] { return PicturesAndStatusLineShow(); }, 20000))
         << "the pictures and the status line did not show: "
-        << StatusLineLaidOutFor(*x, x->Root(), Width, Height).message() << "\n"
+        << e2e::StatusLineLaidOutFor(e2e::ShownOn(*x), Width, Height).message() << "\n"
         << ReadFile(logPath);
     EXPECT_EQ(savers.size(), 1u);
     // In the daemon's window, not in one of its own over it.

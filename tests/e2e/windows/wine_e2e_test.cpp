@@ -47,6 +47,8 @@
 #include "MessagePace.h"
 #include "PictureCycle.h"
 #include "ReferenceText.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -55,6 +57,7 @@
 namespace {
 
 using testsupport::ExitStatus;
+using testsupport::SaverProcess;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 using testsupport::XClient;
@@ -89,13 +92,13 @@ struct Area {
     const char* Name;
     int X, Y, Width, Height;
 };
-// The three picture frames of the form, and the status line: a 449 x 25 panel centred at
-// the bottom of the screen.
+// The three picture frames of the form, and the status line at the bottom of the screen.
 const Area Areas[] = {
     {"Image1", 0, 32, 257, 217},
     {"Image2", 256, 200, 257, 217},
     {"Image3", 0, 368, 257, 217},
-    {"StatusLine", (ScreenWidth - 449) / 2, ScreenHeight - 25, 449, 25},
+    {"StatusLine", e2e::StatusLineOn(ScreenWidth, ScreenHeight).X,
+     e2e::StatusLineOn(ScreenWidth, ScreenHeight).Y, e2e::StatusLineWidth, e2e::StatusLineHeight},
 };
 const Area& StatusLine = Areas[3];
 // All three frames at once.
@@ -380,10 +383,7 @@ private:
     static std::string TakeSaver(LinuxLooks& looks) {
         Screen screen;
         XClient& x = screen.X();
-        Subprocess::Options options;
-        options.Argv = {Env("SAVER_LINUX_SAVER")};
-        options.SetEnv["DISPLAY"] = screen.Display();
-        Subprocess saver(options);
+        SaverProcess saver(SaverProcess::OnDisplay(Env("SAVER_LINUX_SAVER"), screen.Display()));
         const ::testing::AssertionResult shown = AwaitSaver(x, saver);
         if (!shown)
             return shown.message();
@@ -435,11 +435,10 @@ private:
     static std::string TakeBox(LinuxLooks& looks) {
         Screen screen;
         XClient& x = screen.X();
-        Subprocess::Options options;
-        options.Argv = {Env("SAVER_LINUX_ERRORBOX")};
-        options.SetEnv["DISPLAY"] = screen.Display();
+        SaverProcess::Options options =
+            SaverProcess::OnDisplay(Env("SAVER_LINUX_ERRORBOX"), screen.Display());
         options.SetEnv["SAVER_TEST_PICTURE"] = "broken";
-        Subprocess saver(options);
+        SaverProcess saver(options);
         const std::optional<testsupport::XWindowInfo> box = AwaitBox(x);
         if (!box)
             return "the Linux build with a broken picture showed no error box";

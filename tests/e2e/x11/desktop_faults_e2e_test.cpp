@@ -5,11 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,12 +13,14 @@
 
 #include "Deadline.h"
 #include "ExpectedPixels.h"
+#include "SaverProcess.h"
 #include "Subprocess.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
+using testsupport::SaverProcess;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 using testsupport::XClient;
@@ -41,11 +39,6 @@ constexpr std::pair<int, int> BlackSpots[] = {{900, 300}, {1000, 20}, {700, 100}
 // the black spots.
 constexpr e2e::PointerMove Pointer = {950, 650};
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The saver on a private X server, with its standard error kept for the test to read.
 class DesktopFaultTest : public ::testing::Test {
 protected:
@@ -59,28 +52,18 @@ protected:
         x.emplace(xvfb->Display());
     }
 
-    void SetUp() override {
-        char path[] = "/tmp/saver-stderr-XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        stderrPath = path;
-    }
-
     void TearDown() override {
         saver.reset();
         manager.reset();
         x.reset();
         xvfb.reset();
-        unlink(stderrPath.c_str());
     }
 
     void StartSaver() {
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
-        options.SetEnv["DISPLAY"] = xvfb->Display();
-        options.StderrPath = stderrPath;
-        saver = std::make_unique<Subprocess>(options);
+        SaverProcess::Options options = SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb->Display());
+        // Its messages are the test's to read, and in its failures' messages.
+        options.EchoErrors = false;
+        saver = std::make_unique<SaverProcess>(options);
     }
 
     // Starts the window manager that maps nothing and waits until it has announced itself.
@@ -128,15 +111,14 @@ protected:
     std::optional<testsupport::ExitStatus> WaitForExit() {
         auto status = saver->Wait(ExitDeadlineMs);
         if (!status)
-            ADD_FAILURE() << "the saver did not end; its errors:\n" << ReadFile(stderrPath);
+            ADD_FAILURE() << "the saver did not end; its errors:\n" << saver->Errors();
         return status;
     }
 
     std::optional<Xvfb> xvfb;
     std::optional<XClient> x;
     std::unique_ptr<Subprocess> manager;
-    std::unique_ptr<Subprocess> saver;
-    std::string stderrPath;
+    std::unique_ptr<SaverProcess> saver;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -161,7 +143,7 @@ TEST_P(HostileWindowManagerTest, AQuitSignalEndsTheSaverNormally) {
     auto status = WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->Exited) << status->ToString();
-    EXPECT_EQ(status->Code, 0) << ReadFile(stderrPath);
+    EXPECT_EQ(status->Code, 0) << saver->Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostileWindowManagerTest, ::testing::Values(SIGTERM, SIGINT),
@@ -195,7 +177,7 @@ TEST_P(ServerLossTest, EndsWithStatusOneAndAMessageNamingTheDisplay) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->Exited) << status->ToString();
     EXPECT_EQ(status->Code, 1);
-    const std::string errors = ReadFile(stderrPath);
+    const std::string errors = saver->Errors();
     EXPECT_NE(errors.find("TavroSaver01: lost the connection to the X display \"" + display + "\""),
               std::string::npos)
         << errors;
@@ -233,7 +215,7 @@ TEST_P(ScreenTest, ThePicturesShowOnBlackAndAPressEndsTheSaver) {
         StartServer(c.Depth, {"-extension", "MIT-SHM"});
     StartSaver();
     ASSERT_TRUE(WaitForPictures()) << "the pictures did not show; the saver's errors:\n"
-                                   << ReadFile(stderrPath);
+                                   << saver->Errors();
     auto window = x->FindTopLevel(Title);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->Width, Width);
@@ -248,7 +230,7 @@ TEST_P(ScreenTest, ThePicturesShowOnBlackAndAPressEndsTheSaver) {
     auto status = WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->Exited) << status->ToString();
-    EXPECT_EQ(status->Code, 0) << ReadFile(stderrPath);
+    EXPECT_EQ(status->Code, 0) << saver->Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest,

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "Deadline.h"
-#include "Subprocess.h"
+#include "SaverProcess.h"
 #include "Sway.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr const char* Title = "TavroSaver01";
@@ -93,10 +93,7 @@ TEST_P(FullScreenTest, EveryStartIsFullScreen) {
 
     int fullScreen = 0;
     for (int start = 0; start < c.Starts; ++start) {
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
-        options.SetEnv["DISPLAY"] = desktop.Display;
-        Subprocess saver(options);
+        SaverProcess saver(SaverProcess::OnDisplay(SAVER_EXECUTABLE, desktop.Display));
         std::string seen = "no window";
         const bool covered = WaitUntil(
             [&] {

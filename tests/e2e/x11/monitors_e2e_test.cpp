@@ -20,18 +20,18 @@
 #include "ExpectedPixels.h"
 #include "RandrMonitors.h"
 #include "SaverExit.h"
-#include "Subprocess.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
 using testsupport::MonitorArea;
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr uint32_t Red = 0xFF0000, Lime = 0x00FF00;
-constexpr int StatusWidth = 449, StatusHeight = 25;
 
 // Three monitors of two sizes side by side, the third lower than the others, so part of
 // the screen lies on no monitor and stays red.
@@ -60,11 +60,9 @@ protected:
 
     static std::string Name(size_t index) { return "M" + std::to_string(index); }
 
-    std::unique_ptr<Subprocess> Start() {
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
-        options.SetEnv["DISPLAY"] = xvfb.Display();
-        return std::make_unique<Subprocess>(options);
+    std::unique_ptr<SaverProcess> Start() {
+        return std::make_unique<SaverProcess>(
+            SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display()));
     }
 
     // Waits until every pixel of the area shows one color.
@@ -117,8 +115,7 @@ protected:
     }
 
     static e2e::Area StatusLineOn(const MonitorArea& m) {
-        return {m.X + (m.Width - StatusWidth) / 2, m.Y + m.Height - StatusHeight, StatusWidth,
-                StatusHeight};
+        return e2e::StatusLineOn(m.Width, m.Height, {m.X, m.Y});
     }
 
     // Hides the area under a window of the test's own and shows it again: the saver's window

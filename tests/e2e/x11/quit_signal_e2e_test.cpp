@@ -14,15 +14,14 @@
 #include <string>
 
 #include "Deadline.h"
+#include "SaverProcess.h"
 #include "StalledDisplay.h"
-#include "Subprocess.h"
-#include "TempFile.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
-using testsupport::Subprocess;
+using testsupport::SaverProcess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
@@ -56,12 +55,10 @@ protected:
 
     void Start(const std::string& executable, const std::string& display,
                std::map<std::string, std::string> environment = {}) {
-        Subprocess::Options options;
-        options.Argv = {executable};
-        options.SetEnv = std::move(environment);
-        options.SetEnv["DISPLAY"] = display;
-        options.StderrPath = errors.Path();
-        saver = std::make_unique<Subprocess>(options);
+        SaverProcess::Options options = SaverProcess::OnDisplay(executable, display);
+        options.SetEnv.insert(environment.begin(), environment.end());
+        options.EchoErrors = false;
+        saver = std::make_unique<SaverProcess>(options);
     }
 
     void StartServer() {
@@ -88,10 +85,9 @@ protected:
             ReadyDeadlineMs);
     }
 
-    testsupport::TempFile errors{"saver-stderr"};
     std::optional<testsupport::Xvfb> xvfb;
     std::optional<testsupport::XClient> x;
-    std::unique_ptr<Subprocess> saver;
+    std::unique_ptr<SaverProcess> saver;
     bool stopped = false;
 };
 
@@ -123,7 +119,7 @@ TEST_P(QuitSignalTest, EndsTheSaverWithStatusZero) {
             ASSERT_TRUE(WaitForErrorBox()) << "no error box";
             break;
     }
-    ASSERT_TRUE(saver->Running()) << errors.Read();
+    ASSERT_TRUE(saver->Running()) << saver->Errors();
 
     const auto sent = std::chrono::steady_clock::now();
     saver->Signal(c.Signal);
@@ -133,7 +129,7 @@ TEST_P(QuitSignalTest, EndsTheSaverWithStatusZero) {
                         .count();
     ASSERT_TRUE(status) << "still running " << SignalDeadlineMs << " ms after the signal";
     EXPECT_TRUE(status->Exited) << status->ToString();
-    EXPECT_EQ(status->Code, 0) << errors.Read();
+    EXPECT_EQ(status->Code, 0) << saver->Errors();
     std::cout << c.Name << ": ended " << ms << " ms after the signal\n";
     RecordProperty("EndedAfterMs", static_cast<int>(ms));
 }
@@ -157,17 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Nobody is there to send a signal: a display that takes the connection and never answers
 // ends the start by itself, with a message naming the display.
 TEST(StalledDisplayTest, TheStartEndsByItselfWithStatusOneAndAMessage) {
-    testsupport::TempFile errors("saver-stderr");
     testsupport::StalledDisplay stalled;
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv["DISPLAY"] = stalled.Display();
-    options.StderrPath = errors.Path();
-    Subprocess saver(options);
+    SaverProcess::Options options = SaverProcess::OnDisplay(SAVER_EXECUTABLE, stalled.Display());
+    options.EchoErrors = false;
+    SaverProcess saver(options);
     ASSERT_TRUE(stalled.WaitForClient(ReadyDeadlineMs)) << "the saver never connected";
     // Ten seconds of the program's own, and room for a loaded machine.
     auto status = saver.Wait(30000);
-    const std::string message = errors.Read();
+    const std::string message = saver.Errors();
     ASSERT_TRUE(status) << "the saver still waits for the display";
     EXPECT_TRUE(status->Exited) << status->ToString();
     EXPECT_EQ(status->Code, 1);

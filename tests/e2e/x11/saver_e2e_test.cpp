@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <thread>
@@ -21,39 +20,40 @@
 #include "ExpectedPixels.h"
 #include "MessagePace.h"
 #include "SaverExit.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "Subprocess.h"
+#include "TempFile.h"
 #include "WindowManager.h"
 #include "XClient.h"
 #include "Xvfb.h"
 
 namespace {
 
+using testsupport::SaverProcess;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 
 constexpr int Width = 1024, Height = 768;
-constexpr uint32_t Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0, Lime = 0x00FF00;
+using e2e::Silver;
+constexpr uint32_t CrossOnBlack = 0xAF44F0, Lime = 0x00FF00;
 constexpr e2e::Area StatusLine = e2e::StatusLineOn1024x768;
 
 class SaverE2ETest : public ::testing::Test {
 protected:
     SaverE2ETest() : xvfb(Width, Height), x(xvfb.Display()) {}
 
-    std::unique_ptr<Subprocess> Start(std::vector<std::string> arguments = {}) {
-        Subprocess::Options options;
-        options.Argv = {SAVER_EXECUTABLE};
-        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
-        options.SetEnv["DISPLAY"] = xvfb.Display();
-        return std::make_unique<Subprocess>(options);
+    std::unique_ptr<SaverProcess> Start(std::vector<std::string> arguments = {}) {
+        return std::make_unique<SaverProcess>(
+            SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display(), std::move(arguments)));
     }
 
     // The saver with the fault its environment names (see ErrorBoxSaver.cpp).
-    std::unique_ptr<Subprocess> StartWithFault(std::map<std::string, std::string> fault) {
-        Subprocess::Options options;
-        options.Argv = {SAVER_ERRORBOX_EXECUTABLE};
-        options.SetEnv = std::move(fault);
-        options.SetEnv["DISPLAY"] = xvfb.Display();
-        return std::make_unique<Subprocess>(options);
+    std::unique_ptr<SaverProcess> StartWithFault(const std::map<std::string, std::string>& fault) {
+        SaverProcess::Options options =
+            SaverProcess::OnDisplay(SAVER_ERRORBOX_EXECUTABLE, xvfb.Display());
+        options.SetEnv.insert(fault.begin(), fault.end());
+        return std::make_unique<SaverProcess>(options);
     }
 
     // The error box that is up now, other than `previous`: a viewable top-level window of the
@@ -86,15 +86,7 @@ protected:
                 size_t found = 0;
                 for (const auto& w : x.TopLevelWindows())
                     found += w.Viewable && w.Name == "TavroSaver01";
-                if (found < windows)
-                    return false;
-                testsupport::XPixels panel = x.GetImage(x.Root(), StatusLine.X, StatusLine.Y,
-                                                        StatusLine.Width, StatusLine.Height);
-                int silver = 0;
-                for (int py = 0; py < panel.Height; ++py)
-                    for (int px = 0; px < panel.Width; ++px)
-                        silver += panel.At(px, py) == Silver;
-                return silver > 100;
+                return found >= windows && e2e::SilverIn(e2e::ShownOn(x), StatusLine) > 100;
             },
             15000);
     }
@@ -206,10 +198,8 @@ TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
     const auto inMemory = e2e::HeadlessScreens(Width, Height, {{900, 650}});
     auto saver = Start();
     ASSERT_TRUE(WaitForSaver());
-    auto statusLine = [&] {
-        return x.GetImage(x.Root(), StatusLine.X, StatusLine.Y, StatusLine.Width, StatusLine.Height)
-            .Pixels;
-    };
+    const e2e::ScreenReader read = e2e::ShownOn(x);
+    auto statusLine = [&] { return read(StatusLine); };
     std::vector<uint32_t> designed = statusLine();
     auto crossAt = [&](int px, int py) {
         return x.GetPixel(x.Root(), px, 100) == CrossOnBlack &&
@@ -228,7 +218,7 @@ TEST_F(SaverE2ETest, APointerMoveDrawsTheCrosshairAndTheReadout) {
         },
         5000))
         << "the status line still shows its designed caption";
-    EXPECT_GT(std::count(first.begin(), first.end(), Silver), 100);
+    EXPECT_GT(e2e::Count(first, Silver), 100);
     EXPECT_TRUE(e2e::Shows(x, StatusLine, e2e::DesignedReadout({900, 650}, Height)));
     EXPECT_TRUE(e2e::FramesShowAsInMemory(x, inMemory[1], Width));
 
@@ -271,19 +261,14 @@ TEST_F(SaverE2ETest, ASecondCopyOpensItsOwnWindow) {
     EXPECT_EQ(testsupport::SaverExitCode(*second), 0);
 }
 
-// The picture frames' own areas (no other frame covers them) on the 1024 x 768 screen.
-struct FrameArea {
-    int X, Y, Width, Height;
-};
-constexpr FrameArea OwnArea[3] = {{10, 40, 240, 150}, {262, 254, 238, 106}, {10, 420, 240, 160}};
-
-// Which frames show something other than black, from one image of all three.
+// Which frames show something other than black in their own areas, from one image of all
+// three.
 std::array<bool, 3> FramesShowing(testsupport::XClient& x) {
     constexpr int Left = 10, Top = 40;
     testsupport::XPixels pixels = x.GetImage(x.Root(), Left, Top, 490, 540);
     std::array<bool, 3> showing{};
     for (int i = 0; i < 3; ++i) {
-        const FrameArea& a = OwnArea[i];
+        const e2e::Area& a = e2e::FrameAreas[i];
         int lit = 0;
         for (int py = a.Y; py < a.Y + a.Height; ++py)
             for (int px = a.X; px < a.X + a.Width; ++px)
@@ -542,11 +527,6 @@ INSTANTIATE_TEST_SUITE_P(Wakes, ErrorBoxWakeTest,
 // ---------------------------------------------------------------------------------------
 // Without a display
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct NoDisplayCase {
     const char* Name;
     std::optional<std::string> Display;  // nullopt: unset; "dead": a display nobody serves
@@ -563,12 +543,8 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 // and a message that names the display it tried, or says that none was named.
 TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
     const NoDisplayCase c = GetParam();
-    char path[] = "/tmp/saver-stderr-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
+    SaverProcess::Options options;
+    options.Program = SAVER_EXECUTABLE;
     options.UnsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     std::string display;
     if (c.Display) {
@@ -577,12 +553,12 @@ TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne) {
     }
     if (c.Wayland)
         options.SetEnv["WAYLAND_DISPLAY"] = *c.Wayland;
-    options.StderrPath = path;
-    Subprocess saver(options);
+    // The message is the test's to read: the log need not show it again.
+    options.EchoErrors = false;
+    SaverProcess saver(options);
     // Long enough for a resolver that has to time out on the unknown host.
     auto status = saver.Wait(30000);
-    std::string errors = ReadFile(path);
-    unlink(path);
+    std::string errors = saver.Errors();
     ASSERT_TRUE(status) << "still running without a display";
     EXPECT_TRUE(status->Exited) << status->ToString();
     EXPECT_EQ(status->Code, 1);
@@ -609,11 +585,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Beside a Wayland socket that nothing answers on, the saver runs through XWayland: the
 // window is on the X display.
 TEST_F(SaverE2ETest, BesideAWaylandDisplayTheWindowIsOnTheXDisplay) {
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv["DISPLAY"] = xvfb.Display();
+    SaverProcess::Options options = SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display());
     options.SetEnv["WAYLAND_DISPLAY"] = "wayland-0";
-    Subprocess saver(options);
+    SaverProcess saver(options);
     ASSERT_TRUE(WaitForSaver()) << "no window on the display";
     x.ClickAt(900, 100);
     EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
@@ -651,32 +625,26 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 // session bus is known) and no file written: a run forks nothing but its own threads, executes
 // nothing but itself, and opens nothing for writing.
 TEST_F(SaverE2ETest, ARunStartsNoOtherProgramAndWritesNoFile) {
-    char path[] = "/tmp/saver-trace-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    Subprocess::Options options;
-    options.Argv = {"strace",
-                    "-f",
-                    "-qq",
-                    "-o",
-                    path,
-                    "-e",
-                    "trace=%process,open,openat,openat2,creat,truncate,rename,renameat,"
-                    "renameat2,unlink,unlinkat,mkdir,mkdirat,link,linkat,symlink,symlinkat",
-                    SAVER_EXECUTABLE};
-    options.SetEnv["DISPLAY"] = xvfb.Display();
+    const testsupport::TempFile trace("saver-trace");
+    SaverProcess::Options options = SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display());
+    options.Wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       trace.Path(),
+                       "-e",
+                       "trace=%process,open,openat,openat2,creat,truncate,rename,renameat,"
+                       "renameat2,unlink,unlinkat,mkdir,mkdirat,link,linkat,symlink,symlinkat"};
     // No session bus known, as under a bare X session; the leak checker cannot work under
     // a tracer.
     options.UnsetEnv = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
     options.SetEnv["ASAN_OPTIONS"] = "detect_leaks=0";
-    auto saver = std::make_unique<Subprocess>(options);
+    auto saver = std::make_unique<SaverProcess>(options);
     ASSERT_TRUE(WaitForSaver());
     x.ClickAt(900, 100);
     EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
 
-    std::vector<TracedCall> calls = ReadTrace(path);
-    unlink(path);
+    std::vector<TracedCall> calls = ReadTrace(trace.Path());
     ASSERT_FALSE(calls.empty());
     int threads = 0;
     for (const TracedCall& call : calls) {

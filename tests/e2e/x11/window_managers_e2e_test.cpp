@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,6 +25,8 @@
 #include "ExpectedPixels.h"
 #include "RandrMonitors.h"
 #include "SaverExit.h"
+#include "SaverProcess.h"
+#include "ScreenReader.h"
 #include "Subprocess.h"
 #include "WindowManager.h"
 #include "XClient.h"
@@ -32,6 +35,7 @@
 namespace {
 
 using testsupport::ManagerKind;
+using testsupport::SaverProcess;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 namespace Managers = testsupport::Managers;
@@ -41,7 +45,6 @@ constexpr const char* Title = "TavroSaver01";
 constexpr const char* OnTopTitle = "OnTop";
 // Managers and their panels may take a while on a loaded machine.
 constexpr int DeadlineMs = 30000;
-constexpr int StatusWidth = 449, StatusHeight = 25;
 
 // Where the pointer goes for a readout, and where its crosshair runs: clear of the places
 // below that must show black.
@@ -53,7 +56,7 @@ constexpr e2e::Area UnderTheOnTopWindow = {1320, 330, 260, 200};
 constexpr e2e::Area TopEdge = {1000, 1, 900, 30};
 
 e2e::Area StatusLine(int left, int width, int height) {
-    return {left + (width - StatusWidth) / 2, height - StatusHeight, StatusWidth, StatusHeight};
+    return e2e::StatusLineOn(width, height, {left, 0});
 }
 
 // Moves the pointer there until the status line shows its readout: whenever the window is
@@ -124,23 +127,33 @@ public:
 
     const std::string& Display() const { return xvfb_->Display(); }
 
+    // The display and what the manager's session adds to the environment.
+    std::map<std::string, std::string> SessionEnvironment() const {
+        std::map<std::string, std::string> environment;
+        environment["DISPLAY"] = Display();
+        if (manager_)
+            for (const auto& [name, value] : manager_->Environment())
+                environment[name] = value;
+        return environment;
+    }
+
     Subprocess::Options InSession(std::vector<std::string> argv) const {
         Subprocess::Options options;
         options.Argv = std::move(argv);
-        options.SetEnv["DISPLAY"] = Display();
-        if (manager_)
-            for (const auto& [name, value] : manager_->Environment())
-                options.SetEnv[name] = value;
+        options.SetEnv = SessionEnvironment();
         options.StdoutPath = "/dev/null";
         return options;
     }
 
-    std::unique_ptr<Subprocess> StartSaver(const std::string& asanOptions = "") const {
-        Subprocess::Options options = InSession({SAVER_EXECUTABLE});
+    std::unique_ptr<SaverProcess> StartSaver(const std::string& asanOptions = "") const {
+        SaverProcess::Options options;
+        options.Program = SAVER_EXECUTABLE;
+        options.SetEnv = SessionEnvironment();
         if (!asanOptions.empty())
             options.SetEnv["ASAN_OPTIONS"] = asanOptions;
-        options.StderrPath = "/dev/null";
-        return std::make_unique<Subprocess>(options);
+        options.StdoutPath = "/dev/null";
+        options.EchoErrors = false;
+        return std::make_unique<SaverProcess>(options);
     }
 
     // Runs a short program to its end, as a user types it.
@@ -389,18 +402,17 @@ TEST(MemoryLimitTest, AScreenGrownPastTheMemoryShowsTheErrorAndGoesOn) {
     testsupport::XClient x(xvfb.Display());
     testsupport::RandrMonitors randr(x);
     randr.SetSize(Width, Height);
-    Subprocess::Options options;
-    options.Argv = {SAVER_EXECUTABLE};
-    options.SetEnv["DISPLAY"] = xvfb.Display();
-    options.StdoutPath = options.StderrPath = "/dev/null";
+    SaverProcess::Options options = SaverProcess::OnDisplay(SAVER_EXECUTABLE, xvfb.Display());
+    options.StdoutPath = "/dev/null";
+    options.EchoErrors = false;
 #ifdef SAVER_SANITIZED
     // AddressSanitizer keeps its own books of memory and will not start under a limit of the
     // address space: its allocator's limit stands in, and a failed allocation returns null.
     options.SetEnv["ASAN_OPTIONS"] = "allocator_may_return_null=1:max_allocation_size_mb=100";
 #else
-    options.Argv = {"sh", "-c", "ulimit -v 204800 && exec \"$0\"", SAVER_EXECUTABLE};
+    options.Wrapper = {"sh", "-c", "ulimit -v 204800 && exec \"$0\""};
 #endif
-    Subprocess saver(options);
+    SaverProcess saver(options);
     const auto window = x.WaitForTopLevel(Title, DeadlineMs);
     ASSERT_TRUE(window) << "no window";
     ASSERT_TRUE(ReadoutFollows(x, StatusLine(0, Width, Height), Pointer, Height));
