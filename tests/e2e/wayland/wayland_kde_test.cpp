@@ -39,19 +39,12 @@ constexpr int ReadyDeadlineMs = 20000;
 constexpr int Width = 1280, Height = 720;
 constexpr const char* Main = "Virtual-0";
 constexpr const char* Cover = "Virtual-1";
-constexpr uint32_t Black = 0x000000, Silver = 0xC0C0C0, CrossOnBlack = 0xAF44F0;
-// The status line's panel: 449 x 25 at the bottom of the screen, centred, the odd pixel to the
-// right.
-constexpr int StatusWidth = 449, StatusHeight = 25;
+constexpr uint32_t Black = 0x000000, CrossOnBlack = 0xAF44F0;
 // After a move the readout goes up with the next frame; the deadline leaves a loaded machine
 // and a screenshot in software their time, and lies well under the picture step's three
 // seconds, until which a readout kwin left unshown would stay so.
 constexpr int ReadoutDeadlineMs = 1500;
 constexpr int PictureStepMs = 3000;
-
-e2e::Area StatusLineOn(int width, int height) {
-    return {(width - StatusWidth) / 2, height - StatusHeight, StatusWidth, StatusHeight};
-}
 
 // The name of the output the saver's first overlay surface (its own window) went on.
 std::string MainOutputName(const std::string& trace) {
@@ -62,8 +55,8 @@ std::string MainOutputName(const std::string& trace) {
 }
 
 bool ShowsTheStatusLine(const testsupport::Shot& shot) {
-    const e2e::Area line = StatusLineOn(shot.Width, shot.Height);
-    return shot.Count(Silver, line.X, line.Y, line.Width, line.Height) > 100;
+    const e2e::Area line = e2e::StatusLineOn(shot.Width, shot.Height);
+    return shot.Count(e2e::Silver, line.X, line.Y, line.Width, line.Height) > 100;
 }
 
 bool AllBlack(const testsupport::Shot& shot) {
@@ -199,14 +192,8 @@ protected:
         if (!shot)
             return std::nullopt;
         std::array<bool, 3> showing{};
-        for (size_t i = 0; i < showing.size(); ++i) {
-            const e2e::Area& own = e2e::FrameAreas[i];
-            int lit = 0;
-            for (int y = own.Y; y < own.Y + own.Height; ++y)
-                for (int x = own.X; x < own.X + own.Width; ++x)
-                    lit += shot->At(x, y) != Black;
-            showing[i] = lit * 10 > own.Width * own.Height;
-        }
+        for (size_t i = 0; i < showing.size(); ++i)
+            showing[i] = e2e::Lit(e2e::Crop(shot->Pixels, shot->Width, e2e::FrameAreas[i]));
         return showing;
     }
 
@@ -250,9 +237,9 @@ protected:
                      std::to_string(logical.Y) + " logical, " + std::to_string(real.X) + "," +
                      std::to_string(real.Y) + " real");
         kwin->MoveTo(logical.X, logical.Y);
-        EXPECT_TRUE(e2e::Shows(OnMain(), StatusLineOn(static_cast<int>(Width * Scale), realHeight),
-                               testsupport::ReferenceReadout(real.X, real.Y, realHeight),
-                               deadlineMs));
+        EXPECT_TRUE(
+            e2e::Shows(OnMain(), e2e::StatusLineOn(static_cast<int>(Width * Scale), realHeight),
+                       testsupport::ReferenceReadout(real.X, real.Y, realHeight), deadlineMs));
         EXPECT_TRUE(WaitUntil(
             [&] {
                 const auto shot = Look(Main);
