@@ -42,7 +42,7 @@ bool Maps(const std::string& maps, const std::string& name) {
 }
 
 // What a copy of the saver finds beside itself.
-enum class Module { Beside, Missing, Broken };
+enum class Module { Beside, Missing, Broken, Stale };
 
 const char* ToString(Module module) {
     switch (module) {
@@ -52,6 +52,8 @@ const char* ToString(Module module) {
             return "no module";
         case Module::Broken:
             return "a broken module";
+        case Module::Stale:
+            return "a module of another build";
     }
     return "?";
 }
@@ -69,6 +71,8 @@ public:
             fs::copy_file(SAVER_MODULE_FILE, folder_ / ModuleName);
         if (module == Module::Broken)
             std::ofstream(folder_ / ModuleName) << "not a shared object\n";
+        if (module == Module::Stale)
+            fs::copy_file(SAVER_STALE_MODULE_FILE, folder_ / ModuleName);
     }
     ~SaverCopy() {
         std::error_code ignored;
@@ -133,12 +137,12 @@ TEST_F(WaylandModuleTest, AnX11RunMapsNoWaylandLibrary) {
 
 // In a session whose compositor cannot be reached the saver goes on on its X display, as it
 // did before the port became a module, whether the module is there (and loaded, which the
-// maps show), missing or broken.
+// maps show), missing, broken or from another build (loaded, and refused).
 TEST_F(WaylandModuleTest, AWaylandSessionWithoutAPortFallsBackToTheXDisplay) {
     if (InstalledModuleExists())
         GTEST_SKIP() << "an installed module in " << SAVER_MODULE_INSTALL_DIR
                      << " stands in for the missing one";
-    for (Module module : {Module::Beside, Module::Missing, Module::Broken}) {
+    for (Module module : {Module::Beside, Module::Missing, Module::Broken, Module::Stale}) {
         SCOPED_TRACE(ToString(module));
         SaverCopy copy(module);
         Subprocess::Options options;
@@ -151,14 +155,16 @@ TEST_F(WaylandModuleTest, AWaylandSessionWithoutAPortFallsBackToTheXDisplay) {
         ASSERT_TRUE(ShowsItsPictures());
         const std::string maps = MappedFiles(saver.Pid());
         ASSERT_TRUE(Maps(maps, "libX11.so")) << "these are not the saver's maps:\n" << maps;
-        EXPECT_EQ(Maps(maps, "libwayland-client.so"), module == Module::Beside) << maps;
+        EXPECT_EQ(Maps(maps, "libwayland-client.so"),
+                  module == Module::Beside || module == Module::Stale)
+            << maps;
         EndWithAPress(saver);
         EXPECT_EQ(ReadText(copy.Folder() / "stderr"), "");
     }
 }
 
-// With neither a display nor a compositor, a missing or broken module is one more reason the
-// saver gives, after the X display's.
+// With neither a display nor a compositor, a missing, broken or stale module is one more
+// reason the saver gives, after the X display's.
 TEST(WaylandModuleReasonTest, AMissingOrBrokenModuleIsOneOfTheReasons) {
     if (InstalledModuleExists())
         GTEST_SKIP() << "an installed module in " << SAVER_MODULE_INSTALL_DIR
@@ -171,6 +177,9 @@ TEST(WaylandModuleReasonTest, AMissingOrBrokenModuleIsOneOfTheReasons) {
                               ModuleName + "\" beside the program or in \"" +
                               SAVER_MODULE_INSTALL_DIR + "\"\n"},
         {Module::Broken, "TavroSaver01: the Wayland port cannot be loaded: "},
+        {Module::Stale,
+         "TavroSaver01: the Wayland port's module was built for another version "
+         "of the program (0.9.0-stale)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToString(c.What));
@@ -188,7 +197,7 @@ TEST(WaylandModuleReasonTest, AMissingOrBrokenModuleIsOneOfTheReasons) {
         const std::string first = "TavroSaver01: cannot open the X display: DISPLAY is not set\n";
         ASSERT_EQ(told.substr(0, first.size()), first) << told;
         const std::string second = told.substr(first.size());
-        if (c.What == Module::Missing) {
+        if (c.What != Module::Broken) {
             EXPECT_EQ(second, c.Reason);
         } else {
             EXPECT_EQ(second.substr(0, c.Reason.size()), c.Reason);
