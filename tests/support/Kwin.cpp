@@ -31,13 +31,6 @@ constexpr int InputDeadlineMs = 10000;
 // in memory: 0xAARRGGBB words.
 constexpr uint32_t Rgb32 = 4, Argb32 = 5, Argb32Premultiplied = 6;
 
-std::string Failed(const std::string& what, int error, const sd_bus_error* detail) {
-    std::string text = what + ": " + std::strerror(-error);
-    if (detail && detail->message)
-        text += std::string(" (") + detail->message + ")";
-    return text;
-}
-
 // A plain copy, readable and runnable by nobody: file capabilities stay behind, and the copy
 // lies where nobody reaches it whatever the folder of the original.
 void CopyExecutable(const std::string& from, const std::string& to) {
@@ -136,16 +129,11 @@ Kwin::Kwin(int width, int height, int outputs, double scale, int startTimeoutMs)
     options.StderrPath = folder_->Dir() + "/log";
     server_ = std::make_unique<Subprocess>(options);
 
-    int error = sd_bus_new(&client_);
-    if (error >= 0)
-        error = sd_bus_set_address(client_, bus_->Address().c_str());
-    if (error >= 0)
-        error = sd_bus_set_bus_client(client_, 1);
-    if (error >= 0)
-        error = sd_bus_start(client_);
-    if (error < 0) {
+    try {
+        client_ = bus_->Join("kwin");
+    } catch (...) {
         server_.reset();
-        throw std::runtime_error(Failed("cannot join kwin's session bus", error, nullptr));
+        throw;
     }
     // Up once its socket is there and its screenshots come (its effects load after the
     // socket).
@@ -289,7 +277,8 @@ Shot Kwin::Screenshot(const std::string& output) const {
     }
     sd_bus_message_unref(reply);
     const std::string failure =
-        error < 0 ? Failed("kwin gave no screenshot of " + output, error, &detail) : std::string();
+        error < 0 ? BusFailure("kwin gave no screenshot of " + output, error, &detail)
+                  : std::string();
     sd_bus_error_free(&detail);
     if (!failure.empty()) {
         close(fds[0]);

@@ -1,5 +1,6 @@
 #include "NobodyBus.h"
 
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -58,5 +59,29 @@ NobodyBus::NobodyBus(const NobodyFolder& folder, int startTimeoutMs) {
 }
 
 NobodyBus::~NobodyBus() = default;
+
+sd_bus* NobodyBus::Join(const std::string& whose) const {
+    sd_bus* client = nullptr;
+    int error = sd_bus_new(&client);
+    if (error >= 0)
+        error = sd_bus_set_address(client, address_.c_str());
+    if (error >= 0)
+        error = sd_bus_set_bus_client(client, 1);
+    if (error >= 0)
+        error = sd_bus_start(client);
+    if (error < 0) {
+        sd_bus_flush_close_unref(client);
+        throw std::runtime_error(
+            BusFailure("cannot join " + whose + "'s session bus", error, nullptr));
+    }
+    return client;
+}
+
+std::string BusFailure(const std::string& what, int error, const sd_bus_error* detail) {
+    std::string text = what + ": " + std::strerror(-error);
+    if (detail && detail->message)
+        text += std::string(" (") + detail->message + ")";
+    return text;
+}
 
 }  // namespace testsupport

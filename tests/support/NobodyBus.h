@@ -7,6 +7,8 @@
 //   options.SetEnv["DBUS_SESSION_BUS_ADDRESS"] = bus.Address();
 #pragma once
 
+#include <systemd/sd-bus.h>
+
 #include <memory>
 #include <string>
 
@@ -28,9 +30,16 @@ public:
     // For DBUS_SESSION_BUS_ADDRESS or sd_bus_set_address.
     const std::string& Address() const { return address_; }
 
+    // A connection of our own to the bus, for the caller to close (sd_bus_flush_close_unref).
+    // Throws std::runtime_error naming `whose` bus when it cannot be had.
+    sd_bus* Join(const std::string& whose) const;
+
 private:
     std::string address_;
     std::unique_ptr<Subprocess> daemon_;
 };
+
+// "what: the error's text (the bus's message)", for a failed sd-bus call.
+std::string BusFailure(const std::string& what, int error, const sd_bus_error* detail);
 
 }  // namespace testsupport
