@@ -114,6 +114,9 @@ private:
     std::unique_ptr<BufferPair> MakeBuffers(int width, int height);
     // Commits what is pending if the compositor is ready for it and a buffer is free.
     void Commit();
+    // One changed part of the buffer, told to the compositor in units it need not round.
+    void Damage(const TRect& part);
+    static int OuterUnit(int real, int realSize, int logicalSize, bool after);
     // The next commit sends all of it.
     void DamageAll();
     // Asks for full screen on its output again, if it is a full-screen toplevel and has asks
