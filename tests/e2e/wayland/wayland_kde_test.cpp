@@ -23,7 +23,9 @@
 #include "Deadline.h"
 #include "ExpectedPixels.h"
 #include "Kwin.h"
+#include "OutputLooks.h"
 #include "SaverExit.h"
+#include "SaverProcess.h"
 #include "Subprocess.h"
 #include "TempFile.h"
 #include "WaylandTrace.h"
@@ -31,6 +33,7 @@
 
 namespace {
 
+using testsupport::SaverProcess;
 using testsupport::Subprocess;
 using testsupport::WaitUntil;
 
@@ -39,7 +42,8 @@ constexpr int ReadyDeadlineMs = 20000;
 constexpr int Width = 1280, Height = 720;
 constexpr const char* Main = "Virtual-0";
 constexpr const char* Cover = "Virtual-1";
-constexpr uint32_t Black = 0x000000, CrossOnBlack = 0xAF44F0;
+constexpr uint32_t Black = 0x000000;
+using e2e::CrossOnBlack;
 // After a move the readout goes up with the next frame; the deadline leaves a loaded machine
 // and a screenshot in software their time, and lies well under the picture step's three
 // seconds, until which a readout kwin left unshown would stay so.
@@ -54,14 +58,9 @@ std::string MainOutputName(const std::string& trace) {
                          : testsupport::OutputNames(trace)["wl_output@" + first];
 }
 
-bool ShowsTheStatusLine(const testsupport::Shot& shot) {
-    const e2e::Area line = e2e::StatusLineOn(shot.Width, shot.Height);
-    return shot.Count(e2e::Silver, line.X, line.Y, line.Width, line.Height) > 100;
-}
-
-bool AllBlack(const testsupport::Shot& shot) {
-    return shot.Count(Black, 0, 0, shot.Width, shot.Height) == shot.Width * shot.Height;
-}
+// The status line in its own place on the output, more than 100 of its pixels silver.
+constexpr e2e::StatusLineRule StatusLine{};
+using e2e::AllBlack;
 
 // The crosshair's lines through `at`, read where they cross nothing else: above the frames
 // and above the status line, left of the frames and right of all but short of where the
@@ -108,7 +107,16 @@ protected:
             GTEST_SKIP() << *why;
     }
 
-    Subprocess::Options Options(const std::vector<std::string>& argv) const {
+    // The saver on kwin, its side of the connection traced into its standard error.
+    static SaverProcess::Options Saver() {
+        auto options = SaverProcess::OnCompositor(SAVER_EXECUTABLE, kwin->Environment());
+        options.SetEnv["WAYLAND_DEBUG"] = "1";
+        options.UnsetEnv.push_back("TAVROSAVER_OUTPUT");
+        options.EchoErrors = false;
+        return options;
+    }
+    // swayidle on kwin, which starts the saver, both traced into `trace`.
+    Subprocess::Options Swayidle(const std::vector<std::string>& argv) const {
         Subprocess::Options options;
         options.Argv = argv;
         options.SetEnv = kwin->Environment();
@@ -119,12 +127,13 @@ protected:
     }
 
     // Both outputs covered by overlay surfaces, and a dozen pictures up (the message rises a
-    // step every 200 ms).
-    ::testing::AssertionResult WaitForSaver() {
+    // step every 200 ms), read from the trace `read` gives.
+    template <class ReadTrace>
+    ::testing::AssertionResult WaitForSaver(ReadTrace read) {
         std::string seen;
         const bool up = WaitUntil(
             [&] {
-                seen = trace.Read();
+                seen = read();
                 return testsupport::CountOf(seen, ".get_layer_surface(") >= 2 &&
                        testsupport::CountOf(seen, ".attach(wl_buffer@") >= 12;
             },
@@ -140,11 +149,7 @@ protected:
 
     // The output's pixels now, or nothing while kwin gives none.
     static std::optional<testsupport::Shot> Look(const std::string& output) {
-        try {
-            return kwin->Screenshot(output);
-        } catch (const std::runtime_error&) {
-            return std::nullopt;
-        }
+        return e2e::Look(*kwin, output);
     }
 
     // The saver as a user sees it: its status line at the bottom of the main output, at that
@@ -157,7 +162,7 @@ protected:
             [&] {
                 main = Look(Main);
                 if (!main || main->Width != realWidth || main->Height != realHeight ||
-                    !ShowsTheStatusLine(*main))
+                    !e2e::ShowsTheStatusLine(*main, StatusLine))
                     return false;
                 cover = Look(Cover);
                 return cover && AllBlack(*cover);
@@ -174,9 +179,9 @@ protected:
 
     // The saver, up as a user sees it (WaitForSaver, WaitForScreens); nothing, and a failure,
     // when it does not come up.
-    std::unique_ptr<Subprocess> StartSaver() {
-        auto saver = std::make_unique<Subprocess>(Options({SAVER_EXECUTABLE}));
-        ::testing::AssertionResult up = WaitForSaver();
+    std::unique_ptr<SaverProcess> StartSaver() {
+        auto saver = std::make_unique<SaverProcess>(Saver());
+        ::testing::AssertionResult up = WaitForSaver([&] { return saver->Errors(); });
         if (up)
             up = WaitForScreens();
         if (up)
@@ -216,14 +221,7 @@ protected:
 
     // The main output as a user sees it, one screenshot a look.
     static e2e::ScreenReader OnMain() {
-        return [](const e2e::Area& area) {
-            const auto shot = Look(Main);
-            // None read is a color no screen shows, so it differs from every expected picture.
-            if (!shot || area.X + area.Width > shot->Width || area.Y + area.Height > shot->Height)
-                return std::vector<uint32_t>(static_cast<size_t>(area.Width) * area.Height,
-                                             0xFFFFFFFF);
-            return e2e::Crop(shot->Pixels, shot->Width, area);
-        };
+        return [](const e2e::Area& area) { return e2e::Crop(Look(Main), area); };
     }
 
     // The pointer moved to `logical` on the main output: the crosshair goes through the real
@@ -265,12 +263,12 @@ using SaverOnScaledKwinTest = KwinTest<15>;
 TEST_F(SaverOnKwinTest, CoversBothOutputsOnTheOneNamedAndEndsWithZeroOnSigterm) {
     for (const char* chosen : {"Virtual-1", "Virtual-0"}) {
         SCOPED_TRACE(chosen);
-        auto options = Options({SAVER_EXECUTABLE});
+        auto options = Saver();
         options.SetEnv["TAVROSAVER_OUTPUT"] = chosen;
-        Subprocess saver(options);
-        ASSERT_TRUE(WaitForSaver());
-        EXPECT_EQ(MainOutputName(trace.Read()), chosen);
-        EXPECT_EQ(testsupport::BufferReusedBeforeRelease(trace.Read()), "");
+        SaverProcess saver(options);
+        ASSERT_TRUE(WaitForSaver([&] { return saver.Errors(); }));
+        EXPECT_EQ(MainOutputName(saver.Errors()), chosen);
+        EXPECT_EQ(testsupport::BufferReusedBeforeRelease(saver.Errors()), "");
         saver.Signal(SIGTERM);
         EXPECT_EQ(testsupport::SaverExitCode(saver), 0);
     }
@@ -334,11 +332,11 @@ TEST_F(SaverOnKwinTest, SwayidleStartsItWhenIdle) {
     std::unique_ptr<Subprocess> swayidle;
     try {
         swayidle = std::make_unique<Subprocess>(
-            Options({"swayidle", "-w", "timeout", "1", SAVER_EXECUTABLE}));
+            Swayidle({"swayidle", "-w", "timeout", "1", SAVER_EXECUTABLE}));
     } catch (const std::runtime_error& error) {
         GTEST_SKIP() << "swayidle cannot run: " << error.what();
     }
-    EXPECT_TRUE(WaitForSaver());
+    EXPECT_TRUE(WaitForSaver([&] { return trace.Read(); }));
     ASSERT_TRUE(swayidle->Running()) << swayidle->Describe();
 }
 
