@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -192,15 +193,70 @@ TEST(X11PlatformWindow, NoEventComesBackWhileTheServerHasYetToReadAPut) {
         << wrong;
 }
 
+// What this process has written to files and sockets so far.
+uint64_t WrittenBytes() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    ADD_FAILURE() << "no wchar in /proc/self/io";
+    return 0;
+}
+
+// Presents `strip` `count` times, each in a color of its own, and waits each time until the
+// server shows it, looking on our own connection: the platform's hears nothing of it.
+bool PresentEachUntilShown(Session& s, platform::Window& window, XId id, const TRect& strip,
+                           int count, std::string& wrong) {
+    const platform::PixelBuffer buffer = window.Surface();
+    for (int i = 0; i < count; ++i) {
+        const uint32_t color = (0x030201U * static_cast<uint32_t>(i + 1) ^ 0x0050A0U) & 0xFFFFFF;
+        FillRect(buffer, strip, color);
+        window.Present({strip});
+        if (!ShowsRaw(
+                s.x, id, strip, [&](int, int) { return ServerPixel(color, 24); }, wrong)) {
+            wrong = "present " + std::to_string(i) + ":\n" + wrong;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A steady tick's strip is copied out of the surface and put from shared memory. With nobody
+// at the machine nothing comes back from the server, and yet the room the copies take must be
+// known free again once the server has read them: else, after a few seconds' worth, every
+// strip travels through the socket, and the write waits for the server on most ticks.
+TEST(X11PlatformWindow, SmallPresentsStayInSharedMemoryWithNothingComingBack) {
+    Session s(640, 480);
+    ASSERT_TRUE(s.Platform().SharesMemory());
+    auto window = s.Platform().CreateWindow(FullScreenOptions("steady"));
+    XWindowInfo info = ShowAndWait(s, *window, "steady");
+    // 16 KB a present, three times the room the copies have in all.
+    const TRect strip{0, 0, 128, 32};
+    constexpr int Presents = 96;
+    constexpr uint64_t StripBytes = 128 * 32 * 4;
+    const uint64_t before = WrittenBytes();
+    std::string wrong;
+    ASSERT_TRUE(PresentEachUntilShown(s, *window, info.Id, strip, Presents, wrong)) << wrong;
+    const uint64_t written = WrittenBytes() - before;
+    EXPECT_LT(written, Presents * StripBytes / 8)
+        << "the strips went through the socket: " << written << " bytes written";
+}
+
 // Small presents are copied out of the surface as they go, so the surface may be drawn on at
 // once. While the server reads none of them (held by another client), half a megabyte of them
 // fills the room the copies have; those after it must not be copied over the first ones, and
-// every one must reach the screen in its own colors.
+// every one must reach the screen in its own colors. The server has read many copies before,
+// so what it left to tell of them must not pass for word of the new ones.
 TEST(X11PlatformWindow, SmallPresentsTheServerHasNotReadKeepTheirOwnPixels) {
     Session s(640, 480);
     ASSERT_TRUE(s.Platform().SharesMemory());
     auto window = s.Platform().CreateWindow(FullScreenOptions("small"));
     XWindowInfo info = ShowAndWait(s, *window, "small");
+    std::string wrong;
+    ASSERT_TRUE(PresentEachUntilShown(s, *window, info.Id, Bounds(0, 400, 4, 1), 100, wrong))
+        << wrong;
     platform::PixelBuffer buffer = window->Surface();
     // 32 of 16 KB, then a few that travel in requests, small enough for the socket to take
     // while the server holds off.
@@ -220,7 +276,6 @@ TEST(X11PlatformWindow, SmallPresentsTheServerHasNotReadKeepTheirOwnPixels) {
     Fill(buffer, 0xFFFFFF);
     XUngrabServer(s.x.Raw());
     XFlush(s.x.Raw());
-    std::string wrong;
     EXPECT_TRUE(ShowsRaw(
         s.x, info.Id, {0, 0, 640, 320},
         [&](int x, int y) {
