@@ -276,12 +276,12 @@ bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoin
     size_t area = 0;
     for (const TRect& r : rects)
         area += static_cast<size_t>(r.Width()) * r.Height();
-    const bool copied = !shared_ || area <= CopiedPixels;
     if (!drawn_.empty())
         for (const TRect& r : rects)
             Convert(r);
-    if (shared_ && copied && staged_ && PutStaged(drawable, gc, rects, origin))
+    if (shared_ && staged_ && area <= StagedPixels && PutStaged(drawable, gc, rects, origin))
         return false;
+    const bool copied = !shared_ || area <= CopiedPixels;
     for (size_t i = 0; i < rects.size(); ++i) {
         const TRect& r = rects[i];
         if (!copied) {

@@ -38,12 +38,17 @@ public:
     // The pixels as the class library draws them.
     PixelBuffer Pixels();
     // Presents of at most this many pixels in all are copied out of the image as they are put,
-    // into a small segment of their own or else into the requests, so that no completion has
-    // to come back before the image is drawn on again: a steady tick wakes the program once.
+    // into a segment of their own, so that no completion has to come back before the image is
+    // drawn on again: a steady tick wakes the program once, and so does a step of the
+    // pictures (their frames, some 230,000 pixels on a 1920 x 1080 screen).
+    static constexpr size_t StagedPixels = 256 * 1024;
+    // Presents of at most this many pixels that find no room there go into the requests; the
+    // socket takes them without the write waiting long for the server.
     static constexpr size_t CopiedPixels = 64 * 1024;
-    // The small segment's room for copies: the strips of a few seconds of ticks, should the
-    // server fall behind or have no pixmaps in our memory to tell us when it has read them.
-    static constexpr size_t StagingBytes = 512 * 1024;
+    // The staging segment's room for copies: one of the largest, or the strips of a few
+    // seconds of ticks, should the server fall behind or have no pixmaps in our memory to tell
+    // us when it has read them. Only what the presents take is ever backed.
+    static constexpr size_t StagingBytes = StagedPixels * 4;
     // Marks after the room, one a staged present, that the server sets once it has read it.
     static constexpr int MarkCount = 64;
     // Copies the rectangles, which must lie inside the image, to `drawable`, where the
