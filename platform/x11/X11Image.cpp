@@ -191,6 +191,12 @@ void Image::MakeMarks() {
     marksGc_ = XCreateGC(display, marks_, GCForeground | GCGraphicsExposures, &values);
 }
 
+char* Image::MarkAt(int mark) const {
+    // The pixmap's pixels lie next to each other, each as wide as the image's.
+    return staging_.shmaddr + StagingBytes +
+           static_cast<size_t>(mark) * (static_cast<size_t>(image_->bits_per_pixel) / 8);
+}
+
 bool Image::Read(const Staged& staged, unsigned long handled) const {
     if (staged.Serial <= handled)
         return true;
@@ -198,8 +204,7 @@ bool Image::Read(const Staged& staged, unsigned long handled) const {
         return false;
     // The server sets the mark after it has read the stretch, so what it wrote there before
     // is seen once the mark is.
-    const char* mark =
-        staging_.shmaddr + StagingBytes + static_cast<size_t>(staged.Mark) * MarkBytes;
+    const char* mark = MarkAt(staged.Mark);
     if (image_->bits_per_pixel == 16)
         return __atomic_load_n(reinterpret_cast<const uint16_t*>(mark), __ATOMIC_ACQUIRE) != 0;
     return __atomic_load_n(reinterpret_cast<const uint32_t*>(mark), __ATOMIC_ACQUIRE) != 0;
@@ -261,8 +266,7 @@ bool Image::PutStaged(Drawable drawable, GC gc, const std::vector<TRect>& rects,
     }
     if (mark >= 0) {
         // Cleared while no request of ours that sets it is left for the server to handle.
-        std::memset(staging_.shmaddr + StagingBytes + static_cast<size_t>(mark) * MarkBytes, 0,
-                    MarkBytes);
+        std::memset(MarkAt(mark), 0, static_cast<size_t>(image_->bits_per_pixel) / 8);
         XFillRectangle(display, marks_, marksGc_, mark, 0, 1, 1);
         nextMark_ = (mark + 1) % MarkCount;
     }

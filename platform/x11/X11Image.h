@@ -79,6 +79,8 @@ private:
     // Whether the server has read the stretch; `handled` is the last request it said it has
     // handled.
     bool Read(const Staged& staged, unsigned long handled) const;
+    // Where the server draws mark `mark`.
+    char* MarkAt(int mark) const;
 
     Connection& connection_;
     const VisualFormat& format_;

@@ -209,14 +209,14 @@ uint64_t WrittenBytes() {
 // Presents `strip` `count` times, each in a color of its own, and waits each time until the
 // server shows it, looking on our own connection: the platform's hears nothing of it.
 bool PresentEachUntilShown(Session& s, platform::Window& window, XId id, const TRect& strip,
-                           int count, std::string& wrong) {
+                           int count, std::string& wrong, int depth = 24) {
     const platform::PixelBuffer buffer = window.Surface();
     for (int i = 0; i < count; ++i) {
         const uint32_t color = (0x030201U * static_cast<uint32_t>(i + 1) ^ 0x0050A0U) & 0xFFFFFF;
         FillRect(buffer, strip, color);
         window.Present({strip});
         if (!ShowsRaw(
-                s.x, id, strip, [&](int, int) { return ServerPixel(color, 24); }, wrong)) {
+                s.x, id, strip, [&](int, int) { return ServerPixel(color, depth); }, wrong)) {
             wrong = "present " + std::to_string(i) + ":\n" + wrong;
             return false;
         }
@@ -227,23 +227,30 @@ bool PresentEachUntilShown(Session& s, platform::Window& window, XId id, const T
 // A steady tick's strip is copied out of the surface and put from shared memory. With nobody
 // at the machine nothing comes back from the server, and yet the room the copies take must be
 // known free again once the server has read them: else, after a few seconds' worth, every
-// strip travels through the socket, and the write waits for the server on most ticks.
-TEST(X11PlatformWindow, SmallPresentsStayInSharedMemoryWithNothingComingBack) {
-    Session s(640, 480);
+// strip travels through the socket, and the write waits for the server on most ticks. At
+// every depth: the server's word is a pixel of its own size.
+class StagedPresents : public ::testing::TestWithParam<int> {};
+
+TEST_P(StagedPresents, StayInSharedMemoryWithNothingComingBack) {
+    const int depth = GetParam();
+    Session s(640, 480, depth);
     ASSERT_TRUE(s.Platform().SharesMemory());
     auto window = s.Platform().CreateWindow(FullScreenOptions("steady"));
     XWindowInfo info = ShowAndWait(s, *window, "steady");
     // 16 KB a present, three times the room the copies have in all.
-    const TRect strip{0, 0, 128, 32};
+    const TRect strip{0, 0, depth == 16 ? 256 : 128, 32};
     constexpr int Presents = 192;
-    constexpr uint64_t StripBytes = 128 * 32 * 4;
+    constexpr uint64_t StripBytes = 16 * 1024;
     const uint64_t before = WrittenBytes();
     std::string wrong;
-    ASSERT_TRUE(PresentEachUntilShown(s, *window, info.Id, strip, Presents, wrong)) << wrong;
+    ASSERT_TRUE(PresentEachUntilShown(s, *window, info.Id, strip, Presents, wrong, depth)) << wrong;
     const uint64_t written = WrittenBytes() - before;
     EXPECT_LT(written, Presents * StripBytes / 8)
         << "the strips went through the socket: " << written << " bytes written";
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, StagedPresents, ::testing::Values(24, 16, 30),
+                         [](const auto& info) { return "depth" + std::to_string(info.param); });
 
 // Small presents are copied out of the surface as they go, so the surface may be drawn on at
 // once. While the server reads none of them (held by another client), a megabyte of them
