@@ -24,6 +24,7 @@ struct TrapState {
     Display* Target = nullptr;
     int Error = 0;
     unsigned char Major = 0;
+    unsigned char Minor = 0;
 };
 TrapState trap;
 
@@ -33,6 +34,7 @@ int OnXError(Display* display, XErrorEvent* error) {
     if (display == trap.Target && trap.Error == 0) {
         trap.Error = error->error_code;
         trap.Major = error->request_code;
+        trap.Minor = error->minor_code;
     }
     return 0;
 }
@@ -249,7 +251,7 @@ bool Connection::RereadMonitors() {
 }
 
 Connection::ErrorTrap::ErrorTrap(Connection& connection) : connection_(connection) {
-    trap = TrapState{connection.display_, 0, 0};
+    trap = TrapState{connection.display_, 0, 0, 0};
 }
 
 Connection::ErrorTrap::~ErrorTrap() {
@@ -263,6 +265,10 @@ int Connection::ErrorTrap::Sync() {
 
 unsigned char Connection::ErrorTrap::FailedMajor() const {
     return trap.Major;
+}
+
+unsigned char Connection::ErrorTrap::FailedMinor() const {
+    return trap.Minor;
 }
 
 std::string Connection::ErrorTrap::Describe() const {

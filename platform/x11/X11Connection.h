@@ -105,6 +105,7 @@ public:
         // Waits for the server; the first error since the trap was set, or 0.
         int Sync();
         unsigned char FailedMajor() const;
+        unsigned char FailedMinor() const;
         // "BadAlloc (insufficient resources for operation)" for the first error.
         std::string Describe() const;
 

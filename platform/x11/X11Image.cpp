@@ -12,6 +12,13 @@
 
 namespace platform::x11 {
 
+namespace {
+
+// Room for one mark: a pixel of the widest pixmap format.
+constexpr size_t MarkBytes = 4;
+
+}  // namespace
+
 Image::Image(Connection& connection, const VisualFormat& format, int width, int height)
     : connection_(connection), format_(format), width_(width), height_(height) {
     if (connection_.SharedMemory())
@@ -60,7 +67,7 @@ void Image::MakeShared() {
 
 // Attached beside the image, so the caller's error trap tells of both.
 void Image::MakeStaging() {
-    staging_.shmid = shmget(IPC_PRIVATE, StagingBytes, IPC_CREAT | 0600);
+    staging_.shmid = shmget(IPC_PRIVATE, StagingBytes + MarkCount * MarkBytes, IPC_CREAT | 0600);
     if (staging_.shmid < 0)
         return;
     void* address = shmat(staging_.shmid, nullptr, 0);
@@ -71,6 +78,7 @@ void Image::MakeStaging() {
     staging_.readOnly = False;
     XShmAttach(connection_.Raw(), &staging_);
     staged_ = true;
+    MakeMarks();
 }
 
 void Image::MakePlain() {
@@ -94,6 +102,11 @@ void Image::MakePlain() {
 }
 
 void Image::Release() {
+    if (marks_) {
+        XFreeGC(connection_.Raw(), marksGc_);
+        XFreePixmap(connection_.Raw(), marks_);
+        marks_ = 0;
+    }
     if (staged_) {
         XShmDetach(connection_.Raw(), &staging_);
         shmdt(staging_.shmaddr);
@@ -113,10 +126,19 @@ void Image::Release() {
     image_ = nullptr;
 }
 
+void Image::DropMarks() {
+    if (!marks_)
+        return;
+    // The server has neither; what it says of their freeing is dropped.
+    XFreeGC(connection_.Raw(), marksGc_);
+    marks_ = 0;
+}
+
 void Image::FallBackToPlain() {
     if (!shared_)
         return;
     // The attach failed: there is nothing to detach on the server's side.
+    DropMarks();
     backLater_ = false;
     if (staged_) {
         shmdt(staging_.shmaddr);
@@ -157,6 +179,37 @@ void Image::Convert(const TRect& rect) {
     }
 }
 
+// Made in the caller's error trap too: a server without such pixmaps refuses them with an
+// error of their own (DropMarks), asked of it in no round trip more.
+void Image::MakeMarks() {
+    Display* display = connection_.Raw();
+    marks_ = XShmCreatePixmap(display, connection_.Root(), staging_.shmaddr + StagingBytes,
+                              &staging_, MarkCount, 1, static_cast<unsigned>(image_->depth));
+    XGCValues values{};
+    values.foreground = 1;
+    values.graphics_exposures = False;
+    marksGc_ = XCreateGC(display, marks_, GCForeground | GCGraphicsExposures, &values);
+}
+
+char* Image::MarkAt(int mark) const {
+    // The pixmap's pixels lie next to each other, each as wide as the image's.
+    return staging_.shmaddr + StagingBytes +
+           static_cast<size_t>(mark) * (static_cast<size_t>(image_->bits_per_pixel) / 8);
+}
+
+bool Image::Read(const Staged& staged, unsigned long handled) const {
+    if (staged.Serial <= handled)
+        return true;
+    if (staged.Mark < 0)
+        return false;
+    // The server sets the mark after it has read the stretch, so what it wrote there before
+    // is seen once the mark is.
+    const char* mark = MarkAt(staged.Mark);
+    if (image_->bits_per_pixel == 16)
+        return __atomic_load_n(reinterpret_cast<const uint16_t*>(mark), __ATOMIC_ACQUIRE) != 0;
+    return __atomic_load_n(reinterpret_cast<const uint32_t*>(mark), __ATOMIC_ACQUIRE) != 0;
+}
+
 bool Image::PutStaged(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin) {
     const size_t bytesPerPixel = static_cast<size_t>(image_->bits_per_pixel) / 8;
     // The server takes the rows of a piece padded as its own scanlines are.
@@ -169,16 +222,29 @@ bool Image::PutStaged(Drawable drawable, GC gc, const std::vector<TRect>& rects,
         size += rowBytes(r) * static_cast<size_t>(r.Height());
     if (size > StagingBytes)
         return false;
-    size_t begin = stagingNext_ + size <= StagingBytes ? stagingNext_ : 0;
     // Events carry the number of the last request the server handled: what it read up to.
+    // None come while nobody touches the screen; the marks tell without them.
     Display* display = connection_.Raw();
     const unsigned long handled = LastKnownRequestProcessed(display);
     inStaging_.erase(std::remove_if(inStaging_.begin(), inStaging_.end(),
-                                    [&](const Staged& s) { return s.Serial <= handled; }),
+                                    [&](const Staged& s) { return Read(s, handled); }),
                      inStaging_.end());
+    // All read: the copies start again at the front, so a steady tick's strips keep to the
+    // same few pages.
+    if (inStaging_.empty())
+        stagingNext_ = 0;
+    size_t begin = stagingNext_ + size <= StagingBytes ? stagingNext_ : 0;
     for (const Staged& s : inStaging_)
         if (s.Begin < begin + size && begin < s.End)
             return false;
+    int mark = -1;
+    if (marks_) {
+        // Free unless all the marks are out: a present beyond them is known read by its serial.
+        mark = nextMark_;
+        for (const Staged& s : inStaging_)
+            if (s.Mark == mark)
+                mark = -1;
+    }
     XImage piece = *image_;
     size_t at = begin;
     for (const TRect& r : rects) {
@@ -198,7 +264,13 @@ bool Image::PutStaged(Drawable drawable, GC gc, const std::vector<TRect>& rects,
                      static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), False);
         at += stride * static_cast<size_t>(r.Height());
     }
-    inStaging_.push_back({begin, at, NextRequest(display) - 1});
+    if (mark >= 0) {
+        // Cleared while no request of ours that sets it is left for the server to handle.
+        std::memset(MarkAt(mark), 0, static_cast<size_t>(image_->bits_per_pixel) / 8);
+        XFillRectangle(display, marks_, marksGc_, mark, 0, 1, 1);
+        nextMark_ = (mark + 1) % MarkCount;
+    }
+    inStaging_.push_back({begin, at, NextRequest(display) - 1, mark});
     stagingNext_ = at;
     return true;
 }
@@ -208,12 +280,12 @@ bool Image::Put(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoin
     size_t area = 0;
     for (const TRect& r : rects)
         area += static_cast<size_t>(r.Width()) * r.Height();
-    const bool copied = !shared_ || area <= CopiedPixels;
     if (!drawn_.empty())
         for (const TRect& r : rects)
             Convert(r);
-    if (shared_ && copied && staged_ && PutStaged(drawable, gc, rects, origin))
+    if (shared_ && staged_ && area <= StagedPixels && PutStaged(drawable, gc, rects, origin))
         return false;
+    const bool copied = !shared_ || area <= CopiedPixels;
     for (size_t i = 0; i < rects.size(); ++i) {
         const TRect& r = rects[i];
         if (!copied) {

@@ -32,15 +32,25 @@ public:
     bool Shared() const { return shared_; }
     // The server refused the segment: the pixels move to plain memory, still black.
     void FallBackToPlain();
+    // The server refused the marks (it draws into no pixmap in our memory): staged presents
+    // are known read only by the events that come back.
+    void DropMarks();
     // The pixels as the class library draws them.
     PixelBuffer Pixels();
     // Presents of at most this many pixels in all are copied out of the image as they are put,
-    // into a small segment of their own or else into the requests, so that no completion has
-    // to come back before the image is drawn on again: a steady tick wakes the program once.
+    // into a segment of their own, so that no completion has to come back before the image is
+    // drawn on again: a steady tick wakes the program once, and so does a step of the
+    // pictures (their frames, some 230,000 pixels on a 1920 x 1080 screen).
+    static constexpr size_t StagedPixels = 256 * 1024;
+    // Presents of at most this many pixels that find no room there go into the requests; the
+    // socket takes them without the write waiting long for the server.
     static constexpr size_t CopiedPixels = 64 * 1024;
-    // The small segment's size: the strips of a few seconds of ticks, until an event from the
-    // server tells it has read them.
-    static constexpr size_t StagingBytes = 512 * 1024;
+    // The staging segment's room for copies: one of the largest, or the strips of a few
+    // seconds of ticks, should the server fall behind or have no pixmaps in our memory to tell
+    // us when it has read them. Only what the presents take is ever backed.
+    static constexpr size_t StagingBytes = StagedPixels * 4;
+    // Marks after the room, one a staged present, that the server sets once it has read it.
+    static constexpr int MarkCount = 64;
     // Copies the rectangles, which must lie inside the image, to `drawable`, where the
     // image's corner lies at `origin`. True when the server will send one completion event
     // once it has read them from the image; false when they were copied out of it.
@@ -55,12 +65,22 @@ private:
     // Copies the rectangles into the staging segment and puts them from there; false, having
     // put nothing, where the server may still be reading the room they need.
     bool PutStaged(Drawable drawable, GC gc, const std::vector<TRect>& rects, TPoint origin);
+    // The marks: a pixmap of a row of pixels in the staging segment, which the server draws
+    // into as into any other.
+    void MakeMarks();
 
-    // A stretch of the staging segment the server reads until it has handled request Serial.
+    // A stretch of the staging segment the server reads until it has handled request Serial,
+    // which sets mark Mark (-1: none) when it has.
     struct Staged {
         size_t Begin, End;
         unsigned long Serial;
+        int Mark;
     };
+    // Whether the server has read the stretch; `handled` is the last request it said it has
+    // handled.
+    bool Read(const Staged& staged, unsigned long handled) const;
+    // Where the server draws mark `mark`.
+    char* MarkAt(int mark) const;
 
     Connection& connection_;
     const VisualFormat& format_;
@@ -74,6 +94,9 @@ private:
     bool staged_ = false;  // the staging segment is attached
     size_t stagingNext_ = 0;
     std::vector<Staged> inStaging_;
+    Pixmap marks_ = 0;
+    GC marksGc_ = nullptr;
+    int nextMark_ = 0;
     std::vector<uint32_t> drawn_;  // what the class library draws, when the visual differs
 };
 

@@ -1,7 +1,9 @@
 #include "X11Window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shmproto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +60,10 @@ X11Window::X11Window(X11Platform* platform, x11::Connection& connection,
     image_ = std::make_unique<x11::Image>(connection, format_, width_, height_);
     // One round trip for the window and the image together.
     if (trap.Sync() != 0) {
-        if (trap.FailedMajor() == connection.ShmOpcode() && image_->Shared()) {
+        if (trap.FailedMajor() == connection.ShmOpcode() &&
+            trap.FailedMinor() == X_ShmCreatePixmap) {
+            image_->DropMarks();
+        } else if (trap.FailedMajor() == connection.ShmOpcode() && image_->Shared()) {
             // A server that cannot reach our memory (a remote display): plain requests from
             // now on, for every window.
             connection.RefuseSharedMemory();
@@ -137,10 +142,14 @@ void X11Window::Detach() {
 void X11Window::MakeImage() {
     x11::Connection::ErrorTrap trap(*connection_);
     image_ = std::make_unique<x11::Image>(*connection_, format_, width_, height_);
-    if (image_->Shared() && trap.Sync() != 0 && trap.FailedMajor() == connection_->ShmOpcode()) {
-        connection_->RefuseSharedMemory();
-        image_->FallBackToPlain();
+    if (!image_->Shared() || trap.Sync() == 0 || trap.FailedMajor() != connection_->ShmOpcode())
+        return;
+    if (trap.FailedMinor() == X_ShmCreatePixmap) {
+        image_->DropMarks();
+        return;
     }
+    connection_->RefuseSharedMemory();
+    image_->FallBackToPlain();
 }
 
 PixelBuffer X11Window::Surface() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -38,7 +39,8 @@ TEST_P(PresentPixels, OnlyThePresentedRectanglesReachTheScreenInTheServersColors
         extra = {"-extension", "MIT-SHM"};
     X11Platform::Options options;
     options.SharedMemory = c.Path != PixelPath::OptionOff;
-    Session s(ServerOptions(320, 240, c.Depth, extra), options);
+    // Large enough that the whole window is put straight from the shared image.
+    Session s(ServerOptions(640, 480, c.Depth, extra), options);
     const bool shared = c.Path == PixelPath::SharedMemory;
     EXPECT_EQ(s.Platform().SharesMemory(), shared);
 
@@ -47,7 +49,7 @@ TEST_P(PresentPixels, OnlyThePresentedRectanglesReachTheScreenInTheServersColors
     auto window = s.Platform().CreateWindow(FullScreenOptions("pixels"));
     XWindowInfo info = ShowAndWait(s, *window, "pixels");
     EXPECT_EQ(static_cast<X11Window&>(*window).SharesMemory(), shared);
-    const TRect all{0, 0, 320, 240};
+    const TRect all{0, 0, 640, 480};
     std::string wrong;
     EXPECT_TRUE(ShowsRaw(
         s.x, s.x.Root(), all, [](int, int) { return 0UL; }, wrong))
@@ -75,10 +77,10 @@ TEST_P(PresentPixels, OnlyThePresentedRectanglesReachTheScreenInTheServersColors
     // Draw everywhere, present two rectangles (one sticking out of the window), one wholly
     // outside and one empty.
     Fill(buffer, InA);
-    FillRect(buffer, TRect{300, 200, 320, 240}, InB);
+    FillRect(buffer, TRect{620, 460, 640, 480}, InB);
     const TRect a{10, 20, 50, 30};
-    const TRect b{300, 200, 400, 300};
-    window->Present({a, b, TRect{500, 500, 600, 600}, TRect{5, 5, 5, 50}});
+    const TRect b{620, 460, 720, 560};
+    window->Present({a, b, TRect{700, 500, 800, 600}, TRect{5, 5, 5, 50}});
     const TRect bClipped = b.Intersect(all);
     EXPECT_TRUE(ShowsRaw(
         s.x, info.Id, all,
@@ -157,12 +159,12 @@ bool SleepsInPoll(pid_t tid) {
 // is drawn next reaches the screen in that put's place. The server is held by another client
 // until the platform sleeps waiting for the put, so it cannot have read it by chance.
 TEST(X11PlatformWindow, NoEventComesBackWhileTheServerHasYetToReadAPut) {
-    Session s(320, 240);
+    Session s(640, 480);
     ASSERT_TRUE(s.Platform().SharesMemory());
     auto window = s.Platform().CreateWindow(FullScreenOptions("unread"));
     XWindowInfo info = ShowAndWait(s, *window, "unread");
     platform::PixelBuffer buffer = window->Surface();
-    const TRect all{0, 0, 320, 240};
+    const TRect all{0, 0, 640, 480};
     constexpr uint32_t Presented = 0x20C040, DrawnAfter = 0x4020C0;
     std::string wrong;
 
@@ -192,23 +194,85 @@ TEST(X11PlatformWindow, NoEventComesBackWhileTheServerHasYetToReadAPut) {
         << wrong;
 }
 
+// What this process has written to files and sockets so far.
+uint64_t WrittenBytes() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    ADD_FAILURE() << "no wchar in /proc/self/io";
+    return 0;
+}
+
+// Presents `strip` `count` times, each in a color of its own, and waits each time until the
+// server shows it, looking on our own connection: the platform's hears nothing of it.
+bool PresentEachUntilShown(Session& s, platform::Window& window, XId id, const TRect& strip,
+                           int count, std::string& wrong, int depth = 24) {
+    const platform::PixelBuffer buffer = window.Surface();
+    for (int i = 0; i < count; ++i) {
+        const uint32_t color = (0x030201U * static_cast<uint32_t>(i + 1) ^ 0x0050A0U) & 0xFFFFFF;
+        FillRect(buffer, strip, color);
+        window.Present({strip});
+        if (!ShowsRaw(
+                s.x, id, strip, [&](int, int) { return ServerPixel(color, depth); }, wrong)) {
+            wrong = "present " + std::to_string(i) + ":\n" + wrong;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A steady tick's strip is copied out of the surface and put from shared memory. With nobody
+// at the machine nothing comes back from the server, and yet the room the copies take must be
+// known free again once the server has read them: else, after a few seconds' worth, every
+// strip travels through the socket, and the write waits for the server on most ticks. At
+// every depth: the server's word is a pixel of its own size.
+class StagedPresents : public ::testing::TestWithParam<int> {};
+
+TEST_P(StagedPresents, StayInSharedMemoryWithNothingComingBack) {
+    const int depth = GetParam();
+    Session s(640, 480, depth);
+    ASSERT_TRUE(s.Platform().SharesMemory());
+    auto window = s.Platform().CreateWindow(FullScreenOptions("steady"));
+    XWindowInfo info = ShowAndWait(s, *window, "steady");
+    // 16 KB a present, three times the room the copies have in all.
+    const TRect strip{0, 0, depth == 16 ? 256 : 128, 32};
+    constexpr int Presents = 192;
+    constexpr uint64_t StripBytes = 16 * 1024;
+    const uint64_t before = WrittenBytes();
+    std::string wrong;
+    ASSERT_TRUE(PresentEachUntilShown(s, *window, info.Id, strip, Presents, wrong, depth)) << wrong;
+    const uint64_t written = WrittenBytes() - before;
+    EXPECT_LT(written, Presents * StripBytes / 8)
+        << "the strips went through the socket: " << written << " bytes written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, StagedPresents, ::testing::Values(24, 16, 30),
+                         [](const auto& info) { return "depth" + std::to_string(info.param); });
+
 // Small presents are copied out of the surface as they go, so the surface may be drawn on at
-// once. While the server reads none of them (held by another client), half a megabyte of them
+// once. While the server reads none of them (held by another client), a megabyte of them
 // fills the room the copies have; those after it must not be copied over the first ones, and
-// every one must reach the screen in its own colors.
+// every one must reach the screen in its own colors. The server has read many copies before,
+// so what it left to tell of them must not pass for word of the new ones.
 TEST(X11PlatformWindow, SmallPresentsTheServerHasNotReadKeepTheirOwnPixels) {
     Session s(640, 480);
     ASSERT_TRUE(s.Platform().SharesMemory());
     auto window = s.Platform().CreateWindow(FullScreenOptions("small"));
     XWindowInfo info = ShowAndWait(s, *window, "small");
+    std::string wrong;
+    ASSERT_TRUE(PresentEachUntilShown(s, *window, info.Id, Bounds(0, 470, 4, 1), 100, wrong))
+        << wrong;
     platform::PixelBuffer buffer = window->Surface();
-    // 32 of 16 KB, then a few that travel in requests, small enough for the socket to take
+    // 64 of 16 KB, then a few that travel in requests, small enough for the socket to take
     // while the server holds off.
     std::vector<TRect> presents;
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 64; ++i)
         presents.push_back(Bounds(i % 10 * 64, i / 10 * 64, 64, 64));
     for (int i = 0; i < 4; ++i)
-        presents.push_back(Bounds(i * 16, 300, 8, 8));
+        presents.push_back(Bounds(i * 16, 450, 8, 8));
     auto colorOf = [](size_t i) { return 0x010203U * static_cast<uint32_t>(i + 1) ^ 0x00A05000U; };
     XGrabServer(s.x.Raw());
     XSync(s.x.Raw(), False);
@@ -220,9 +284,8 @@ TEST(X11PlatformWindow, SmallPresentsTheServerHasNotReadKeepTheirOwnPixels) {
     Fill(buffer, 0xFFFFFF);
     XUngrabServer(s.x.Raw());
     XFlush(s.x.Raw());
-    std::string wrong;
     EXPECT_TRUE(ShowsRaw(
-        s.x, info.Id, {0, 0, 640, 320},
+        s.x, info.Id, {0, 0, 640, 460},
         [&](int x, int y) {
             for (size_t i = 0; i < presents.size(); ++i)
                 if (presents[i].Contains(x, y))
