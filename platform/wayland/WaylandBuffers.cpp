@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "WaylandPixels.h"
 
 namespace platform::wl {
 
@@ -40,11 +41,12 @@ ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, uint32_t format)
         throw Error(std::string("cannot map shared memory for a window: ") + std::strerror(error));
     }
     pixels_ = static_cast<uint32_t*>(memory);
+    fd_ = fd;
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(bytes_));
     buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
-    // The buffer keeps the memory; neither the pool nor our descriptor is needed after this.
+    // The buffer keeps the memory; the pool is not needed after this. The descriptor is, for
+    // a window's view of the memory.
     wl_shm_pool_destroy(pool);
-    close(fd);
     static const wl_buffer_listener listener = {&ShmBuffer::Released};
     wl_buffer_add_listener(buffer_, &listener, this);
 }
@@ -54,6 +56,8 @@ ShmBuffer::~ShmBuffer() {
         wl_buffer_destroy(buffer_);
     if (pixels_)
         munmap(pixels_, bytes_);
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 void ShmBuffer::Released(void* data, wl_buffer*) {
@@ -118,9 +122,59 @@ ShmBuffer* BufferPair::Fresh(const uint32_t* source, int pitch) {
                 black(row + inside.Right, part.Right - inside.Right);
             }
         missing_[i].clear();
+        untouched_ = false;
         return &buffer;
     }
     return nullptr;
+}
+
+ShmBuffer* BufferPair::Direct(WindowPixels& view, bool present) {
+    untouched_ = false;
+    for (int i = 0; i < 2; ++i)
+        if (view.Under() == &buffers_[i] && !buffers_[i].Held()) {
+            // The program drew on it: it has everything.
+            missing_[i].clear();
+            viewPresented_ = present;
+            return &buffers_[i];
+        }
+    for (int i = 0; i < 2; ++i) {
+        ShmBuffer& buffer = buffers_[i];
+        if (buffer.Held())
+            continue;
+        const bool moved = present && view.Share(buffer, missing_[i]);
+        if (!moved && !view.CopyInto(buffer, missing_[i]))
+            return nullptr;
+        missing_[i].clear();
+        if (moved)
+            viewPresented_ = true;
+        return &buffer;
+    }
+    return nullptr;
+}
+
+void BufferPair::Guard(WindowPixels& view) {
+    const ShmBuffer* under = view.Under();
+    if (!Has(under) || !under->Held())
+        return;
+    if (viewPresented_)
+        for (int i = 0; i < 2; ++i)
+            if (&buffers_[i] != under && !buffers_[i].Held() &&
+                view.Share(buffers_[i], missing_[i])) {
+                missing_[i].clear();
+                return;
+            }
+    // Both held, or drawing not yet presented is in the view: it keeps all of it, its own.
+    // Should even that fail the program draws on a buffer shown, at worst a torn frame.
+    view.Keep();
+}
+
+void BufferPair::Settle(WindowPixels& view) {
+    for (int i = 0; i < 2; ++i)
+        if (!buffers_[i].Held() && view.Share(buffers_[i], missing_[i])) {
+            missing_[i].clear();
+            viewPresented_ = true;
+            return;
+        }
 }
 
 }  // namespace platform::wl

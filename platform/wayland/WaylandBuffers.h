@@ -1,6 +1,8 @@
 // Pixel buffers shared with a Wayland compositor (wl_shm), each in memory of its own, and the
 // pair a surface takes turns with: one is written while the compositor may still read the
-// other. A buffer the compositor holds is never written; it says when it lets one go.
+// other. A buffer the compositor holds is never written; it says when it lets one go. The
+// pair either copies a picture kept elsewhere into them, or has a window's pixels
+// (WindowPixels) be a view of one of them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@ struct wl_shm;
 
 namespace platform::wl {
 
+class WindowPixels;
+
 class ShmBuffer {
 public:
     // `format` is a WL_SHM_FORMAT_*; every pixel starts 0. Throws platform::Error when the
@@ -24,7 +28,11 @@ public:
     ShmBuffer& operator=(const ShmBuffer&) = delete;
 
     wl_buffer* Raw() const { return buffer_; }
+    // Its own mapping of the memory: pages are counted in the program's memory only once
+    // touched, so a buffer only ever seen through a window's view costs nothing here.
     uint32_t* Pixels() const { return pixels_; }
+    // The memory's descriptor, for a view of it.
+    int Fd() const { return fd_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Attached and committed, until the compositor releases it.
@@ -39,6 +47,7 @@ private:
     wl_buffer* buffer_ = nullptr;
     uint32_t* pixels_ = nullptr;
     size_t bytes_ = 0;
+    int fd_ = -1;
     int width_;
     int height_;
     bool held_ = false;
@@ -59,10 +68,31 @@ public:
     // pixels; null: black), or null while both are held.
     ShmBuffer* Fresh(const uint32_t* source, int pitch);
 
+    // The same with a window's pixels for the picture, the view of one of the buffers: the
+    // one under the view once the compositor lets it go; else a free one brought up to date
+    // from the view, which moves onto it when `present` says the program's drawing has all
+    // been presented (else what it drew since would be lost to the view). Null while both
+    // are held or the memory cannot be mapped.
+    ShmBuffer* Direct(WindowPixels& view, bool present);
+    // Before the program draws again: the view off a buffer the compositor holds, onto a
+    // free one or into private memory.
+    void Guard(WindowPixels& view);
+    // The view onto a free buffer, after the parts it has that the buffer lacks.
+    void Settle(WindowPixels& view);
+    // Neither buffer has been shown nor written.
+    bool Untouched() const { return untouched_; }
+    bool Has(const ShmBuffer* buffer) const {
+        return buffer == &buffers_[0] || buffer == &buffers_[1];
+    }
+
 private:
     ShmBuffer buffers_[2];
     std::vector<TRect> missing_[2];
     TRect picture_;
+    bool untouched_ = true;
+    // The buffer under the view was attached at a present, so the view holds nothing the
+    // program has drawn and not presented, and may move onto the other buffer.
+    bool viewPresented_ = false;
 };
 
 }  // namespace platform::wl

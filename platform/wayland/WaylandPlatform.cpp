@@ -89,9 +89,10 @@ std::vector<wl::Output*> WaylandPlatform::Outputs() const {
     const auto chosen = std::find_if(outputs.begin(), outputs.end(), [this](wl::Output* output) {
         return !mainOutput_.empty() && output->Name == mainOutput_;
     });
-    const int main = MainMonitor(static_cast<int>(outputs.size()),
-                                 chosen == outputs.end() ? -1 : static_cast<int>(chosen - outputs.begin()),
-                                 [](int) { return true; });
+    const int main =
+        MainMonitor(static_cast<int>(outputs.size()),
+                    chosen == outputs.end() ? -1 : static_cast<int>(chosen - outputs.begin()),
+                    [](int) { return true; });
     if (main > 0)
         std::rotate(outputs.begin(), outputs.begin() + main, outputs.begin() + main + 1);
     return outputs;
@@ -165,9 +166,14 @@ void WaylandPlatform::Lost() {
 }
 
 bool WaylandPlatform::WaitEvent(Event& event, int timeoutMs) {
-    return loop_.Wait(
+    const bool got = loop_.Wait(
         event, timeoutMs, [this](Event& pending) { return TakePending(pending); },
         [this](int ms) { Block(ms); });
+    // The program draws again once this returns, whatever it returns: never on a buffer the
+    // compositor may still be reading.
+    for (WaylandWindow* window : windows_)
+        window->Guard();
+    return got;
 }
 
 bool WaylandPlatform::TakePending(Event& event) {

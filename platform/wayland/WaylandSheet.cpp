@@ -67,6 +67,7 @@ Sheet::Sheet(Globals& globals, WaylandWindow* owner, Kind kind, Output* output, 
 }
 
 Sheet::~Sheet() {
+    LetGoOfView();
     Unmap();
     if (fractional_)
         wp_fractional_scale_v1_destroy(fractional_);
@@ -198,10 +199,35 @@ void Sheet::AllowFullScreenAsks() {
 }
 
 void Sheet::DamageAll() {
-    // All of it, whatever each buffer held before.
+    // All of it, whatever each buffer held before; the buffers under a view know what they
+    // lack.
     const std::vector<TRect> all{{0, 0, width_, height_}};
-    buffers_->Changed(all);
+    if (!view_)
+        buffers_->Changed(all);
     damage_ = all;
+}
+
+void Sheet::Adopt(WindowPixels* view, bool blank) {
+    LetGoOfView();
+    if (!view || starved_ || !(picture_ == TRect{0, 0, width_, height_}) ||
+        view->Width() != width_ || view->Height() != height_)
+        return;
+    view_ = view;
+    // Fresh black memory over fresh buffers needs no copy: all of them are 0.
+    if (!blank || !buffers_->Untouched())
+        buffers_->Changed({{0, 0, width_, height_}});
+    buffers_->Settle(*view_);
+}
+
+void Sheet::LetGoOfView() {
+    if (view_ && buffers_->Has(view_->Under()))
+        view_->Keep();
+    view_ = nullptr;
+}
+
+void Sheet::Guard() {
+    if (view_)
+        buffers_->Guard(*view_);
 }
 
 bool Sheet::MoveTo(Output* output, int width, int height) {
@@ -216,6 +242,7 @@ bool Sheet::MoveTo(Output* output, int width, int height) {
     spanHeight_ = 0;
     if (!fresh)
         return true;
+    LetGoOfView();
     width_ = width;
     height_ = height;
     picture_ = {0, 0, width, height};
@@ -257,6 +284,7 @@ void Sheet::SpanLayout(int width, int height, const TRect& picture) {
     if (width == width_ && height == height_ && picture == picture_)
         return;
     auto fresh = MakeBuffers(width, height);
+    LetGoOfView();
     width_ = width;
     height_ = height;
     picture_ = picture;
@@ -309,7 +337,7 @@ void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>&
             box = box.Union(part);
         damage_.assign(1, box);
     }
-    Commit();
+    Commit(true);
 }
 
 void Sheet::SetTitle(const std::string& title) {
@@ -322,10 +350,11 @@ void Sheet::SetTitle(const std::string& title) {
 // It never waits for a frame callback: the compositor sends one only when it repaints the
 // surface and may hold it back for as long as it sees no reason to, and a present held for it
 // would leave the screen showing an older picture until then.
-void Sheet::Commit() {
+void Sheet::Commit(bool present) {
     if (!configured_ || damage_.empty())
         return;
-    ShmBuffer* buffer = buffers_->Fresh(source_, pitch_);
+    ShmBuffer* buffer =
+        view_ ? buffers_->Direct(*view_, present) : buffers_->Fresh(source_, pitch_);
     if (!buffer)
         return;  // both held: the next release commits
     wl_surface_attach(surface_, buffer->Raw(), 0, 0);
