@@ -28,6 +28,8 @@ test_packages+=(
   xfwm4 xfce4-panel marco mate-panel mate-settings-daemon-common metacity gnome-panel mutter
   kwin-x11 awesome fvwm fluxbox icewm i3 tint2 xterm wmctrl dbus-daemon
 )
+# kwin's fake-input protocol, which the tests' pointer on KDE Plasma speaks.
+test_packages+=(plasma-wayland-protocols)
 # The Windows .scr: the cross compiler, nasm for libjpeg-turbo, and what the Windows leg of
 # ./test reads the .scr and its ZIP with (icoutils, unzip) and runs it under (Wine).
 windows_packages=(

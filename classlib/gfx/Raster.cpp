@@ -1,6 +1,7 @@
 #include "gfx/Raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -12,6 +13,22 @@ void FillPixels(uint32_t* first, size_t count, uint32_t color) {
     else
         std::fill(first, first + count, color);
 }
+
+// For each byte of glyph bits, the columns of its set bits, the leftmost pixel's (the highest
+// bit's) first: a store a set bit, without finding the next bit each time.
+struct TBitColumns {
+    uint8_t Count;
+    uint8_t Column[8];
+};
+constexpr std::array<TBitColumns, 256> BitColumnsTable() {
+    std::array<TBitColumns, 256> table{};
+    for (unsigned value = 0; value < 256; ++value)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (value & (0x80u >> bit))
+                table[value].Column[table[value].Count++] = static_cast<uint8_t>(bit);
+    return table;
+}
+constexpr std::array<TBitColumns, 256> BitColumns = BitColumnsTable();
 
 }  // namespace
 
@@ -67,11 +84,10 @@ void DrawBits(const platform::PixelBuffer& surface, const TRect& clip, int x, in
                 set &= firstMask;
             if (byte == lastByte)
                 set &= lastMask;
-            while (set) {
-                const int bit = __builtin_clz(set) - (32 - 8);
-                row[x + byte * 8 + bit] = color;
-                set &= ~(0x80u >> bit);
-            }
+            const TBitColumns& columns = BitColumns[set];
+            uint32_t* pixels = row + x + byte * 8;
+            for (unsigned i = 0; i < columns.Count; ++i)
+                pixels[columns.Column[i]] = color;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -359,10 +360,43 @@ void Sheet::Commit(bool present) {
         return;  // both held: the next release commits
     wl_surface_attach(surface_, buffer->Raw(), 0, 0);
     for (const TRect& part : damage_)
-        wl_surface_damage_buffer(surface_, part.Left, part.Top, part.Width(), part.Height());
+        Damage(part);
     damage_.clear();
     wl_surface_commit(surface_);
     buffer->NoteAttached();
+}
+
+// kwin 5.27 takes each changed part of a surface shown at a fractional scale to the buffer's
+// pixels rounding the part's place and its size each on its own, so a part whose edges fall
+// between two pixels can reach a pixel past the buffer's bottom or right edge, and kwin then
+// shows nothing new of that part until the whole surface changes: at 1.5 the readout kept the
+// old place until the next picture. Through a viewport the parts go in the surface's own units
+// instead, widened to units that fall on whole pixels and kept inside the surface, which leave
+// a compositor nothing to round.
+void Sheet::Damage(const TRect& part) {
+    if (!viewport_ || logicalWidth_ <= 0 || logicalHeight_ <= 0) {
+        wl_surface_damage_buffer(surface_, part.Left, part.Top, part.Width(), part.Height());
+        return;
+    }
+    const TRect logical = {
+        OuterUnit(part.Left, width_, logicalWidth_, false),
+        OuterUnit(part.Top, height_, logicalHeight_, false),
+        OuterUnit(part.Right, width_, logicalWidth_, true),
+        OuterUnit(part.Bottom, height_, logicalHeight_, true),
+    };
+    wl_surface_damage(surface_, logical.Left, logical.Top, logical.Width(), logical.Height());
+}
+
+// The surface unit at or before the pixel edge `real` (at or past it when `after`) of a buffer
+// `realSize` pixels long shown over `logicalSize` units, moved out to one that falls on a whole
+// pixel: those are the multiples of `logicalSize` / gcd(`realSize`, `logicalSize`), every
+// second unit at 1.5 and every one at a whole scale.
+int Sheet::OuterUnit(int real, int realSize, int logicalSize, bool after) {
+    const long long step = logicalSize / std::gcd(realSize, logicalSize);
+    const long long unit = after ? (1LL * real * logicalSize + realSize - 1) / realSize
+                                 : 1LL * real * logicalSize / realSize;
+    const long long snapped = after ? (unit + step - 1) / step * step : unit / step * step;
+    return static_cast<int>(std::clamp<long long>(snapped, 0, logicalSize));
 }
 
 void Sheet::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,

@@ -124,6 +124,9 @@ private:
     void Commit(bool present = false);
     // Gives the view back its own memory before the buffers it may show go.
     void LetGoOfView();
+    // One changed part of the buffer, told to the compositor in units it need not round.
+    void Damage(const TRect& part);
+    static int OuterUnit(int real, int realSize, int logicalSize, bool after);
     // The next commit sends all of it.
     void DamageAll();
     // Asks for full screen on its output again, if it is a full-screen toplevel and has asks

@@ -150,6 +150,9 @@ TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
 #ifdef SAVER_HAVE_GNOME_IDLE
         expected.insert(prefix / "bin/TavroSave01-gnome-idle");
 #endif
+#ifdef SAVER_WAYLAND_MODULE
+        expected.insert(prefix / SAVER_MODULE_DIR / SAVER_WAYLAND_MODULE);
+#endif
         std::set<fs::path> found;
         for (const auto& entry : fs::recursive_directory_iterator(installed->Scratch))
             if (entry.is_regular_file() && entry.path().filename() != "output.log")
@@ -170,6 +173,26 @@ TEST_F(InstallTest, PutsEveryFileInPlaceAndNothingElse) {
 
 // The license file in Debian's copyright format: our license whole, and the Arphic Public
 // License of the glyph table built into the program from its first line to its last.
+#ifdef SAVER_WAYLAND_MODULE
+// The installed saver loads the Wayland port installed with it, wherever the tree was put: in
+// a session whose compositor cannot be reached, and without an X display, the reasons it gives
+// are the port's own, not a missing module.
+TEST_F(InstallTest, TheInstalledSaverFindsItsWaylandPort) {
+    for (const auto& [how, prefix] : installed->Prefixes) {
+        SCOPED_TRACE(how);
+        const RunResult result = RunToEnd(
+            {"env", "-u", "DISPLAY", "-u", "XSCREENSAVER_WINDOW", "WAYLAND_DISPLAY=no-compositor",
+             "XDG_RUNTIME_DIR=" + installed->Scratch.string(),
+             (prefix / "bin/TavroSave01").string()},
+            installed->Scratch);
+        EXPECT_EQ(result.Code, 1) << result.Output;
+        EXPECT_EQ(result.Output,
+                  "TavroSaver01: cannot open the X display: DISPLAY is not set\n"
+                  "TavroSaver01: cannot connect to the Wayland display \"no-compositor\"\n");
+    }
+}
+#endif
+
 TEST_F(InstallTest, CopyrightCarriesOurLicenseAndTheGlyphTables) {
     for (const auto& [how, prefix] : installed->Prefixes) {
         SCOPED_TRACE(how);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package on this machine, end to end on a private Xvfb: its fields and license;
 # dpkg -i, with the listing in the screen-saver hosts' settings and their link to the saver;
+# the Wayland port's module in the saver's library folder, which a run on the X display never
+# loads (no libwayland-client or libffi mapped) and a Wayland session does;
 # the installed saver shows its pictures, its status line and its rising message, all of its
 # text from the glyph table built into it (no font package in Depends, neither FreeType nor
 # fontconfig mapped, no font file or font configuration opened, as strace sees it), and ends
@@ -105,6 +107,14 @@ for pattern in '^/usr/share/applications/[^/]*\.desktop$' '^/usr/share/metainfo/
   grep -qE "$pattern" "$work/files" || fail "the package holds nothing like $pattern"
 done
 [ "$(command -v TavroSave01)" = /usr/bin/TavroSave01 ] || fail "TavroSave01 is not on PATH"
+# The Wayland port, loaded only in a Wayland session, from the saver's own library folder.
+module=$(grep -E "^/usr/lib/([^/]+/)?$package/TavroSave01-wayland\.so$" "$work/files") ||
+  fail "the package holds no Wayland port in /usr/lib/.../$package"
+echo "The Wayland port: $module"
+wayland_told=$(env -u DISPLAY WAYLAND_DISPLAY=no-compositor XDG_RUNTIME_DIR="$work" \
+  TavroSave01 2>&1) && fail "the saver started without a display or a compositor"
+grep -qxF 'TavroSaver01: cannot connect to the Wayland display "no-compositor"' <<<"$wayland_told" ||
+  fail "the installed saver did not load its Wayland port: $wayland_told"
 # The listing in the screen-saver hosts' settings, and the link in the folder they run
 # display modes from, which leads to the installed saver.
 for path in /usr/share/applications/screensavers/TavroSave01.desktop \
@@ -131,6 +141,8 @@ kill_at_exit "$saver"
 # Mapped by now: everything the saver loaded to draw its text.
 cp "/proc/$saver/maps" "$work/maps"
 grep -q 'libX11\.so' "$work/maps" || fail "the maps of process $saver are not the saver's"
+! grep -E 'lib(wayland-client|ffi)\.so|TavroSave01-wayland' "$work/maps" ||
+  fail "the saver on an X display maps the Wayland port or its libraries"
 while read -r library; do
   font_faults+=("the saver maps $library")
 done < <(grep -oE '/[^ ]*lib(freetype|fontconfig)\.so[^ ]*' "$work/maps" | sort -u)

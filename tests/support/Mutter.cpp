@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "Deadline.h"
+#include "NobodyBus.h"
 #include "NobodyServer.h"
 
 namespace testsupport {
@@ -18,31 +19,6 @@ constexpr const char* Socket = "mutter-test";
 constexpr const char* RemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* DisplayConfig = "org.gnome.Mutter.DisplayConfig";
 
-// A session bus like the desktop's, which our user (root) may join as well as nobody, whom
-// the bus and mutter run as.
-constexpr const char* BusConfig = R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>@LISTEN@</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
-std::string Failed(const std::string& what, int error, const sd_bus_error* detail) {
-    std::string text = what + ": " + std::strerror(-error);
-    if (detail && detail->message)
-        text += std::string(" (") + detail->message + ")";
-    return text;
-}
-
 }  // namespace
 
 std::optional<std::string> Mutter::Unavailable() {
@@ -51,24 +27,7 @@ std::optional<std::string> Mutter::Unavailable() {
 
 Mutter::Mutter(const std::vector<std::pair<int, int>>& monitors, int startTimeoutMs)
     : folder_(std::make_unique<NobodyFolder>("mutter")), monitors_(monitors) {
-    const std::string busPath = folder_->Runtime() + "/bus";
-    busAddress_ = "unix:path=" + busPath;
-    {
-        std::string config = BusConfig;
-        config.replace(config.find("@LISTEN@"), std::strlen("@LISTEN@"), busAddress_);
-        std::ofstream(folder_->Dir() + "/bus.conf") << config;
-    }
-    Subprocess::Options bus;
-    bus.Argv = AsNobody({"dbus-daemon", "--nofork", "--nopidfile",
-                         "--config-file=" + folder_->Dir() + "/bus.conf"});
-    bus.StdoutPath = folder_->Dir() + "/bus.log";
-    bus.StderrPath = folder_->Dir() + "/bus.log";
-    bus_ = std::make_unique<Subprocess>(bus);
-    if (!WaitUntil([&] { return !bus_->Running() || access(busPath.c_str(), F_OK) == 0; },
-                   startTimeoutMs, 20) ||
-        !bus_->Running())
-        throw std::runtime_error("mutter's session bus did not come up: " +
-                                 ReadWholeFile(folder_->Dir() + "/bus.log"));
+    bus_ = std::make_unique<NobodyBus>(*folder_, startTimeoutMs);
 
     Subprocess::Options options;
     std::vector<std::string> argv = {"mutter", "--headless", "--wayland", "--no-x11",
@@ -78,23 +37,18 @@ Mutter::Mutter(const std::vector<std::pair<int, int>>& monitors, int startTimeou
     options.Argv = AsNobody(argv);
     options.SetEnv = {{"XDG_RUNTIME_DIR", folder_->Runtime()},
                       {"HOME", folder_->Dir()},
-                      {"DBUS_SESSION_BUS_ADDRESS", busAddress_},
+                      {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()},
                       {"GSETTINGS_BACKEND", "memory"}};
     options.UnsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"};
     options.StdoutPath = folder_->Dir() + "/log";
     options.StderrPath = folder_->Dir() + "/log";
     server_ = std::make_unique<Subprocess>(options);
 
-    int error = sd_bus_new(&client_);
-    if (error >= 0)
-        error = sd_bus_set_address(client_, busAddress_.c_str());
-    if (error >= 0)
-        error = sd_bus_set_bus_client(client_, 1);
-    if (error >= 0)
-        error = sd_bus_start(client_);
-    if (error < 0) {
+    try {
+        client_ = bus_->Join("mutter");
+    } catch (...) {
         server_.reset();
-        throw std::runtime_error(Failed("cannot join mutter's session bus", error, nullptr));
+        throw;
     }
     // Up once its socket is there and it answers on the bus.
     const std::string socket = folder_->Runtime() + "/" + Socket;
@@ -145,7 +99,7 @@ void Mutter::StartInput() {
                                    "org.gnome.Mutter.RemoteDesktop.Session", "Start", &detail,
                                    nullptr, "");
     if (error < 0) {
-        const std::string message = Failed("mutter gives no input session", error, &detail);
+        const std::string message = BusFailure("mutter gives no input session", error, &detail);
         sd_bus_error_free(&detail);
         throw std::runtime_error(message);
     }
@@ -200,7 +154,7 @@ void Mutter::KeepOnlyMonitor(const std::string& name) {
         error = sd_bus_call(client_, call, 10 * 1000 * 1000, &detail, nullptr);
     sd_bus_message_unref(call);
     if (error < 0) {
-        const std::string message = Failed("mutter kept its monitors", error, &detail);
+        const std::string message = BusFailure("mutter kept its monitors", error, &detail);
         sd_bus_error_free(&detail);
         throw std::runtime_error(message);
     }
@@ -217,7 +171,8 @@ void Notify(sd_bus* bus, const std::string& session, const char* method, const c
                                          "org.gnome.Mutter.RemoteDesktop.Session", method, &detail,
                                          nullptr, types, values...);
     if (error < 0) {
-        const std::string message = Failed(std::string("mutter took no ") + method, error, &detail);
+        const std::string message =
+            BusFailure(std::string("mutter took no ") + method, error, &detail);
         sd_bus_error_free(&detail);
         throw std::runtime_error(message);
     }
@@ -248,7 +203,7 @@ void Mutter::Tap(uint32_t key) {
 std::map<std::string, std::string> Mutter::Environment() const {
     return {{"XDG_RUNTIME_DIR", folder_->Runtime()},
             {"WAYLAND_DISPLAY", Socket},
-            {"DBUS_SESSION_BUS_ADDRESS", busAddress_}};
+            {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()}};
 }
 
 std::string Mutter::Log() const {

@@ -26,6 +26,7 @@ struct sd_bus;
 namespace testsupport {
 
 class NobodyFolder;
+class NobodyBus;
 
 class Mutter {
 public:
@@ -60,8 +61,7 @@ private:
     void StartInput();
 
     std::unique_ptr<NobodyFolder> folder_;
-    std::string busAddress_;
-    std::unique_ptr<Subprocess> bus_;
+    std::unique_ptr<NobodyBus> bus_;
     std::unique_ptr<Subprocess> server_;
     // Our connection to its bus, which the input session lives as long as.
     sd_bus* client_ = nullptr;
