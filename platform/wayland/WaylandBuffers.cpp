@@ -168,6 +168,12 @@ void BufferPair::Guard(WindowPixels& view) {
     view.Keep();
 }
 
+bool BufferPair::WaitsForRelease(const WindowPixels& view) const {
+    const ShmBuffer* under = view.Under();
+    return Has(under) && under->Held() && viewPresented_ && buffers_[0].Held() &&
+           buffers_[1].Held();
+}
+
 void BufferPair::Settle(WindowPixels& view) {
     for (int i = 0; i < 2; ++i)
         if (!buffers_[i].Held() && view.Share(buffers_[i], missing_[i])) {

@@ -77,6 +77,9 @@ public:
     // Before the program draws again: the view off a buffer the compositor holds, onto a
     // free one or into private memory.
     void Guard(WindowPixels& view);
+    // The compositor holds the buffer under the view and the other one too, and the view
+    // could move once it lets the other go.
+    bool WaitsForRelease(const WindowPixels& view) const;
     // The view onto a free buffer, after the parts it has that the buffer lacks.
     void Settle(WindowPixels& view);
     // Neither buffer has been shown nor written.

@@ -102,6 +102,18 @@ bool WindowPixels::Share(ShmBuffer& buffer, const std::vector<TRect>& missing) {
         void* scratch = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, buffer.Fd(), 0);
         if (scratch == MAP_FAILED)
             return false;
+        // The rows of each part mapped in one call, not a page fault for each page: a tall
+        // narrow part touches a page a row.
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        for (const TRect& part : missing) {
+            const auto from = reinterpret_cast<uintptr_t>(
+                static_cast<uint32_t*>(scratch) + static_cast<ptrdiff_t>(part.Top) * width_);
+            const auto to = reinterpret_cast<uintptr_t>(
+                static_cast<uint32_t*>(scratch) + static_cast<ptrdiff_t>(part.Bottom) * width_);
+            const uintptr_t start = from / page * page;
+            // Where the kernel cannot (before 5.14), the copy faults them in as before.
+            madvise(reinterpret_cast<void*>(start), to - start, MADV_POPULATE_WRITE);
+        }
         Copy(static_cast<uint32_t*>(scratch), missing);
         if (mremap(scratch, length_, length_, MREMAP_MAYMOVE | MREMAP_FIXED, pixels_) ==
             MAP_FAILED) {

@@ -1,6 +1,7 @@
 #include "WaylandPlatform.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -23,6 +24,9 @@ namespace {
 // without end, where nobody sees the program or can end it from the screen. Given up on, it
 // leaves the way to the X display open.
 constexpr int StartAnswerMs = 10000;
+
+// How long WaitEvent waits at most for the compositor to let a buffer go (AwaitRelease).
+constexpr int ReleaseWaitMs = 10;
 
 }  // namespace
 
@@ -171,9 +175,39 @@ bool WaylandPlatform::WaitEvent(Event& event, int timeoutMs) {
         [this](int ms) { Block(ms); });
     // The program draws again once this returns, whatever it returns: never on a buffer the
     // compositor may still be reading.
+    AwaitRelease();
     for (WaylandWindow* window : windows_)
         window->Guard();
     return got;
+}
+
+// Right after a present the compositor holds both buffers of a window (sway keeps the one it
+// shows until the next replaces it, and lets the older one go once it has taken the commit):
+// a round trip later the pixels can move onto the one let go with a copy of a few strips,
+// where without it they become private memory that every page drawn on copies, and copies
+// again into a buffer at the next present. A compositor slower than the deadline costs only
+// that.
+void WaylandPlatform::AwaitRelease() {
+    auto waiting = [this] {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [](const WaylandWindow* window) { return window->WaitsForRelease(); });
+    };
+    const uint64_t deadline = loop_.NowMs() + ReleaseWaitMs;
+    while (waiting()) {
+        const uint64_t now = loop_.NowMs();
+        if (now >= deadline)
+            return;
+        const bool read = wl::ReadEvents(
+            display_, [] { return false; },
+            [this, left = static_cast<int>(deadline - now)](int fd) {
+                Flush();
+                // The connection alone: a wake-up or a quit signal waits for the next call.
+                pollfd connection{fd, POLLIN, 0};
+                return poll(&connection, 1, left) >= 0 || errno == EINTR;
+            });
+        if (!read)
+            Lost();
+    }
 }
 
 bool WaylandPlatform::TakePending(Event& event) {

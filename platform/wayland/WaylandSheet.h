@@ -100,6 +100,7 @@ public:
     void Adopt(WindowPixels* view, bool blank);
     // Before the program draws on the view again (see BufferPair::Guard).
     void Guard();
+    bool WaitsForRelease() const { return view_ && buffers_->WaitsForRelease(*view_); }
     void SetTitle(const std::string& title);
     // The outputs changed: a full-screen toplevel the compositor configures without full
     // screen asks for it again, a few times at most until the next change.

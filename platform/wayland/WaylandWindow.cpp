@@ -121,6 +121,10 @@ void WaylandWindow::Guard() {
         main_->Guard();
 }
 
+bool WaylandWindow::WaitsForRelease() const {
+    return main_ && main_->WaitsForRelease();
+}
+
 void WaylandWindow::SetCursor(Cursor cursor) {
     cursor_ = cursor;
     if (platform_)

@@ -71,6 +71,8 @@ public:
     void Detach();
     // Before WaitEvent returns: the program may draw on its pixels again (see Sheet::Guard).
     void Guard();
+    // Its pixels could move off a buffer the compositor holds once it lets the other go.
+    bool WaitsForRelease() const;
 
 private:
     WaylandPlatform* platform_;
