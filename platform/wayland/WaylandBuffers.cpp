@@ -168,10 +168,20 @@ void BufferPair::Guard(WindowPixels& view) {
     view.Keep();
 }
 
-bool BufferPair::WaitsForRelease(const WindowPixels& view) const {
+ShmBuffer* BufferPair::StandIn(const WindowPixels& view) {
     const ShmBuffer* under = view.Under();
-    return Has(under) && under->Held() && viewPresented_ && buffers_[0].Held() &&
-           buffers_[1].Held();
+    if (!Has(under) || !under->Held())
+        return nullptr;
+    const int i = under == &buffers_[0] ? 1 : 0;
+    ShmBuffer& buffer = buffers_[i];
+    if (buffer.Held())
+        return nullptr;
+    // Written through the descriptor: a mapping here would keep the pages it wrote, and
+    // those of every strip since, on top of the window's own.
+    if (!view.CopyInto(buffer, missing_[i]))
+        return nullptr;
+    missing_[i].clear();
+    return &buffer;
 }
 
 void BufferPair::Settle(WindowPixels& view) {

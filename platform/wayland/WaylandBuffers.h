@@ -77,9 +77,10 @@ public:
     // Before the program draws again: the view off a buffer the compositor holds, onto a
     // free one or into private memory.
     void Guard(WindowPixels& view);
-    // The compositor holds the buffer under the view and the other one too, and the view
-    // could move once it lets the other go.
-    bool WaitsForRelease(const WindowPixels& view) const;
+    // While the compositor holds the buffer under the view: the other one, if free, brought
+    // up to date from the view, to be shown instead so the compositor lets go of the one
+    // under the view; else null.
+    ShmBuffer* StandIn(const WindowPixels& view);
     // The view onto a free buffer, after the parts it has that the buffer lacks.
     void Settle(WindowPixels& view);
     // Neither buffer has been shown nor written.
@@ -93,6 +94,11 @@ private:
     std::vector<TRect> missing_[2];
     TRect picture_;
     bool untouched_ = true;
+    // Pages of each buffer's own mapping written through it, which stay mapped: a stand-in
+    // takes the steady tick's strips there without a call to the kernel, and drops them all
+    // once they come to more than an eighth of a screen.
+    std::vector<bool> mappedPages_[2];
+    int mappedCount_[2] = {0, 0};
     // The buffer under the view was attached at a present, so the view holds nothing the
     // program has drawn and not presented, and may move onto the other buffer.
     bool viewPresented_ = false;

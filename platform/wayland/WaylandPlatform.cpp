@@ -176,27 +176,25 @@ bool WaylandPlatform::WaitEvent(Event& event, int timeoutMs) {
     // The program draws again once this returns, whatever it returns: never on a buffer the
     // compositor may still be reading.
     AwaitRelease();
-    for (WaylandWindow* window : windows_)
-        window->Guard();
     return got;
 }
 
-// Right after a present the compositor holds both buffers of a window (sway keeps the one it
-// shows until the next replaces it, and lets the older one go once it has taken the commit):
-// a round trip later the pixels can move onto the one let go with a copy of a few strips,
-// where without it they become private memory that every page drawn on copies, and copies
-// again into a buffer at the next present. A compositor slower than the deadline costs only
-// that.
+// Right after a present the compositor holds the buffer under a window's pixels (sway keeps
+// the one it shows until the next replaces it): the window shows the same picture from its
+// other buffer once that is free, and the compositor lets go of the first a round trip later.
+// The pixels stay where they are, and so do their pages; a compositor slower than the deadline
+// has them made private memory, which every page drawn on copies.
 void WaylandPlatform::AwaitRelease() {
-    auto waiting = [this] {
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [](const WaylandWindow* window) { return window->WaitsForRelease(); });
-    };
     const uint64_t deadline = loop_.NowMs() + ReleaseWaitMs;
-    while (waiting()) {
+    for (;;) {
+        bool waiting = false;
+        for (WaylandWindow* window : windows_)
+            waiting = window->Guard(false) || waiting;
+        if (!waiting)
+            return;
         const uint64_t now = loop_.NowMs();
         if (now >= deadline)
-            return;
+            break;
         const bool read = wl::ReadEvents(
             display_, [] { return false; },
             [this, left = static_cast<int>(deadline - now)](int fd) {
@@ -208,6 +206,8 @@ void WaylandPlatform::AwaitRelease() {
         if (!read)
             Lost();
     }
+    for (WaylandWindow* window : windows_)
+        window->Guard(true);
 }
 
 bool WaylandPlatform::TakePending(Event& event) {

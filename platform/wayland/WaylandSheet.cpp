@@ -226,9 +226,28 @@ void Sheet::LetGoOfView() {
     view_ = nullptr;
 }
 
-void Sheet::Guard() {
-    if (view_)
+bool Sheet::Guard(bool last) {
+    if (!view_ || !buffers_->Has(view_->Under()) || !view_->Under()->Held())
+        return false;
+    if (last) {
         buffers_->Guard(*view_);
+        return false;
+    }
+    // A present waiting for a buffer goes up with the next release anyway.
+    if (!configured_ || !damage_.empty())
+        return true;
+    // The same picture in the other buffer, nothing changed: sway keeps the buffer it shows
+    // until another replaces it, and lets go of the one under the view once it has this.
+    if (ShmBuffer* standIn = buffers_->StandIn(*view_)) {
+        wl_surface_attach(surface_, standIn->Raw(), 0, 0);
+        // One pixel said changed, though none did: wlroots takes a commit that changes
+        // nothing into the texture it has, which keeps the buffer under the view, and lets go
+        // of the stand-in at once.
+        Damage({0, 0, 1, 1});
+        wl_surface_commit(surface_);
+        standIn->NoteAttached();
+    }
+    return true;
 }
 
 bool Sheet::MoveTo(Output* output, int width, int height) {

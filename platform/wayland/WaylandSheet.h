@@ -98,9 +98,10 @@ public:
     // and the picture is all of them (else it copies from them as from any source). `blank`:
     // the view is fresh black memory. Null: it copies again.
     void Adopt(WindowPixels* view, bool blank);
-    // Before the program draws on the view again (see BufferPair::Guard).
-    void Guard();
-    bool WaitsForRelease() const { return view_ && buffers_->WaitsForRelease(*view_); }
+    // Before the program draws on the view again: true while the compositor holds the
+    // buffer under it, after showing the other one instead if it can, so that it lets go.
+    // `last`: no more waiting, the view goes off the buffer (see BufferPair::Guard).
+    bool Guard(bool last);
     void SetTitle(const std::string& title);
     // The outputs changed: a full-screen toplevel the compositor configures without full
     // screen asks for it again, a few times at most until the next change.

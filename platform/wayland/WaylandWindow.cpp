@@ -116,13 +116,8 @@ void WaylandWindow::Present(const std::vector<TRect>& rects) {
     platform_->Flush();
 }
 
-void WaylandWindow::Guard() {
-    if (main_)
-        main_->Guard();
-}
-
-bool WaylandWindow::WaitsForRelease() const {
-    return main_ && main_->WaitsForRelease();
+bool WaylandWindow::Guard(bool last) {
+    return platform_ && main_ && main_->Guard(last);
 }
 
 void WaylandWindow::SetCursor(Cursor cursor) {

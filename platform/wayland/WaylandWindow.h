@@ -69,10 +69,9 @@ public:
     void NoteRearrange();
     // Called when the platform goes away first.
     void Detach();
-    // Before WaitEvent returns: the program may draw on its pixels again (see Sheet::Guard).
-    void Guard();
-    // Its pixels could move off a buffer the compositor holds once it lets the other go.
-    bool WaitsForRelease() const;
+    // Before WaitEvent returns: the program may draw on its pixels again (see Sheet::Guard);
+    // true while they wait for the compositor.
+    bool Guard(bool last);
 
 private:
     WaylandPlatform* platform_;
