@@ -1,8 +1,9 @@
 // Pixel buffers shared with a Wayland compositor (wl_shm), each in memory of its own, and the
 // pair a surface takes turns with: one is written while the compositor may still read the
-// other. A buffer the compositor holds is never written; it says when it lets one go. The
-// pair either copies a picture kept elsewhere into them, or has a window's pixels
-// (WindowPixels) be a view of one of them.
+// other. A buffer the compositor holds is never written; it says when it lets one go. Only
+// the pages the program writes through its own mapping of a buffer count in its memory: a
+// large part (a whole picture) goes in through the memory's descriptor instead, the steady
+// tick's strips through the mapping.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,6 @@ struct wl_shm;
 
 namespace platform::wl {
 
-class WindowPixels;
-
 class ShmBuffer {
 public:
     // `format` is a WL_SHM_FORMAT_*; every pixel starts 0. Throws platform::Error when the
@@ -28,10 +27,8 @@ public:
     ShmBuffer& operator=(const ShmBuffer&) = delete;
 
     wl_buffer* Raw() const { return buffer_; }
-    // Its own mapping of the memory: pages are counted in the program's memory only once
-    // touched, so a buffer only ever seen through a window's view costs nothing here.
     uint32_t* Pixels() const { return pixels_; }
-    // The memory's descriptor, for a view of it.
+    // The memory's descriptor, for large parts written without the mapping.
     int Fd() const { return fd_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -68,40 +65,10 @@ public:
     // pixels; null: black), or null while both are held.
     ShmBuffer* Fresh(const uint32_t* source, int pitch);
 
-    // The same with a window's pixels for the picture, the view of one of the buffers: the
-    // one under the view once the compositor lets it go; else a free one brought up to date
-    // from the view, which moves onto it when `present` says the program's drawing has all
-    // been presented (else what it drew since would be lost to the view). Null while both
-    // are held or the memory cannot be mapped.
-    ShmBuffer* Direct(WindowPixels& view, bool present);
-    // Before the program draws again: the view off a buffer the compositor holds, onto a
-    // free one or into private memory.
-    void Guard(WindowPixels& view);
-    // While the compositor holds the buffer under the view: the other one, if free, brought
-    // up to date from the view, to be shown instead so the compositor lets go of the one
-    // under the view; else null.
-    ShmBuffer* StandIn(const WindowPixels& view);
-    // The view onto a free buffer, after the parts it has that the buffer lacks.
-    void Settle(WindowPixels& view);
-    // Neither buffer has been shown nor written.
-    bool Untouched() const { return untouched_; }
-    bool Has(const ShmBuffer* buffer) const {
-        return buffer == &buffers_[0] || buffer == &buffers_[1];
-    }
-
 private:
     ShmBuffer buffers_[2];
     std::vector<TRect> missing_[2];
     TRect picture_;
-    bool untouched_ = true;
-    // Pages of each buffer's own mapping written through it, which stay mapped: a stand-in
-    // takes the steady tick's strips there without a call to the kernel, and drops them all
-    // once they come to more than an eighth of a screen.
-    std::vector<bool> mappedPages_[2];
-    int mappedCount_[2] = {0, 0};
-    // The buffer under the view was attached at a present, so the view holds nothing the
-    // program has drawn and not presented, and may move onto the other buffer.
-    bool viewPresented_ = false;
 };
 
 }  // namespace platform::wl

@@ -1,7 +1,6 @@
 #include "WaylandPlatform.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -24,9 +23,6 @@ namespace {
 // without end, where nobody sees the program or can end it from the screen. Given up on, it
 // leaves the way to the X display open.
 constexpr int StartAnswerMs = 10000;
-
-// How long WaitEvent waits at most for the compositor to let a buffer go (AwaitRelease).
-constexpr int ReleaseWaitMs = 10;
 
 }  // namespace
 
@@ -93,10 +89,9 @@ std::vector<wl::Output*> WaylandPlatform::Outputs() const {
     const auto chosen = std::find_if(outputs.begin(), outputs.end(), [this](wl::Output* output) {
         return !mainOutput_.empty() && output->Name == mainOutput_;
     });
-    const int main =
-        MainMonitor(static_cast<int>(outputs.size()),
-                    chosen == outputs.end() ? -1 : static_cast<int>(chosen - outputs.begin()),
-                    [](int) { return true; });
+    const int main = MainMonitor(static_cast<int>(outputs.size()),
+                                 chosen == outputs.end() ? -1 : static_cast<int>(chosen - outputs.begin()),
+                                 [](int) { return true; });
     if (main > 0)
         std::rotate(outputs.begin(), outputs.begin() + main, outputs.begin() + main + 1);
     return outputs;
@@ -170,44 +165,9 @@ void WaylandPlatform::Lost() {
 }
 
 bool WaylandPlatform::WaitEvent(Event& event, int timeoutMs) {
-    const bool got = loop_.Wait(
+    return loop_.Wait(
         event, timeoutMs, [this](Event& pending) { return TakePending(pending); },
         [this](int ms) { Block(ms); });
-    // The program draws again once this returns, whatever it returns: never on a buffer the
-    // compositor may still be reading.
-    AwaitRelease();
-    return got;
-}
-
-// Right after a present the compositor holds the buffer under a window's pixels (sway keeps
-// the one it shows until the next replaces it): the window shows the same picture from its
-// other buffer once that is free, and the compositor lets go of the first a round trip later.
-// The pixels stay where they are, and so do their pages; a compositor slower than the deadline
-// has them made private memory, which every page drawn on copies.
-void WaylandPlatform::AwaitRelease() {
-    const uint64_t deadline = loop_.NowMs() + ReleaseWaitMs;
-    for (;;) {
-        bool waiting = false;
-        for (WaylandWindow* window : windows_)
-            waiting = window->Guard(false) || waiting;
-        if (!waiting)
-            return;
-        const uint64_t now = loop_.NowMs();
-        if (now >= deadline)
-            break;
-        const bool read = wl::ReadEvents(
-            display_, [] { return false; },
-            [this, left = static_cast<int>(deadline - now)](int fd) {
-                Flush();
-                // The connection alone: a wake-up or a quit signal waits for the next call.
-                pollfd connection{fd, POLLIN, 0};
-                return poll(&connection, 1, left) >= 0 || errno == EINTR;
-            });
-        if (!read)
-            Lost();
-    }
-    for (WaylandWindow* window : windows_)
-        window->Guard(true);
 }
 
 bool WaylandPlatform::TakePending(Event& event) {

@@ -92,9 +92,6 @@ private:
     // Gives back every object and the connection.
     void Release();
     bool TakePending(Event& event);
-    // Reads the compositor's events until no window's pixels wait for a buffer to be let
-    // go, for a short while at most.
-    void AwaitRelease();
     void Block(int ms);
 
     // Made first and given back last: it holds the quit signals.

@@ -68,7 +68,6 @@ Sheet::Sheet(Globals& globals, WaylandWindow* owner, Kind kind, Output* output, 
 }
 
 Sheet::~Sheet() {
-    LetGoOfView();
     Unmap();
     if (fractional_)
         wp_fractional_scale_v1_destroy(fractional_);
@@ -200,54 +199,10 @@ void Sheet::AllowFullScreenAsks() {
 }
 
 void Sheet::DamageAll() {
-    // All of it, whatever each buffer held before; the buffers under a view know what they
-    // lack.
+    // All of it, whatever each buffer held before.
     const std::vector<TRect> all{{0, 0, width_, height_}};
-    if (!view_)
-        buffers_->Changed(all);
+    buffers_->Changed(all);
     damage_ = all;
-}
-
-void Sheet::Adopt(WindowPixels* view, bool blank) {
-    LetGoOfView();
-    if (!view || starved_ || !(picture_ == TRect{0, 0, width_, height_}) ||
-        view->Width() != width_ || view->Height() != height_)
-        return;
-    view_ = view;
-    // Fresh black memory over fresh buffers needs no copy: all of them are 0.
-    if (!blank || !buffers_->Untouched())
-        buffers_->Changed({{0, 0, width_, height_}});
-    buffers_->Settle(*view_);
-}
-
-void Sheet::LetGoOfView() {
-    if (view_ && buffers_->Has(view_->Under()))
-        view_->Keep();
-    view_ = nullptr;
-}
-
-bool Sheet::Guard(bool last) {
-    if (!view_ || !buffers_->Has(view_->Under()) || !view_->Under()->Held())
-        return false;
-    if (last) {
-        buffers_->Guard(*view_);
-        return false;
-    }
-    // A present waiting for a buffer goes up with the next release anyway.
-    if (!configured_ || !damage_.empty())
-        return true;
-    // The same picture in the other buffer, nothing changed: sway keeps the buffer it shows
-    // until another replaces it, and lets go of the one under the view once it has this.
-    if (ShmBuffer* standIn = buffers_->StandIn(*view_)) {
-        wl_surface_attach(surface_, standIn->Raw(), 0, 0);
-        // One pixel said changed, though none did: wlroots takes a commit that changes
-        // nothing into the texture it has, which keeps the buffer under the view, and lets go
-        // of the stand-in at once.
-        Damage({0, 0, 1, 1});
-        wl_surface_commit(surface_);
-        standIn->NoteAttached();
-    }
-    return true;
 }
 
 bool Sheet::MoveTo(Output* output, int width, int height) {
@@ -262,7 +217,6 @@ bool Sheet::MoveTo(Output* output, int width, int height) {
     spanHeight_ = 0;
     if (!fresh)
         return true;
-    LetGoOfView();
     width_ = width;
     height_ = height;
     picture_ = {0, 0, width, height};
@@ -304,7 +258,6 @@ void Sheet::SpanLayout(int width, int height, const TRect& picture) {
     if (width == width_ && height == height_ && picture == picture_)
         return;
     auto fresh = MakeBuffers(width, height);
-    LetGoOfView();
     width_ = width;
     height_ = height;
     picture_ = picture;
@@ -357,7 +310,7 @@ void Sheet::Present(const uint32_t* source, int pitch, const std::vector<TRect>&
             box = box.Union(part);
         damage_.assign(1, box);
     }
-    Commit(true);
+    Commit();
 }
 
 void Sheet::SetTitle(const std::string& title) {
@@ -370,11 +323,10 @@ void Sheet::SetTitle(const std::string& title) {
 // It never waits for a frame callback: the compositor sends one only when it repaints the
 // surface and may hold it back for as long as it sees no reason to, and a present held for it
 // would leave the screen showing an older picture until then.
-void Sheet::Commit(bool present) {
+void Sheet::Commit() {
     if (!configured_ || damage_.empty())
         return;
-    ShmBuffer* buffer =
-        view_ ? buffers_->Direct(*view_, present) : buffers_->Fresh(source_, pitch_);
+    ShmBuffer* buffer = buffers_->Fresh(source_, pitch_);
     if (!buffer)
         return;  // both held: the next release commits
     wl_surface_attach(surface_, buffer->Raw(), 0, 0);

@@ -14,7 +14,6 @@
 
 #include "Geometry.h"
 #include "WaylandBuffers.h"
-#include "WaylandPixels.h"
 
 struct wl_array;
 struct wl_callback;
@@ -94,14 +93,6 @@ public:
     // The parts of `source` (null: black) that changed; they go up at once, or when the
     // compositor gives back a buffer.
     void Present(const uint32_t* source, int pitch, const std::vector<TRect>& rects);
-    // Takes `view`, the window's pixels, as a view of its buffers, when it has their size
-    // and the picture is all of them (else it copies from them as from any source). `blank`:
-    // the view is fresh black memory. Null: it copies again.
-    void Adopt(WindowPixels* view, bool blank);
-    // Before the program draws on the view again: true while the compositor holds the
-    // buffer under it, after showing the other one instead if it can, so that it lets go.
-    // `last`: no more waiting, the view goes off the buffer (see BufferPair::Guard).
-    bool Guard(bool last);
     void SetTitle(const std::string& title);
     // The outputs changed: a full-screen toplevel the compositor configures without full
     // screen asks for it again, a few times at most until the next change.
@@ -121,11 +112,8 @@ private:
     // A pair of buffers of that size, or, when the memory cannot be had and a viewport can
     // stretch them, small black ones (Starved). Throws platform::Error otherwise.
     std::unique_ptr<BufferPair> MakeBuffers(int width, int height);
-    // Commits what is pending if the compositor is ready for it and a buffer is free;
-    // `present`: at the program's present, all it drew in the parts pending.
-    void Commit(bool present = false);
-    // Gives the view back its own memory before the buffers it may show go.
-    void LetGoOfView();
+    // Commits what is pending if the compositor is ready for it and a buffer is free.
+    void Commit();
     // One changed part of the buffer, told to the compositor in units it need not round.
     void Damage(const TRect& part);
     static int OuterUnit(int real, int realSize, int logicalSize, bool after);
@@ -171,7 +159,6 @@ private:
     int spanWidth_ = 0;
     int spanHeight_ = 0;
     std::unique_ptr<BufferPair> buffers_;
-    WindowPixels* view_ = nullptr;  // the window's pixels, while a view of the buffers
     bool starved_ = false;
     std::string starvedMessage_;
     const uint32_t* source_ = nullptr;

@@ -31,7 +31,6 @@ WaylandWindow::WaylandWindow(WaylandPlatform* platform, const WindowOptions& opt
     if (main_->Starved())
         throw Error("cannot make shared memory for a window of " + std::to_string(width_) + " x " +
                     std::to_string(height_));
-    main_->Adopt(&pixels_, true);
     if (options.FullScreen)
         for (size_t i = 1; i < outputs.size(); ++i)
             covers_.push_back(std::make_unique<wl::Sheet>(globals, this, wl::Sheet::Kind::Cover,
@@ -63,10 +62,8 @@ PixelBuffer WaylandWindow::Surface() {
         throw Error(main_->StarvedMessage() + " (" + std::to_string(width_) + " x " +
                     std::to_string(height_) + ")");
     if (stale_) {
-        main_->Adopt(nullptr, false);
         pixels_.Make(width_, height_);
         stale_ = false;
-        main_->Adopt(&pixels_, true);
         firstSurface_ = true;
     }
     PixelBuffer buffer;
@@ -114,10 +111,6 @@ void WaylandWindow::Present(const std::vector<TRect>& rects) {
         return;
     main_->Present(pixels_.Pixels(), width_, rects);
     platform_->Flush();
-}
-
-bool WaylandWindow::Guard(bool last) {
-    return platform_ && main_ && main_->Guard(last);
 }
 
 void WaylandWindow::SetCursor(Cursor cursor) {
@@ -208,10 +201,8 @@ void WaylandWindow::Rearrange() {
         const bool sameSize = place.Width() == width_ && place.Height() == height_;
         main_ = std::make_unique<wl::Sheet>(platform_->Globals(), this, wl::Sheet::Kind::FullScreen,
                                             main, place.Width(), place.Height(), options_.Title);
-        if (sameSize && !stale_ && !main_->Starved()) {
-            main_->Adopt(&pixels_, false);
+        if (sameSize && !stale_ && !main_->Starved())
             main_->Present(pixels_.Pixels(), width_, {{0, 0, width_, height_}});
-        }
         if (shown_)
             main_->Map();
     } else if (place.Width() != main_->Picture().Width() ||

@@ -1,9 +1,6 @@
-// A top-level window of the Wayland port. Its pixels, which the class library draws on, are
-// a view of the shared buffer its surface shows next (WindowPixels): Present attaches it and
-// damages only the parts it names, and before the program draws again the view moves off a
-// buffer the compositor still reads. Where the surface's buffers cannot be the pixels (a
-// surface larger than the picture, a size whose memory could not be had) the pixels are
-// private and Present copies the parts it names. A full-screen window is
+// A top-level window of the Wayland port. Its pixels live in memory of its own, which the
+// class library draws on; Present copies the parts it names into whichever of two shared
+// buffers the compositor is not reading and damages only those parts. A full-screen window is
 // one surface on the main output and a black cover on each other output; a dialog is a
 // surface of its own size in the middle of the main output, part of the full-screen window's
 // surface while one is shown. Every call belongs to the UI thread. A window that outlives its
@@ -69,17 +66,13 @@ public:
     void NoteRearrange();
     // Called when the platform goes away first.
     void Detach();
-    // Before WaitEvent returns: the program may draw on its pixels again (see Sheet::Guard);
-    // true while they wait for the compositor.
-    bool Guard(bool last);
 
 private:
     WaylandPlatform* platform_;
     WindowOptions options_;
-    // Made before the surfaces, which may hold a view of it, and given back after them.
-    wl::WindowPixels pixels_;
     std::unique_ptr<wl::Sheet> main_;
     std::vector<std::unique_ptr<wl::Sheet>> covers_;
+    wl::WindowPixels pixels_;
     int width_ = 0;
     int height_ = 0;
     bool firstSurface_ = true;

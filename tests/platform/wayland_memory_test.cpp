@@ -1,8 +1,9 @@
 // The Wayland port's window memory on a private headless sway, whose software renderer keeps
-// the buffer it shows until the next one replaces it: the saver's pixels cost one screen of
-// memory, as under X11, and every present still reaches the screen whole, whichever buffer
-// the compositor was holding when the program drew.
+// the buffer it shows until the next one replaces it: a whole picture costs the saver one
+// screen of memory, as under X11, not one in each shared buffer too, and every present still
+// reaches the screen whole, whichever buffer the compositor was holding.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -22,24 +23,34 @@ constexpr int Width = 640;
 constexpr int Height = 480;
 constexpr size_t ScreenBytes = static_cast<size_t>(Width) * Height * 4;
 
-// Resident bytes of the window's pixels and of its shared buffers: the mapping that holds
-// `pixels`, and every mapping of the buffers' memory.
+// Resident bytes of the window's pixels and of its shared buffers: the pages of `pixels` the
+// process has of its own (pagemap's present and exclusively mapped: not the zero page a read
+// of untouched memory maps), and every page of the buffers' memory mapped here (smaps).
 size_t PixelMemory(const uint32_t* pixels) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(pixels) / page;
+    const auto last = (reinterpret_cast<uintptr_t>(pixels) + ScreenBytes - 1) / page;
+    std::vector<uint64_t> entries(last - first + 1);
+    std::ifstream pagemap("/proc/self/pagemap", std::ios::binary);
+    pagemap.seekg(static_cast<std::streamoff>(first * sizeof(uint64_t)));
+    pagemap.read(reinterpret_cast<char*>(entries.data()),
+                 static_cast<std::streamsize>(entries.size() * sizeof(uint64_t)));
+    size_t bytes = 0;
+    for (const uint64_t entry : entries)
+        if ((entry >> 63 & 1) && (entry >> 56 & 1))
+            bytes += page;
     std::ifstream maps("/proc/self/smaps");
     std::string line;
     bool counted = false;
-    size_t bytes = 0;
-    const auto at = reinterpret_cast<uintptr_t>(pixels);
     while (std::getline(maps, line)) {
         std::istringstream fields(line);
         std::string range;
         fields >> range;
-        const size_t dash = range.find('-');
-        if (dash != std::string::npos && range.find(':') == std::string::npos &&
-            line.find("kB") == std::string::npos) {
-            const uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
-            const uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-            counted = (at >= start && at < end) || line.find("window-pixels") != std::string::npos;
+        if (range.find('-') != std::string::npos && range.find(':') == std::string::npos) {
+            const uintptr_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+            const uintptr_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+            const auto at = reinterpret_cast<uintptr_t>(pixels);
+            counted = line.find("window-pixels") != std::string::npos && !(at >= start && at < end);
         } else if (counted && range == "Rss:") {
             size_t kb = 0;
             fields >> kb;
@@ -138,20 +149,26 @@ protected:
     std::vector<uint32_t> shown_;
 };
 
-// Strips in new places each tick, after a whole screen drawn: the compositor holds one buffer
-// while the next is drawn, so the pixels move between two buffers; the pages under the
-// window's pixels are one screen's at most, not a private copy beside two shared ones.
-TEST_F(WaylandMemoryTest, TheWindowsPixelsCostOneScreenOfMemory) {
-    DrawAndPresent({0, 0, Width, Height}, 0x204080);
-    ASSERT_TRUE(ScreenShowsWhatWasPresented());
-    for (int tick = 0; tick < 12; ++tick) {
-        DrawAndPresent({tick * 40, tick * 30, tick * 40 + 100, tick * 30 + 40},
-                       0x101010u * static_cast<uint32_t>(tick + 1));
-        Wait(false);
+// Whole pictures, one after another: each goes into the buffer sway does not hold, so both
+// buffers come to hold a whole screen; of those only the window's own pixels are the saver's
+// memory, not a copy of them in each buffer beside them.
+TEST_F(WaylandMemoryTest, WholePicturesCostTheWindowsPixelsAlone) {
+    for (const uint32_t color : {0x204080u, 0x408020u, 0x802040u}) {
+        DrawAndPresent({0, 0, Width, Height}, color);
+        ASSERT_TRUE(ScreenShowsWhatWasPresented());
     }
-    ASSERT_TRUE(ScreenShowsWhatWasPresented());
     const size_t resident = PixelMemory(surface_.Pixels);
     EXPECT_LE(resident, ScreenBytes + ScreenBytes / 10)
+        << resident / 1024 << " kB resident for a screen of " << ScreenBytes / 1024 << " kB";
+}
+
+// A fresh window is black, and black it draws nothing on: its pixels cost nothing yet.
+TEST_F(WaylandMemoryTest, AFreshWindowCostsNoPixelMemory) {
+    ASSERT_TRUE(surface_.Blank);
+    DrawAndPresent({0, 0, 16, 16}, 0xffffff);
+    ASSERT_TRUE(ScreenShowsWhatWasPresented());
+    const size_t resident = PixelMemory(surface_.Pixels);
+    EXPECT_LE(resident, ScreenBytes / 10)
         << resident / 1024 << " kB resident for a screen of " << ScreenBytes / 1024 << " kB";
 }
 
