@@ -21,8 +21,10 @@ namespace {
 // little more costs less than keeping a long list.
 constexpr size_t MostMissingParts = 32;
 // A part of more than this share of a buffer (1/WriteThrough) goes in through the memory's
-// descriptor, not the program's mapping of it.
-constexpr size_t WriteThrough = 8;
+// descriptor, not the program's mapping of it: a whole repaint. A picture step (about an
+// eighth of a screen, over all its rows) goes through the mapping, as written whole rows at a
+// time it would copy the screen twice every few seconds.
+constexpr size_t WriteThrough = 2;
 
 // Writes all of `bytes` at `offset`, however the kernel splits it.
 bool WriteAll(int fd, const void* from, size_t bytes, off_t offset) {
