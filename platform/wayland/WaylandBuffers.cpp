@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform.h"
 
@@ -18,6 +20,45 @@ namespace {
 // Beyond this many parts a buffer's missing list becomes their bounding box: copying a
 // little more costs less than keeping a long list.
 constexpr size_t MostMissingParts = 32;
+// A part of more than this share of a buffer (1/WriteThrough) goes in through the memory's
+// descriptor, not the program's mapping of it: a whole repaint. A picture step (about an
+// eighth of a screen, over all its rows) goes through the mapping, as written whole rows at a
+// time it would copy the screen twice every few seconds.
+constexpr size_t WriteThrough = 2;
+
+// Writes all of `bytes` at `offset`, however the kernel splits it.
+bool WriteAll(int fd, const void* from, size_t bytes, off_t offset) {
+    const auto* at = static_cast<const char*>(from);
+    while (bytes > 0) {
+        const ssize_t written = pwrite(fd, at, bytes, offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        bytes -= static_cast<size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+// The rows `parts` cover, as runs [first, last) in order, each run once.
+std::vector<std::pair<int, int>> RowRuns(const std::vector<TRect>& parts) {
+    std::vector<std::pair<int, int>> runs;
+    for (const TRect& part : parts)
+        if (!part.IsEmpty())
+            runs.emplace_back(part.Top, part.Bottom);
+    std::sort(runs.begin(), runs.end());
+    size_t merged = 0;
+    for (size_t i = 1; i < runs.size(); ++i) {
+        if (runs[i].first <= runs[merged].second)
+            runs[merged].second = std::max(runs[merged].second, runs[i].second);
+        else
+            runs[++merged] = runs[i];
+    }
+    runs.resize(runs.empty() ? 0 : merged + 1);
+    return runs;
+}
 
 }  // namespace
 
@@ -40,11 +81,12 @@ ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, uint32_t format)
         throw Error(std::string("cannot map shared memory for a window: ") + std::strerror(error));
     }
     pixels_ = static_cast<uint32_t*>(memory);
+    fd_ = fd;
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(bytes_));
     buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
-    // The buffer keeps the memory; neither the pool nor our descriptor is needed after this.
+    // The buffer keeps the memory; the pool is not needed after this. The descriptor is, for
+    // the large parts written through it.
     wl_shm_pool_destroy(pool);
-    close(fd);
     static const wl_buffer_listener listener = {&ShmBuffer::Released};
     wl_buffer_add_listener(buffer_, &listener, this);
 }
@@ -54,6 +96,8 @@ ShmBuffer::~ShmBuffer() {
         wl_buffer_destroy(buffer_);
     if (pixels_)
         munmap(pixels_, bytes_);
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 void ShmBuffer::Released(void* data, wl_buffer*) {
@@ -94,6 +138,31 @@ ShmBuffer* BufferPair::Fresh(const uint32_t* source, int pitch) {
         if (buffer.Held())
             continue;
         const int width = buffer.Width();
+        const int height = buffer.Height();
+        size_t area = 0;
+        for (const TRect& part : missing_[i])
+            area += static_cast<size_t>(part.Width()) * static_cast<size_t>(part.Height());
+        // A large part of a picture that fills the buffer (a whole repaint) goes in through the
+        // descriptor, whole rows at a time (the rest of each row is the same picture): through
+        // the mapping, every page of it would stay the program's, beside its own pixels, in
+        // both buffers. The steady tick's strips go through the mapping: a call to the kernel
+        // a row, or a page fault a page were they given back, cost more than all the rest of
+        // a tick.
+        if (source && pitch == width && picture_ == TRect{0, 0, width, height} &&
+            area > static_cast<size_t>(width) * static_cast<size_t>(height) / WriteThrough) {
+            const size_t row = static_cast<size_t>(width) * 4;
+            bool written = true;
+            for (const auto& [first, last] : RowRuns(missing_[i]))
+                written =
+                    written && WriteAll(buffer.Fd(), source + static_cast<ptrdiff_t>(first) * width,
+                                        row * static_cast<size_t>(last - first),
+                                        static_cast<off_t>(row * static_cast<size_t>(first)));
+            if (written) {
+                missing_[i].clear();
+                return &buffer;
+            }
+            // Else through the mapping, below.
+        }
         auto black = [](uint32_t* to, int pixels) {
             if (pixels > 0)
                 std::memset(to, 0, static_cast<size_t>(pixels) * 4);

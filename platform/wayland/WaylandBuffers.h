@@ -1,6 +1,9 @@
 // Pixel buffers shared with a Wayland compositor (wl_shm), each in memory of its own, and the
 // pair a surface takes turns with: one is written while the compositor may still read the
-// other. A buffer the compositor holds is never written; it says when it lets one go.
+// other. A buffer the compositor holds is never written; it says when it lets one go. Only
+// the pages the program writes through its own mapping of a buffer count in its memory: a
+// large part (a whole picture) goes in through the memory's descriptor instead, the steady
+// tick's strips through the mapping.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,8 @@ public:
 
     wl_buffer* Raw() const { return buffer_; }
     uint32_t* Pixels() const { return pixels_; }
+    // The memory's descriptor, for large parts written without the mapping.
+    int Fd() const { return fd_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Attached and committed, until the compositor releases it.
@@ -39,6 +44,7 @@ private:
     wl_buffer* buffer_ = nullptr;
     uint32_t* pixels_ = nullptr;
     size_t bytes_ = 0;
+    int fd_ = -1;
     int width_;
     int height_;
     bool held_ = false;

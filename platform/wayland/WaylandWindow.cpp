@@ -20,7 +20,7 @@ WaylandWindow::WaylandWindow(WaylandPlatform* platform, const WindowOptions& opt
     const TRect place = ClientPlacement(options, {0, 0, main->Width, main->Height});
     width_ = place.Width();
     height_ = place.Height();
-    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+    pixels_.Make(width_, height_);
     wl::Globals& globals = platform->Globals();
     // Every window that is not the full-screen one is placed as a dialog: in the middle of
     // the main output (or of the full-screen window it is shown over), above the rest.
@@ -61,12 +61,13 @@ PixelBuffer WaylandWindow::Surface() {
     if (stale_ && main_->Starved())
         throw Error(main_->StarvedMessage() + " (" + std::to_string(width_) + " x " +
                     std::to_string(height_) + ")");
-    if (std::exchange(stale_, false)) {
-        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+    if (stale_) {
+        pixels_.Make(width_, height_);
+        stale_ = false;
         firstSurface_ = true;
     }
     PixelBuffer buffer;
-    buffer.Pixels = pixels_.data();
+    buffer.Pixels = pixels_.Pixels();
     buffer.Width = width_;
     buffer.Height = height_;
     buffer.Pitch = width_;
@@ -108,7 +109,7 @@ void WaylandWindow::Present(const std::vector<TRect>& rects) {
     // Pixels of the size before a resize: the program draws all of it again at the new one.
     if (!platform_ || stale_)
         return;
-    main_->Present(pixels_.data(), width_, rects);
+    main_->Present(pixels_.Pixels(), width_, rects);
     platform_->Flush();
 }
 
@@ -201,7 +202,7 @@ void WaylandWindow::Rearrange() {
         main_ = std::make_unique<wl::Sheet>(platform_->Globals(), this, wl::Sheet::Kind::FullScreen,
                                             main, place.Width(), place.Height(), options_.Title);
         if (sameSize && !stale_ && !main_->Starved())
-            main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
+            main_->Present(pixels_.Pixels(), width_, {{0, 0, width_, height_}});
         if (shown_)
             main_->Map();
     } else if (place.Width() != main_->Picture().Width() ||
@@ -239,7 +240,7 @@ void WaylandWindow::Rearrange() {
         main_->SpanLayout(std::max(width, x + width_), std::max(height, y + height_),
                           {x, y, x + width_, y + height_});
         if (!stale_ && !main_->Starved())
-            main_->Present(pixels_.data(), width_, {{0, 0, width_, height_}});
+            main_->Present(pixels_.Pixels(), width_, {{0, 0, width_, height_}});
         covers_.clear();
         platform_->Flush();
         return;

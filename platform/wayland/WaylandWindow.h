@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "WaylandPixels.h"
 
 struct wl_surface;
 
@@ -71,7 +72,7 @@ private:
     WindowOptions options_;
     std::unique_ptr<wl::Sheet> main_;
     std::vector<std::unique_ptr<wl::Sheet>> covers_;
-    std::vector<uint32_t> pixels_;
+    wl::WindowPixels pixels_;
     int width_ = 0;
     int height_ = 0;
     bool firstSurface_ = true;
