@@ -89,9 +89,10 @@ std::vector<wl::Output*> WaylandPlatform::Outputs() const {
     const auto chosen = std::find_if(outputs.begin(), outputs.end(), [this](wl::Output* output) {
         return !mainOutput_.empty() && output->Name == mainOutput_;
     });
-    const int main = MainMonitor(static_cast<int>(outputs.size()),
-                                 chosen == outputs.end() ? -1 : static_cast<int>(chosen - outputs.begin()),
-                                 [](int) { return true; });
+    const int main =
+        MainMonitor(static_cast<int>(outputs.size()),
+                    chosen == outputs.end() ? -1 : static_cast<int>(chosen - outputs.begin()),
+                    [](int) { return true; });
     if (main > 0)
         std::rotate(outputs.begin(), outputs.begin() + main, outputs.begin() + main + 1);
     return outputs;
