@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "SurfaceParts.h"
+
 namespace platform {
 
 HeadlessWindow::HeadlessWindow(HeadlessPlatform* platform, const WindowOptions& options, int width,
@@ -44,13 +46,12 @@ void HeadlessWindow::Present(const std::vector<TRect>& rects) {
         presents_.push_back(rects);
     if (surface_.empty())
         return;
-    for (const TRect& rect : rects) {
-        TRect cut = rect.Intersect({0, 0, width_, height_});
-        for (int y = cut.Top; y < cut.Bottom; ++y)
-            std::copy(surface_.begin() + static_cast<ptrdiff_t>(Index(cut.Left, y)),
-                      surface_.begin() + static_cast<ptrdiff_t>(Index(cut.Right, y)),
-                      screen_.begin() + static_cast<ptrdiff_t>(Index(cut.Left, y)));
-    }
+    ForEachPartOn(rects, {0, 0, width_, height_}, [this](const TRect& part) {
+        for (int y = part.Top; y < part.Bottom; ++y)
+            std::copy(surface_.begin() + static_cast<ptrdiff_t>(Index(part.Left, y)),
+                      surface_.begin() + static_cast<ptrdiff_t>(Index(part.Right, y)),
+                      screen_.begin() + static_cast<ptrdiff_t>(Index(part.Left, y)));
+    });
 }
 
 void HeadlessWindow::SetIcon(const std::vector<uint32_t>& argb, int, int) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "SurfaceParts.h"
 
 namespace platform::wl {
 
@@ -118,11 +119,7 @@ BufferPair::BufferPair(wl_shm* shm, int width, int height, std::function<void()>
 void BufferPair::Changed(const std::vector<TRect>& rects) {
     const TRect area{0, 0, buffers_[0].Width(), buffers_[0].Height()};
     for (std::vector<TRect>& missing : missing_) {
-        for (const TRect& rect : rects) {
-            const TRect cut = rect.Intersect(area);
-            if (!cut.IsEmpty())
-                missing.push_back(cut);
-        }
+        ForEachPartOn(rects, area, [&missing](const TRect& part) { missing.push_back(part); });
         if (missing.size() > MostMissingParts) {
             TRect box;
             for (const TRect& part : missing)

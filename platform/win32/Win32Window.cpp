@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "MonitorLayout.h"
+#include "SurfaceParts.h"
 #include "Win32Input.h"
 #include "Win32Monitors.h"
 #include "Win32Platform.h"
@@ -313,12 +314,10 @@ void Win32Window::Present(const std::vector<TRect>& rects) {
     HDC dc = GetDC(window_);
     if (!dc)
         return;
-    for (const TRect& rect : rects) {
-        const TRect cut = rect.Intersect(area);
-        if (!cut.IsEmpty())
-            BitBlt(dc, cut.Left, cut.Top, cut.Width(), cut.Height(), memoryDc_, cut.Left, cut.Top,
-                   SRCCOPY);
-    }
+    ForEachPartOn(rects, area, [&](const TRect& part) {
+        BitBlt(dc, part.Left, part.Top, part.Width(), part.Height(), memoryDc_, part.Left, part.Top,
+               SRCCOPY);
+    });
     ReleaseDC(window_, dc);
     // The library draws into these pixels next; the copies must have read them by then.
     GdiFlush();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "SurfaceParts.h"
 #include "WindowPlacement.h"
 #include "X11Covers.h"
 #include "X11HostWindow.h"
@@ -357,11 +358,7 @@ void X11Window::Present(const std::vector<TRect>& rects) {
         return;
     const TRect area{0, 0, image_->Width(), image_->Height()};
     clipped_.clear();
-    for (const TRect& rect : rects) {
-        TRect cut = rect.Intersect(area);
-        if (!cut.IsEmpty())
-            clipped_.push_back(cut);
-    }
+    ForEachPartOn(rects, area, [this](const TRect& part) { clipped_.push_back(part); });
     if (clipped_.empty())
         return;
     if (image_->Put(window_, gc_, clipped_, Origin()))
