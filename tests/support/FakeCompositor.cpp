@@ -460,11 +460,11 @@ void BindWmBase(wl_client* client, void* data, uint32_t version, uint32_t id) {
     static_cast<State*>(data)->WmBases.push_back(resource);
 }
 
-void AddSeatGlobal(State& state, const FakeCompositor::SeatSpec& spec) {
+void AddSeatGlobal(State& state, const FakeCompositor::OfferedSeat& offered) {
     auto seat = std::make_unique<Seat>();
     seat->Owner = &state;
-    seat->Name = spec.Name;
-    seat->Capabilities = CapabilitiesOf(spec.Pointer, spec.Keyboard);
+    seat->Name = offered.Name;
+    seat->Capabilities = CapabilitiesOf(offered.Pointer, offered.Keyboard);
     seat->Global = wl_global_create(state.Display, &wl_seat_interface, 5, seat.get(), &BindSeat);
     state.Seats.push_back(std::move(seat));
 }
@@ -478,8 +478,8 @@ Seat* FindSeat(State& state, const std::string& name) {
 
 }  // namespace
 
-FakeCompositor::FakeCompositor(const std::vector<OutputSpec>& outputs,
-                               const std::vector<SeatSpec>& seats)
+FakeCompositor::FakeCompositor(const std::vector<OfferedOutput>& outputs,
+                               const std::vector<OfferedSeat>& seats)
     : state_(std::make_unique<State>()) {
     char pattern[] = "/tmp/fake-compositor-XXXXXX";
     if (!mkdtemp(pattern))
@@ -505,19 +505,19 @@ FakeCompositor::FakeCompositor(const std::vector<OutputSpec>& outputs,
     wl_global_create(state.Display, &wl_compositor_interface, 4, &state, &BindCompositor);
     wl_global_create(state.Display, &xdg_wm_base_interface, 1, &state, &BindWmBase);
     int x = 0;
-    for (const OutputSpec& spec : outputs) {
+    for (const OfferedOutput& offered : outputs) {
         auto output = std::make_unique<Output>();
         output->Owner = &state;
-        output->Name = spec.Name;
-        output->Width = spec.Width;
-        output->Height = spec.Height;
+        output->Name = offered.Name;
+        output->Width = offered.Width;
+        output->Height = offered.Height;
         output->X = x;
-        x += spec.Width;
+        x += offered.Width;
         output->Global =
             wl_global_create(state.Display, &wl_output_interface, 4, output.get(), &BindOutput);
         state.Outputs.push_back(std::move(output));
     }
-    for (const SeatSpec& seat : seats)
+    for (const OfferedSeat& seat : seats)
         AddSeatGlobal(state, seat);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { Serve(); });
@@ -647,7 +647,7 @@ void FakeCompositor::RemoveOutput(const std::string& name, int destroyAfterMs) {
     });
 }
 
-void FakeCompositor::AddSeat(const SeatSpec& seat) {
+void FakeCompositor::AddSeat(const OfferedSeat& seat) {
     Run([this, seat] { AddSeatGlobal(*state_, seat); });
 }
 

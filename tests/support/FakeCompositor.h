@@ -32,19 +32,20 @@ namespace testsupport {
 
 class FakeCompositor {
 public:
-    struct OutputSpec {
+    struct OfferedOutput {
         std::string Name;
         int Width = 0;
         int Height = 0;
     };
-    struct SeatSpec {
+    struct OfferedSeat {
         std::string Name;
         bool Pointer = false;
         bool Keyboard = false;
     };
 
     // Serving once the constructor returns; throws std::runtime_error when it cannot.
-    FakeCompositor(const std::vector<OutputSpec>& outputs, const std::vector<SeatSpec>& seats);
+    FakeCompositor(const std::vector<OfferedOutput>& outputs,
+                   const std::vector<OfferedSeat>& seats);
     ~FakeCompositor();
     FakeCompositor(const FakeCompositor&) = delete;
     FakeCompositor& operator=(const FakeCompositor&) = delete;
@@ -68,7 +69,7 @@ public:
     // An output or seat that goes is announced gone at once and its global destroyed
     // `destroyAfterMs` later, as compositors do.
     void RemoveOutput(const std::string& name, int destroyAfterMs = 100);
-    void AddSeat(const SeatSpec& seat);
+    void AddSeat(const OfferedSeat& seat);
     void RemoveSeat(const std::string& name, int destroyAfterMs = 100);
     void SetCapabilities(const std::string& seat, bool pointer, bool keyboard);
     // From now on full screen is refused: a toplevel that asks is configured without it.

@@ -58,8 +58,9 @@ std::string Destroyed(int toplevel) {
 // The saver on a fake compositor with the outputs and seats a case gives.
 class FakeDesktopTest : public ::testing::Test {
 protected:
-    void Start(const std::vector<FakeCompositor::OutputSpec>& outputs,
-               const std::vector<FakeCompositor::SeatSpec>& seats, bool refuseFullScreen = false) {
+    void Start(const std::vector<FakeCompositor::OfferedOutput>& outputs,
+               const std::vector<FakeCompositor::OfferedSeat>& seats,
+               bool refuseFullScreen = false) {
         fake_ = std::make_unique<FakeCompositor>(outputs, seats);
         if (refuseFullScreen)
             fake_->RefuseFullScreen();
@@ -89,9 +90,9 @@ protected:
     std::unique_ptr<SaverProcess> saver_;  // ended before the compositor goes
 };
 
-const std::vector<FakeCompositor::OutputSpec> TwoOutputs = {{"OUT-1", 1024, 768},
-                                                            {"OUT-2", 800, 600}};
-const std::vector<FakeCompositor::OutputSpec> OneOutput = {{"OUT-1", 1024, 768}};
+const std::vector<FakeCompositor::OfferedOutput> TwoOutputs = {{"OUT-1", 1024, 768},
+                                                               {"OUT-2", 800, 600}};
+const std::vector<FakeCompositor::OfferedOutput> OneOutput = {{"OUT-1", 1024, 768}};
 
 TEST_F(FakeDesktopTest, TheWindowMovesToTheOutputLeftWhenItsOwnGoes) {
     Start(TwoOutputs, {{"seat0", true, true}});
