@@ -199,6 +199,16 @@ void Kwin::Click(uint32_t button) {
     Drive("button " + std::to_string(button));
 }
 
+void Kwin::ReplugPointer(int deadlineMs) {
+    if (auto why = InputUnavailable())
+        throw std::runtime_error(*why);
+    if (pointer_ >= 0)
+        close(pointer_);
+    pointer_ = -1;
+    input_.reset();
+    StartInput(deadlineMs);
+}
+
 // The pointer's program runs as long as kwin does, as kwin's seat has a pointer only while
 // a device is there: a client started later binds it at once, as it binds a desktop's mouse.
 void Kwin::StartInput(int deadlineMs) {

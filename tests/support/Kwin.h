@@ -54,6 +54,9 @@ public:
     // throws std::runtime_error when that fails.
     void MoveTo(int x, int y);
     void Click(uint32_t button = 0x110);
+    // The pointer unplugged and plugged in again: its program ended, so kwin's seat loses
+    // its pointer, and started anew. Throws std::runtime_error when kwin lends it no input.
+    void ReplugPointer(int deadlineMs = 10000);
     // The output's pixels now, in real pixels; throws std::runtime_error when kwin gives none.
     Shot Screenshot(const std::string& output) const;
     bool Running() { return server_ && server_->Running(); }

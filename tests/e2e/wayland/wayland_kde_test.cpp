@@ -293,6 +293,24 @@ TEST_F(SaverOnKwinTest, APressOnTheWindowOrOnTheCoverEndsItWithZero) {
     }
 }
 
+// A mouse unplugged and plugged in again while the saver runs: the saver takes the new
+// pointer, and its press ends it with 0.
+TEST_F(SaverOnKwinTest, AMousePluggedInAgainEndsIt) {
+    SkipWithoutInput();
+    kwin->MoveTo(Width + 100, 100);
+    const auto saver = StartSaver();
+    ASSERT_TRUE(saver);
+    kwin->ReplugPointer();
+    // The saver let the old pointer go and took the new one (its trace).
+    EXPECT_TRUE(
+        WaitUntil([&] { return testsupport::CountOf(saver->Errors(), ".get_pointer(") >= 2; },
+                  ReadyDeadlineMs, 20))
+        << testsupport::CountOf(saver->Errors(), ".get_pointer(") << " pointers taken";
+    kwin->MoveTo(1100, 300);
+    kwin->Click(BTN_LEFT);
+    EXPECT_EQ(testsupport::SaverExitCode(*saver), 0);
+}
+
 // Each move draws the crosshair through the pixel under the pointer and the readout names it,
 // as the font file draws the text. The points lie right of the frames and clear of the
 // message's column.
