@@ -2,6 +2,8 @@
 // and when, for the end-to-end tests of every desktop.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <functional>
@@ -52,6 +54,25 @@ inline std::vector<CycleChange> WatchTheCycle(const FramesReader& framesShowing,
         },
         25000, 50);
     return changes;
+}
+
+// Holds `changes` to the cycle: ExpectedCycle's frames hidden in turn, the first hidden frame
+// two steps of three seconds after the watch's start (as the pictures first showed) and each
+// later change about three seconds after the one before; the margins cover the looks.
+inline void ExpectTheCycleInOrderAndOnTime(const std::vector<CycleChange>& changes) {
+    std::vector<int> order;
+    for (const CycleChange& change : changes)
+        order.push_back(change.Hidden);
+    EXPECT_EQ(order, ExpectedCycle) << "which frame was hidden, in turn (0: none, -2: several)";
+    if (order != ExpectedCycle)
+        return;
+    EXPECT_GT(changes[1].AtS, 4.5);
+    EXPECT_LT(changes[1].AtS, 8.0);
+    for (size_t i = 2; i < changes.size(); ++i) {
+        const double gap = changes[i].AtS - changes[i - 1].AtS;
+        EXPECT_GT(gap, 2.5) << "step " << i;
+        EXPECT_LT(gap, 4.5) << "step " << i;
+    }
 }
 
 }  // namespace testsupport

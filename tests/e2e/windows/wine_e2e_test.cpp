@@ -755,22 +755,7 @@ TEST_F(WineTest, TheFramesCycleTheMessageKeepsItsPaceAndThePanelTakesNoPress) {
 
     const std::vector<testsupport::CycleChange> changes = testsupport::WatchTheCycle(
         [&] { return std::optional<std::array<bool, 3>>(FramesShowing(X())); }, shown);
-    std::vector<int> order;
-    for (const testsupport::CycleChange& change : changes)
-        order.push_back(change.Hidden);
-    EXPECT_EQ(order, testsupport::ExpectedCycle)
-        << "which frame was hidden, in turn (0: none, -2: several)";
-    if (order == testsupport::ExpectedCycle) {
-        // About three seconds apart (the margins cover the sampling): the first hidden frame
-        // two steps after the first one, which came as the pictures appeared.
-        EXPECT_GT(changes[1].AtS, 4.5);
-        EXPECT_LT(changes[1].AtS, 8.0);
-        for (size_t i = 2; i < changes.size(); ++i) {
-            const double gap = changes[i].AtS - changes[i - 1].AtS;
-            EXPECT_GT(gap, 2.5) << "step " << i;
-            EXPECT_LT(gap, 4.5) << "step " << i;
-        }
-    }
+    testsupport::ExpectTheCycleInOrderAndOnTime(changes);
 
     // The first line in the same pixels as on Linux: its characters drawn, not boxes.
     std::vector<uint32_t> band;
